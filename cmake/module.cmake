@@ -5,8 +5,44 @@
 #     into the object library orrin_<NAME>. Includes are rooted at src/, so code writes "core/ref.h".
 #
 #   orrin_tests(NAME DEPS ...)
-#     Links every *_test.cpp under tests/<NAME>/ into one GoogleTest program; each test runs in a process of
-#     its own under CTest and carries the label NAME.
+#     Links every .cpp under tests/<NAME>/ (the *_test.cpp files and their helpers) into one GoogleTest program,
+#     test_<NAME>; each test runs in a
+#     process of its own under CTest, is named <NAME>.<Suite>.<Test> and carries the label NAME. A suite whose
+#     name ends in "Threaded" (TEST(QueueThreaded, ...)) also runs under the thread sanitizer.
+
+include(GoogleTest)
+
+# The standard headers that nearly every file includes, parsed once per build instead of once per file.
+set(ORRIN_PRECOMPILED_HEADERS
+    <algorithm> <atomic> <chrono> <cstdint> <functional> <map> <memory> <mutex> <optional> <string>
+    <string_view> <type_traits> <unordered_map> <utility> <variant> <vector>)
+
+option(ORRIN_USE_PCH "Precompile the common standard headers" ON)
+
+# Builds the precompiled headers that targets of one kind share, in an empty unit of their own.
+function(orrin_add_pch name)
+  cmake_parse_arguments(ARG "" "" "HEADERS;DEPS" ${ARGN})
+  set(unit ${CMAKE_BINARY_DIR}/${name}.cpp)
+  file(CONFIGURE OUTPUT ${unit} CONTENT "// Carries the precompiled headers of ${name}.\n")
+  add_library(${name} OBJECT ${unit})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
+endfunction()
+
+if(ORRIN_USE_PCH)
+  orrin_add_pch(orrin_pch HEADERS ${ORRIN_PRECOMPILED_HEADERS})
+  if(ORRIN_TESTS)
+    orrin_add_pch(orrin_test_pch HEADERS ${ORRIN_PRECOMPILED_HEADERS} <gtest/gtest.h> <gmock/gmock.h>
+                  DEPS GTest::gtest GTest::gmock)
+  endif()
+endif()
+
+# Gives a target the precompiled headers of its kind (orrin_pch or orrin_test_pch).
+function(orrin_precompile target kind)
+  if(ORRIN_USE_PCH)
+    target_precompile_headers(${target} REUSE_FROM ${kind})
+  endif()
+endfunction()
 
 function(orrin_module name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -14,6 +50,9 @@ function(orrin_module name)
   add_library(orrin_${name} OBJECT ${sources})
   target_include_directories(orrin_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(orrin_${name} PUBLIC ${ARG_DEPS})
+  orrin_precompile(orrin_${name} orrin_pch)
+
+  # Generated reflection tables join the library here.
 endfunction()
 
 function(orrin_tests name)
@@ -25,9 +64,10 @@ function(orrin_tests name)
   add_executable(test_${name} ${sources})
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-  include(GoogleTest)
+  orrin_precompile(test_${name} orrin_test_pch)
   gtest_discover_tests(test_${name}
-    PROPERTIES LABELS ${name}
+    TEST_PREFIX ${name}.
+    PROPERTIES LABELS ${name} ENVIRONMENT "ORRIN_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -1,9 +1,20 @@
 # Compiler, linker and cache settings shared by every target.
 
+# The cache settings travel with the launcher, so that a plain `ninja` in a build folder hits the same cache as
+# the presets do, from any work tree: paths are made relative to the source tree, and the precompiled headers
+# (whose defines and time stamps the cache would otherwise distrust) are hashed by content.
 find_program(CCACHE ccache)
 if(CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE})
+  set(ORRIN_CCACHE_LAUNCHER
+      ${CMAKE_COMMAND} -E env
+      CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
+      CCACHE_NOHASHDIR=true
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${ORRIN_CCACHE_LAUNCHER})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${ORRIN_CCACHE_LAUNCHER})
+  # The cache sees through a precompiled header only when the preprocessor names it.
+  add_compile_options(-fpch-preprocess)
 endif()
 
 find_program(MOLD mold)
