@@ -107,7 +107,9 @@ class Ref {
   bool operator==(std::nullptr_t) const { return !*this; }
 
   /// The object's address as an Object, for identity and hashing; works for interfaces too.
-  const void* Address() const noexcept { return pointer_ ? static_cast<const void*>(Detail::ObjectOf(pointer_)) : nullptr; }
+  const void* Address() const noexcept {
+    return pointer_ ? static_cast<const void*>(Detail::ObjectOf(pointer_)) : nullptr;
+  }
 
  private:
   T* Checked() const {
