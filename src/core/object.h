@@ -30,6 +30,9 @@ class Object {
   /// True once `MarkDestroyed` has run; references then test as null.
   bool IsDestroyed() const { return destroyed_.load(std::memory_order_acquire); }
 
+  /// The object's reflected class, its most derived one; ORRIN_CLASS overrides it (core/reflect.h).
+  virtual const ClassInfo& GetClass() const;
+
   /// Number of strong references; for tests and diagnostics.
   uint32_t ReferenceCount() const { return strong_.load(std::memory_order_relaxed); }
 

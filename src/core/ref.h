@@ -11,6 +11,7 @@
 #include <compare>
 #include <cstddef>
 #include <functional>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -97,6 +98,12 @@ class Ref {
 
   /// Gives up ownership without releasing; for moves across types.
   T* Detach() noexcept { return std::exchange(pointer_, nullptr); }
+  /// Takes over the reference that a `Detach` gave up.
+  static Ref Adopt(T* detached) noexcept {
+    Ref ref;
+    ref.pointer_ = detached;
+    return ref;
+  }
 
   /// Identity comparison: a destroyed object is still equal to itself.
   template <class U>
@@ -193,6 +200,18 @@ class Weak {
 /// is whole (see core/reflect.h).
 template <class T, class... Args>
 Ref<T> New(Args&&... args) {
+  if constexpr (requires(T& object) {
+                  requires std::is_same_v<typename T::ThisClass, T>;
+                  T::OrrinConstructed(object, args...);
+                }) {
+    if (T::OrrinHasConstructorHook()) [[unlikely]] {
+      // The hook sees the arguments as they were given, not as the constructor may have left them.
+      std::tuple<std::decay_t<Args>...> given(args...);
+      Ref<T> made(new T(std::forward<Args>(args)...));
+      std::apply([&](const auto&... kept) { T::OrrinConstructed(*made, kept...); }, given);
+      return made;
+    }
+  }
   return Ref<T>(new T(std::forward<Args>(args)...));
 }
 

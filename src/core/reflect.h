@@ -2,7 +2,7 @@
 // Declaring a class once: what the reflection generator (tools/reflect) reads, and the hook slots.
 //
 //   class Gauge : public Engine::Component {
-//     ORRIN_CLASS(Gauge, Component);   // reflected and hookable
+//     ORRIN_CLASS(Gauge, Component);   // reflected (and hookable where its folder says so)
 //    public:
 //     float speed = 1.0f;              // public: stored in templates and reachable from scripts
 //     void Animate(double delta);
@@ -15,7 +15,34 @@
 //     ...
 //   }
 //
+// The three ways to declare a class, first in its body:
+//   ORRIN_CLASS(Name, Base)   a class deriving (through Base) from Object; leaves the body `private:`
+//   ORRIN_VALUE(Name)         a copied value type (vectors, colours, records); leaves the body `public:`
+//   ORRIN_INTERFACE(Name)     an abstract interface that object classes implement; leaves the body `public:`
+//
+// Before the class name, options that override the folder's defaults (see cmake/reflect.cmake):
+//   class REACH_PUBLIC Foo ...    REACH_NONE, REACH_PUBLIC, REACH_ALL: how far scripts reach
+//   class NO_HOOKS Foo ...        HOOKABLE, NO_HOOKS: whether its methods have hook slots
+//
+// Before a member:
+//   STORED, NOT_STORED   a field that templates store although private, or leave out although public
+//   HOST_ONLY            a member (or, before a class name, a class) that scripts do not see
+//   NO_HOOK              a method without a hook slot (and without HOOK)
+//   EXTENSION            a static method whose first parameter is the object it extends
+//   PROPERTY             a getter (no parameters) or setter (one); the property is the method's name less a
+//                        leading Get or Set
+//   SCRIPT_NAME(name)    the name scripts use, when C++ cannot spell it (`template`)
+//   MARK(key, value)     a mark that host code reads through the tables (ClassInfo::FindMark and members' marks)
+// Before a parameter:
+//   OUT, IN_OUT          an out or in-out parameter, also a buffer that the method fills
+//   VARIADIC             the last parameter, a List, takes every further argument
+// At namespace scope:
+//   ORRIN_INSTANCE(Alias, Generic<Args>)   a chosen instance of a reflected class template, named Alias
+//
 // The annotations mean something only to the generator, which parses with ORRIN_REFLECTING defined.
+
+#include "core/hook.h"
+#include "core/registry.h"
 
 #if defined(ORRIN_REFLECTING)
 #define ORRIN_ANNOTATE(what) __attribute__((annotate("orrin:" what)))
@@ -23,23 +50,109 @@
 #define ORRIN_ANNOTATE(what)
 #endif
 
-#define STORED ORRIN_ANNOTATE("stored")          // a private field that templates store
-#define NOT_STORED ORRIN_ANNOTATE("not_stored")  // a public field that templates leave out
-#define HOST_ONLY ORRIN_ANNOTATE("host_only")    // a member scripts do not see
-#define NO_HOOK ORRIN_ANNOTATE("no_hook")        // a method without a hook slot
-#define EXTENSION ORRIN_ANNOTATE("extension")    // a static whose first parameter is the extended object
-#define OUT ORRIN_ANNOTATE("out")                // an out parameter: left out of the script call, returned
-#define IN_OUT ORRIN_ANNOTATE("in_out")          // passed and returned
+#define STORED ORRIN_ANNOTATE("stored")
+#define NOT_STORED ORRIN_ANNOTATE("not_stored")
+#define HOST_ONLY ORRIN_ANNOTATE("host_only")
+#define NO_HOOK ORRIN_ANNOTATE("no_hook")
+#define EXTENSION ORRIN_ANNOTATE("extension")
+#define PROPERTY ORRIN_ANNOTATE("property")
+#define OUT ORRIN_ANNOTATE("out")
+#define IN_OUT ORRIN_ANNOTATE("in_out")
+#define VARIADIC ORRIN_ANNOTATE("variadic")
+#define SCRIPT_NAME(name) ORRIN_ANNOTATE("name=" #name)
+#define MARK(key, value) ORRIN_ANNOTATE("mark=" #key "=" value)
+#define REACH_NONE ORRIN_ANNOTATE("reach=none")
+#define REACH_PUBLIC ORRIN_ANNOTATE("reach=public")
+#define REACH_ALL ORRIN_ANNOTATE("reach=all")
+#define HOOKABLE ORRIN_ANNOTATE("hooks=on")
+#define NO_HOOKS ORRIN_ANNOTATE("hooks=off")
 
-/// Reflected, hookable class deriving (through `Base`) from Object.
-#define ORRIN_CLASS(Name, Base) \
- public:                        \
-  using ThisClass = Name;       \
-  using Super = Base;           \
-                                \
- private:
+#define ORRIN_INSTANCE(Alias, ...) using Alias ORRIN_ANNOTATE("instance") = __VA_ARGS__
 
-/// The first line of every method of a hookable class.
-#define HOOK(Method, ...) ((void)0)
+namespace Orrin::Detail {
+
+// What the generator looks for in a class body to know it is reflected, and how.
+struct ObjectClassKind {};
+struct ValueClassKind {};
+struct InterfaceClassKind {};
+
+/// The class of T, found once by C++ type; a class whose folder is not reflected shows as its nearest reflected
+/// base.
+template <class T, class Base>
+const ClassInfo& StaticClassOf() {
+  static const ClassInfo* const found = [] {
+    if (const ClassInfo* cls = Registry::FindClass(typeid(T))) return cls;
+    if constexpr (requires { Base::StaticClass(); }) {
+      return &Base::StaticClass();
+    } else {
+      return &RootClass();
+    }
+  }();
+  return *found;
+}
+
+}  // namespace Orrin::Detail
+
+#define ORRIN_CLASS(Name, Base)                                                                              \
+ public:                                                                                                     \
+  using ThisClass = Name;                                                                                    \
+  using Super = Base;                                                                                        \
+  using OrrinClassKind = ::Orrin::Detail::ObjectClassKind;                                                   \
+  static const ::Orrin::ClassInfo& StaticClass() { return ::Orrin::Detail::StaticClassOf<Name, Base>(); }    \
+  const ::Orrin::ClassInfo& GetClass() const override { return StaticClass(); }                              \
+  static bool OrrinHasConstructorHook() { return ::Orrin::kConstructorSlot<Name>.Filled(); }                 \
+  template <class... OrrinArgs>                                                                              \
+  static void OrrinConstructed(Name& object, const OrrinArgs&... args) {                                     \
+    ::Orrin::RunConstructorHook(object, args...);                                                            \
+  }                                                                                                          \
+                                                                                                             \
+ private:                                                                                                    \
+  static_assert(true)
+
+#define ORRIN_VALUE(Name)                                                                                    \
+ public:                                                                                                     \
+  using ThisClass = Name;                                                                                    \
+  using OrrinClassKind = ::Orrin::Detail::ValueClassKind;                                                    \
+  static const ::Orrin::ClassInfo& StaticClass() { return ::Orrin::Detail::StaticClassOf<Name, void>(); }    \
+  static_assert(true)
+
+#define ORRIN_INTERFACE(Name)                                                                                \
+ public:                                                                                                     \
+  using ThisClass = Name;                                                                                    \
+  using OrrinClassKind = ::Orrin::Detail::InterfaceClassKind;                                                \
+  static const ::Orrin::ClassInfo& StaticClass() { return ::Orrin::Detail::StaticClassOf<Name, void>(); }    \
+  static_assert(true)
+
+/// The first line of every method of a hookable class: when the slot is filled, the call goes to its target and the
+/// body is skipped. The arguments are the method's parameters, in order.
+#define HOOK(Method, ...)                                                                                    \
+  if (auto& orrinSlot = ::Orrin::Detail::SlotFor<ThisClass, #Method>(__VA_ARGS__); orrinSlot.Filled())        \
+    [[unlikely]] if (auto orrinHooked = ::Orrin::Detail::RunHook<decltype(Method(__VA_ARGS__))>(              \
+                         orrinSlot, ::Orrin::Detail::SelfArg(this) __VA_OPT__(, ) __VA_ARGS__)) return orrinHooked.Take()
+
 /// The first line of every static method of a hookable class.
-#define HOOK_STATIC(Method, ...) ((void)0)
+#define HOOK_STATIC(Method, ...)                                                                             \
+  if (auto& orrinSlot = ::Orrin::Detail::SlotFor<ThisClass, #Method>(__VA_ARGS__); orrinSlot.Filled())        \
+    [[unlikely]] if (auto orrinHooked = ::Orrin::Detail::RunHook<decltype(Method(__VA_ARGS__))>(              \
+                         orrinSlot, ::Orrin::Arg{} __VA_OPT__(, ) __VA_ARGS__)) return orrinHooked.Take()
+
+/// The first line of a method that returns a routine: when hooked, it awaits the routine the target returns in
+/// place of its own body.
+#define HOOK_ROUTINE(Method, ...)                                                                            \
+  if (auto& orrinSlot = ::Orrin::Detail::SlotFor<ThisClass, #Method>(__VA_ARGS__); orrinSlot.Filled())        \
+    [[unlikely]] if (auto orrinHooked = ::Orrin::Detail::RunHook<decltype(Method(__VA_ARGS__))>(              \
+                         orrinSlot, ::Orrin::Detail::SelfArg(this) __VA_OPT__(, ) __VA_ARGS__)) {            \
+      co_await orrinHooked.Take();                                                                           \
+      co_return;                                                                                             \
+    }                                                                                                        \
+  static_assert(true)
+
+/// HOOK_ROUTINE for a static method.
+#define HOOK_ROUTINE_STATIC(Method, ...)                                                                     \
+  if (auto& orrinSlot = ::Orrin::Detail::SlotFor<ThisClass, #Method>(__VA_ARGS__); orrinSlot.Filled())        \
+    [[unlikely]] if (auto orrinHooked = ::Orrin::Detail::RunHook<decltype(Method(__VA_ARGS__))>(              \
+                         orrinSlot, ::Orrin::Arg{} __VA_OPT__(, ) __VA_ARGS__)) {                            \
+      co_await orrinHooked.Take();                                                                           \
+      co_return;                                                                                             \
+    }                                                                                                        \
+  static_assert(true)

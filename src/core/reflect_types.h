@@ -1,0 +1,206 @@
+#pragma once
+// The vocabulary that reflected code, the script bridge and host callers share: how a value of any bindable type
+// travels (`Arg`), what its type is (`TypeInfo`), and how one call travels (`CallFrame`).
+//
+// Nothing here knows Lua. The bridge implements a call over the Lua stack, host code over `Any` values, and a
+// hook slot over C++ arguments; all three meet the same generated invokers.
+//
+// Calling convention. An invoker reads its arguments from `CallFrame::args`, one `Arg` per C++ parameter in the form
+// that the parameter's `TypeKind` fixes, already checked and converted by the caller (range of integers included).
+// Out parameters have no argument; a count below the parameter count leaves the rest to their defaults. Results
+// travel back through `CallFrame::Push`: first the return value (when not void), then every out and in-out
+// parameter in order. The same frame, read the other way, carries a hooked call to its script function.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <typeinfo>
+
+#include "core/ref.h"
+
+namespace Orrin {
+
+class Object;
+class ClassInfo;
+class EnumInfo;
+struct TypeInfo;
+
+/// How a value travels, and which member of `Arg` holds it.
+enum class TypeKind : uint8_t {
+  Void,
+  Bool,     // Arg::boolean
+  Int8,     // Arg::integer, for all integers and enumerations
+  Int16,
+  Int32,
+  Int64,
+  UInt8,
+  UInt16,
+  UInt32,
+  UInt64,  // carried in Arg::integer as its bit pattern
+  Float32,  // Arg::number
+  Float64,
+  Enum,    // Arg::integer; TypeInfo::enumeration names it, TypeInfo::size is the underlying width
+  Text,    // Arg::text; std::string, std::string_view, const char*, std::optional<std::string>
+  Bytes,   // Arg::text; the shared byte buffer, a Lua string to scripts
+  Object,  // Arg::object, null for none; Ref<T>, Weak<T>, T*; TypeInfo::Class() names the class or interface
+  Value,   // Arg::value; a reflected value type (vectors, colours, records), copied to scripts; TypeInfo::life
+  Class,   // Arg::value holds a const ClassInfo*; a class passed as an argument ("a type argument")
+  // Containers and callbacks are handles over an Object storage (core/container.h): they travel as Arg::object,
+  // the storage, null for a null handle. `TypeInfo::make` builds an empty one (to fill from a script's table);
+  // items go through the storage's own Any interface. TypeInfo::element (and ::key for maps) say what they hold.
+  List,
+  Array,
+  Set,
+  Map,
+  Callback,  // TypeInfo::signature, TypeInfo::CallbackAccess()
+  Event,     // TypeInfo::signature, TypeInfo::EventAccess()
+  Optional,  // Arg::value, null when absent; TypeInfo::element, TypeInfo::life
+  Routine,   // Arg::value; the engine's routine handle; TypeInfo::life
+  Any,       // Arg::value; the core any-value; TypeInfo::life
+};
+
+/// A text or a byte string that the receiver reads during the call and copies if it keeps it. A null `data` is an
+/// absent text (std::nullopt, or nil from a script); an empty one has a non-null `data`.
+struct TextView {
+  const char* data;
+  size_t size;
+
+  constexpr std::string_view View() const { return {data ? data : "", size}; }
+  constexpr bool Absent() const { return data == nullptr; }
+};
+
+/// One value on its way into or out of a call. Which member is live follows from the value's TypeKind.
+///
+/// Ownership: an `Arg` never owns. `object` and `value` point at something that outlives the call (or the `Push`
+/// that carries it). A value handed to `Push`, to a container's `add`/`put`, or to a constructor may be moved from
+/// by the receiver; an argument read by an invoker or a hook target is only read.
+union Arg {
+  int64_t integer;
+  double number;
+  bool boolean;
+  TextView text;
+  Object* object;
+  void* value;
+
+  static constexpr Arg Integer(int64_t v) { Arg a{}; a.integer = v; return a; }
+  static constexpr Arg Number(double v) { Arg a{}; a.number = v; return a; }
+  static constexpr Arg Boolean(bool v) { Arg a{}; a.boolean = v; return a; }
+  static constexpr Arg Text(TextView v) { Arg a{}; a.text = v; return a; }
+  static constexpr Arg Text(std::string_view v) { return Text(TextView{v.data() ? v.data() : "", v.size()}); }
+  static constexpr Arg ObjectRef(Object* v) { Arg a{}; a.object = v; return a; }
+  static constexpr Arg Pointer(void* v) { Arg a{}; a.value = v; return a; }
+  static constexpr Arg Pointer(const void* v) { return Pointer(const_cast<void*>(v)); }
+};
+
+/// The life of a value of one C++ type, for callers that build, keep or drop values they do not know statically
+/// (the bridge converting a table to a list, a hook returning a record).
+struct LifeOps {
+  void (*construct)(void* at);             // default construction; null when the type has none
+  void (*copy)(void* at, const void* from);  // copy construction
+  void (*move)(void* at, void* from);        // move construction
+  void (*destroy)(void* at);
+};
+
+class HookTarget;
+struct CallFrame;
+
+/// A callback type, over its storage object: made from a script function, called from a script.
+struct CallbackOps {
+  /// A new callback that calls `target` with this type's signature; converting one target twice gives equal
+  /// callbacks.
+  Ref<Object> (*wrap)(const Ref<HookTarget>& target);
+  /// Calls the callback with `frame`'s arguments and pushes its result and out values.
+  void (*invoke)(Object* callback, CallFrame& frame);
+};
+
+/// An event, over its storage object: scripts add and remove handlers and raise it.
+struct EventOps {
+  void (*add)(Object* event, Object* handler);  // `handler` is a callback of type `handler`
+  void (*remove)(Object* event, Object* handler);
+  void (*raise)(Object* event, CallFrame& frame);
+  const TypeInfo* handler;
+};
+
+/// A parameter of a method, constructor, callback or indexer.
+struct ParamInfo {
+  enum Flags : uint8_t {
+    kNone = 0,
+    kHasDefault = 1 << 0,  // may be left out; the invoker fills in the C++ default
+    kOut = 1 << 1,         // left out of the call, pushed after the result
+    kInOut = 1 << 2,       // passed and pushed after the result
+    kVariadic = 1 << 3,    // the last parameter, a List: takes every further argument
+  };
+  const char* name;
+  const TypeInfo* type;
+  uint8_t flags;
+
+  constexpr bool HasDefault() const { return flags & kHasDefault; }
+  constexpr bool IsOut() const { return flags & kOut; }
+  constexpr bool IsInOut() const { return flags & kInOut; }
+  constexpr bool IsVariadic() const { return flags & kVariadic; }
+  /// True when a caller passes a value for it (everything but out parameters).
+  constexpr bool IsPassed() const { return !(flags & kOut); }
+  /// True when its value comes back after the result.
+  constexpr bool IsReturned() const { return flags & (kOut | kInOut); }
+};
+
+/// What a callable takes and gives.
+struct Signature {
+  const TypeInfo* result;  // TypeKind::Void for none
+  std::span<const ParamInfo> params;
+  uint16_t required;  // parameters without defaults, out parameters excluded
+};
+
+/// A bindable C++ type. One constant per distinct type, emitted by the generator; compare by pointer only within
+/// one folder's tables, across folders by `name`.
+struct TypeInfo {
+  TypeKind kind;
+  uint8_t size;          // integers, floats and enumerations: width in bytes
+  bool nullable;         // texts and objects: null/absent is a valid value
+  const char* name;      // as messages show it: "int32", "text", "Orrin.Battle.BattlePlayer", "List<int32>"
+  const std::type_info* cpp;  // the C++ type, without references and cv (the handle type for containers)
+  const LifeOps* life;   // kinds that travel as Arg::value; null otherwise
+  Ref<Object> (*make)();  // containers: a new, empty one
+  const TypeInfo* element;  // List/Array/Set/Optional element, Map value
+  const TypeInfo* key;      // Map key
+  /// Object/Value/Class: the class, resolved by name when the registry starts (it may live in another folder).
+  const ClassInfo* const* classInfo;
+  const EnumInfo* const* enumeration;  // Enum: resolved like classInfo
+  const Signature* signature;          // Callback/Event
+  const void* ops;  // CallbackOps or EventOps by kind; see the accessors
+
+  const ClassInfo* Class() const { return classInfo ? *classInfo : nullptr; }
+  const EnumInfo* Enumeration() const { return enumeration ? *enumeration : nullptr; }
+  const CallbackOps* CallbackAccess() const { return static_cast<const CallbackOps*>(ops); }
+  const EventOps* EventAccess() const { return static_cast<const EventOps*>(ops); }
+
+  constexpr bool IsInteger() const { return kind >= TypeKind::Int8 && kind <= TypeKind::UInt64; }
+  constexpr bool IsUnsigned() const { return kind >= TypeKind::UInt8 && kind <= TypeKind::UInt64; }
+  constexpr bool IsFloat() const { return kind == TypeKind::Float32 || kind == TypeKind::Float64; }
+};
+
+/// One call, in either direction (see the top of this file).
+///
+/// Caller into an invoker: fills `self`, `args` and `count`, and receives results through `push`. Hook slot into
+/// its target: the same, with `signature` set; the target pushes the script's results back, index 0 the return
+/// value, 1.. the out values in order, each as an Arg of the pushed type.
+struct CallFrame {
+  using PushFunction = void (*)(CallFrame& frame, uint32_t index, const TypeInfo& type, Arg value);
+
+  const Signature* signature = nullptr;  // of the overload being called
+  Arg self{};                            // the object, or a value type's address; unset for statics
+  const Arg* args = nullptr;             // one per C++ parameter, out parameters unset
+  uint32_t count = 0;                    // parameters given; the rest take their defaults
+  PushFunction push = nullptr;
+  void* context = nullptr;  // the caller's own: a lua_State*, a result list, a hooked call's storage
+  uint32_t pushed = 0;      // results pushed so far
+
+  /// Hands back one result; the receiver may move from `value`.
+  void Push(const TypeInfo& type, Arg value) { push(*this, pushed++, type, value); }
+};
+
+/// The function behind every reflected callable. Throws Error subclasses for failures of the call itself.
+using Invoker = void (*)(CallFrame& frame);
+
+}  // namespace Orrin
