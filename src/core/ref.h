@@ -70,13 +70,10 @@ class Ref {
   Ref(const Ref& other) : pointer_(other.pointer_) { Retain(); }
   Ref(Ref&& other) noexcept : pointer_(std::exchange(other.pointer_, nullptr)) {}
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) : pointer_(other.Get()) {
-    Retain();
-  }
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : pointer_(other.Get()) { Retain(); }
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(Ref<U>&& other) noexcept : pointer_(other.Detach()) {}
+  requires std::is_convertible_v<U*, T*> Ref(Ref<U>&& other)
+  noexcept : pointer_(other.Detach()) {}
   ~Ref() { Release(); }
 
   Ref& operator=(Ref other) noexcept {
@@ -140,10 +137,7 @@ class Weak {
   Weak() noexcept = default;
   Weak(std::nullptr_t) noexcept {}
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Weak(const Ref<U>& target) {
-    Assign(target.Get());
-  }
+  requires std::is_convertible_v<U*, T*> Weak(const Ref<U>& target) { Assign(target.Get()); }
   explicit Weak(T* target) { Assign(target); }
   Weak(const Weak& other) : block_(other.block_), pointer_(other.pointer_), identity_(other.identity_) {
     if (block_) block_->Hold();
