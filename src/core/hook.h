@@ -59,7 +59,7 @@ class HookSlot {
 
  private:
   mutable std::atomic<HookTarget*> target_{nullptr};  // owns one reference
-  mutable std::atomic_flag busy_ = ATOMIC_FLAG_INIT;   // guards taking a reference against a concurrent Fill
+  mutable std::atomic_flag busy_ = ATOMIC_FLAG_INIT;  // guards taking a reference against a concurrent Fill
 };
 
 /// Filling slots by name, as `Host.SetHook(class, method, f)` does.
@@ -212,7 +212,8 @@ void RunConstructorHook(HookSlot& slot, const std::type_info& cls, Arg self,
 template <class T, class... Args>
 void RunConstructorHook(T& object, const Args&... args) {
   HookSlot& slot = kConstructorSlot<T>;
-  if (!slot.Filled()) [[likely]] return;
+  if (!slot.Filled()) [[likely]]
+    return;
   static constexpr const std::type_info* types[sizeof...(Args) + 1] = {&typeid(std::remove_cvref_t<Args>)...};
   const Arg values[sizeof...(Args) + 1] = {ToArg(args)...};
   Detail::RunConstructorHook(slot, typeid(T), Detail::SelfArg(&object), std::span(types, sizeof...(Args)),

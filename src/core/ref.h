@@ -194,7 +194,7 @@ class Weak {
 /// is whole (see core/reflect.h).
 template <class T, class... Args>
 Ref<T> New(Args&&... args) {
-  if constexpr (requires(T& object) {
+  if constexpr (requires(T & object) {
                   requires std::is_same_v<typename T::ThisClass, T>;
                   T::OrrinConstructed(object, args...);
                 }) {

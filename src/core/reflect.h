@@ -93,66 +93,68 @@ const ClassInfo& StaticClassOf() {
 
 }  // namespace Orrin::Detail
 
-#define ORRIN_CLASS(Name, Base)                                                                              \
- public:                                                                                                     \
-  using ThisClass = Name;                                                                                    \
-  using Super = Base;                                                                                        \
-  using OrrinClassKind = ::Orrin::Detail::ObjectClassKind;                                                   \
-  static const ::Orrin::ClassInfo& StaticClass() { return ::Orrin::Detail::StaticClassOf<Name, Base>(); }    \
-  const ::Orrin::ClassInfo& GetClass() const override { return StaticClass(); }                              \
-  static bool OrrinHasConstructorHook() { return ::Orrin::kConstructorSlot<Name>.Filled(); }                 \
-  template <class... OrrinArgs>                                                                              \
-  static void OrrinConstructed(Name& object, const OrrinArgs&... args) {                                     \
-    ::Orrin::RunConstructorHook(object, args...);                                                            \
-  }                                                                                                          \
-                                                                                                             \
- private:                                                                                                    \
+#define ORRIN_CLASS(Name, Base)                                                                           \
+ public:                                                                                                  \
+  using ThisClass = Name;                                                                                 \
+  using Super = Base;                                                                                     \
+  using OrrinClassKind = ::Orrin::Detail::ObjectClassKind;                                                \
+  static const ::Orrin::ClassInfo& StaticClass() { return ::Orrin::Detail::StaticClassOf<Name, Base>(); } \
+  const ::Orrin::ClassInfo& GetClass() const override { return StaticClass(); }                           \
+  static bool OrrinHasConstructorHook() { return ::Orrin::kConstructorSlot<Name>.Filled(); }              \
+  template <class... OrrinArgs>                                                                           \
+  static void OrrinConstructed(Name& object, const OrrinArgs&... args) {                                  \
+    ::Orrin::RunConstructorHook(object, args...);                                                         \
+  }                                                                                                       \
+                                                                                                          \
+ private:                                                                                                 \
   static_assert(true)
 
-#define ORRIN_VALUE(Name)                                                                                    \
- public:                                                                                                     \
-  using ThisClass = Name;                                                                                    \
-  using OrrinClassKind = ::Orrin::Detail::ValueClassKind;                                                    \
-  static const ::Orrin::ClassInfo& StaticClass() { return ::Orrin::Detail::StaticClassOf<Name, void>(); }    \
+#define ORRIN_VALUE(Name)                                                                                 \
+ public:                                                                                                  \
+  using ThisClass = Name;                                                                                 \
+  using OrrinClassKind = ::Orrin::Detail::ValueClassKind;                                                 \
+  static const ::Orrin::ClassInfo& StaticClass() { return ::Orrin::Detail::StaticClassOf<Name, void>(); } \
   static_assert(true)
 
-#define ORRIN_INTERFACE(Name)                                                                                \
- public:                                                                                                     \
-  using ThisClass = Name;                                                                                    \
-  using OrrinClassKind = ::Orrin::Detail::InterfaceClassKind;                                                \
-  static const ::Orrin::ClassInfo& StaticClass() { return ::Orrin::Detail::StaticClassOf<Name, void>(); }    \
+#define ORRIN_INTERFACE(Name)                                                                             \
+ public:                                                                                                  \
+  using ThisClass = Name;                                                                                 \
+  using OrrinClassKind = ::Orrin::Detail::InterfaceClassKind;                                             \
+  static const ::Orrin::ClassInfo& StaticClass() { return ::Orrin::Detail::StaticClassOf<Name, void>(); } \
   static_assert(true)
 
 /// The first line of every method of a hookable class: when the slot is filled, the call goes to its target and the
 /// body is skipped. The arguments are the method's parameters, in order.
-#define HOOK(Method, ...)                                                                                    \
-  if (auto& orrinSlot = ::Orrin::Detail::SlotFor<ThisClass, #Method>(__VA_ARGS__); orrinSlot.Filled())        \
-    [[unlikely]] if (auto orrinHooked = ::Orrin::Detail::RunHook<decltype(Method(__VA_ARGS__))>(              \
-                         orrinSlot, ::Orrin::Detail::SelfArg(this) __VA_OPT__(, ) __VA_ARGS__)) return orrinHooked.Take()
+#define HOOK(Method, ...)                                                                                           \
+  if (auto& orrinSlot = ::Orrin::Detail::SlotFor<ThisClass, #Method>(__VA_ARGS__); orrinSlot.Filled()) [[unlikely]] \
+    if (auto orrinHooked = ::Orrin::Detail::RunHook<decltype(Method(__VA_ARGS__))>(                                 \
+            orrinSlot, ::Orrin::Detail::SelfArg(this) __VA_OPT__(, ) __VA_ARGS__))                                  \
+  return orrinHooked.Take()
 
 /// The first line of every static method of a hookable class.
-#define HOOK_STATIC(Method, ...)                                                                             \
-  if (auto& orrinSlot = ::Orrin::Detail::SlotFor<ThisClass, #Method>(__VA_ARGS__); orrinSlot.Filled())        \
-    [[unlikely]] if (auto orrinHooked = ::Orrin::Detail::RunHook<decltype(Method(__VA_ARGS__))>(              \
-                         orrinSlot, ::Orrin::Arg{} __VA_OPT__(, ) __VA_ARGS__)) return orrinHooked.Take()
+#define HOOK_STATIC(Method, ...)                                                                                    \
+  if (auto& orrinSlot = ::Orrin::Detail::SlotFor<ThisClass, #Method>(__VA_ARGS__); orrinSlot.Filled()) [[unlikely]] \
+    if (auto orrinHooked = ::Orrin::Detail::RunHook<decltype(Method(__VA_ARGS__))>(                                 \
+            orrinSlot, ::Orrin::Arg {} __VA_OPT__(, ) __VA_ARGS__))                                                 \
+  return orrinHooked.Take()
 
 /// The first line of a method that returns a routine: when hooked, it awaits the routine the target returns in
 /// place of its own body.
-#define HOOK_ROUTINE(Method, ...)                                                                            \
-  if (auto& orrinSlot = ::Orrin::Detail::SlotFor<ThisClass, #Method>(__VA_ARGS__); orrinSlot.Filled())        \
-    [[unlikely]] if (auto orrinHooked = ::Orrin::Detail::RunHook<decltype(Method(__VA_ARGS__))>(              \
-                         orrinSlot, ::Orrin::Detail::SelfArg(this) __VA_OPT__(, ) __VA_ARGS__)) {            \
-      co_await orrinHooked.Take();                                                                           \
-      co_return;                                                                                             \
-    }                                                                                                        \
+#define HOOK_ROUTINE(Method, ...)                                                                                   \
+  if (auto& orrinSlot = ::Orrin::Detail::SlotFor<ThisClass, #Method>(__VA_ARGS__); orrinSlot.Filled()) [[unlikely]] \
+    if (auto orrinHooked = ::Orrin::Detail::RunHook<decltype(Method(__VA_ARGS__))>(                                 \
+            orrinSlot, ::Orrin::Detail::SelfArg(this) __VA_OPT__(, ) __VA_ARGS__)) {                                \
+      co_await orrinHooked.Take();                                                                                  \
+      co_return;                                                                                                    \
+    }                                                                                                               \
   static_assert(true)
 
 /// HOOK_ROUTINE for a static method.
-#define HOOK_ROUTINE_STATIC(Method, ...)                                                                     \
-  if (auto& orrinSlot = ::Orrin::Detail::SlotFor<ThisClass, #Method>(__VA_ARGS__); orrinSlot.Filled())        \
-    [[unlikely]] if (auto orrinHooked = ::Orrin::Detail::RunHook<decltype(Method(__VA_ARGS__))>(              \
-                         orrinSlot, ::Orrin::Arg{} __VA_OPT__(, ) __VA_ARGS__)) {                            \
-      co_await orrinHooked.Take();                                                                           \
-      co_return;                                                                                             \
-    }                                                                                                        \
+#define HOOK_ROUTINE_STATIC(Method, ...)                                                                            \
+  if (auto& orrinSlot = ::Orrin::Detail::SlotFor<ThisClass, #Method>(__VA_ARGS__); orrinSlot.Filled()) [[unlikely]] \
+    if (auto orrinHooked = ::Orrin::Detail::RunHook<decltype(Method(__VA_ARGS__))>(                                 \
+            orrinSlot, ::Orrin::Arg {} __VA_OPT__(, ) __VA_ARGS__)) {                                               \
+      co_await orrinHooked.Take();                                                                                  \
+      co_return;                                                                                                    \
+    }                                                                                                               \
   static_assert(true)

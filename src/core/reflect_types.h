@@ -29,15 +29,15 @@ struct TypeInfo;
 /// How a value travels, and which member of `Arg` holds it.
 enum class TypeKind : uint8_t {
   Void,
-  Bool,     // Arg::boolean
-  Int8,     // Arg::integer, for all integers and enumerations
+  Bool,  // Arg::boolean
+  Int8,  // Arg::integer, for all integers and enumerations
   Int16,
   Int32,
   Int64,
   UInt8,
   UInt16,
   UInt32,
-  UInt64,  // carried in Arg::integer as its bit pattern
+  UInt64,   // carried in Arg::integer as its bit pattern
   Float32,  // Arg::number
   Float64,
   Enum,    // Arg::integer; TypeInfo::enumeration names it, TypeInfo::size is the underlying width
@@ -83,20 +83,44 @@ union Arg {
   Object* object;
   void* value;
 
-  static constexpr Arg Integer(int64_t v) { Arg a{}; a.integer = v; return a; }
-  static constexpr Arg Number(double v) { Arg a{}; a.number = v; return a; }
-  static constexpr Arg Boolean(bool v) { Arg a{}; a.boolean = v; return a; }
-  static constexpr Arg Text(TextView v) { Arg a{}; a.text = v; return a; }
+  static constexpr Arg Integer(int64_t v) {
+    Arg a{};
+    a.integer = v;
+    return a;
+  }
+  static constexpr Arg Number(double v) {
+    Arg a{};
+    a.number = v;
+    return a;
+  }
+  static constexpr Arg Boolean(bool v) {
+    Arg a{};
+    a.boolean = v;
+    return a;
+  }
+  static constexpr Arg Text(TextView v) {
+    Arg a{};
+    a.text = v;
+    return a;
+  }
   static constexpr Arg Text(std::string_view v) { return Text(TextView{v.data() ? v.data() : "", v.size()}); }
-  static constexpr Arg ObjectRef(Object* v) { Arg a{}; a.object = v; return a; }
-  static constexpr Arg Pointer(void* v) { Arg a{}; a.value = v; return a; }
+  static constexpr Arg ObjectRef(Object* v) {
+    Arg a{};
+    a.object = v;
+    return a;
+  }
+  static constexpr Arg Pointer(void* v) {
+    Arg a{};
+    a.value = v;
+    return a;
+  }
   static constexpr Arg Pointer(const void* v) { return Pointer(const_cast<void*>(v)); }
 };
 
 /// The life of a value of one C++ type, for callers that build, keep or drop values they do not know statically
 /// (the bridge converting a table to a list, a hook returning a record).
 struct LifeOps {
-  void (*construct)(void* at);             // default construction; null when the type has none
+  void (*construct)(void* at);               // default construction; null when the type has none
   void (*copy)(void* at, const void* from);  // copy construction
   void (*move)(void* at, void* from);        // move construction
   void (*destroy)(void* at);
@@ -156,19 +180,19 @@ struct Signature {
 /// one folder's tables, across folders by `name`.
 struct TypeInfo {
   TypeKind kind;
-  uint8_t size;          // integers, floats and enumerations: width in bytes
-  bool nullable;         // texts and objects: null/absent is a valid value
-  const char* name;      // as messages show it: "int32", "text", "Orrin.Battle.BattlePlayer", "List<int32>"
+  uint8_t size;               // integers, floats and enumerations: width in bytes
+  bool nullable;              // texts and objects: null/absent is a valid value
+  const char* name;           // as messages show it: "int32", "text", "Orrin.Battle.BattlePlayer", "List<int32>"
   const std::type_info* cpp;  // the C++ type, without references and cv (the handle type for containers)
-  const LifeOps* life;   // kinds that travel as Arg::value; null otherwise
-  Ref<Object> (*make)();  // containers: a new, empty one
-  const TypeInfo* element;  // List/Array/Set/Optional element, Map value
-  const TypeInfo* key;      // Map key
+  const LifeOps* life;        // kinds that travel as Arg::value; null otherwise
+  Ref<Object> (*make)();      // containers: a new, empty one
+  const TypeInfo* element;    // List/Array/Set/Optional element, Map value
+  const TypeInfo* key;        // Map key
   /// Object/Value/Class: the class, resolved by name when the registry starts (it may live in another folder).
   const ClassInfo* const* classInfo;
   const EnumInfo* const* enumeration;  // Enum: resolved like classInfo
   const Signature* signature;          // Callback/Event
-  const void* ops;  // CallbackOps or EventOps by kind; see the accessors
+  const void* ops;                     // CallbackOps or EventOps by kind; see the accessors
 
   const ClassInfo* Class() const { return classInfo ? *classInfo : nullptr; }
   const EnumInfo* Enumeration() const { return enumeration ? *enumeration : nullptr; }

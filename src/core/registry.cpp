@@ -32,8 +32,7 @@ struct Index {
   std::vector<const ClassInfo*> classes;
   std::vector<const EnumInfo*> enums;
   // Extension methods by extended class, then by name.
-  std::unordered_map<const ClassInfo*, std::unordered_map<std::string_view, std::vector<const MethodInfo*>>>
-      extensions;
+  std::unordered_map<const ClassInfo*, std::unordered_map<std::string_view, std::vector<const MethodInfo*>>> extensions;
   std::unordered_map<const HookSlot*, const Signature*> slotSignatures;
   size_t indexed = 0;  // folders already in the maps
 };
@@ -216,8 +215,8 @@ std::span<const MethodInfo> ClassInfo::FindMethods(std::string_view methodName) 
   auto own = [&](const ClassInfo& cls) -> std::span<const MethodInfo> {
     auto first = std::find_if(cls.methods.begin(), cls.methods.end(),
                               [&](const MethodInfo& method) { return methodName == method.name; });
-    auto last = std::find_if(first, cls.methods.end(),
-                             [&](const MethodInfo& method) { return methodName != method.name; });
+    auto last =
+        std::find_if(first, cls.methods.end(), [&](const MethodInfo& method) { return methodName != method.name; });
     return {first, last};
   };
   for (const ClassInfo* cls = this; cls; cls = cls->Base()) {

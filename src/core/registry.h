@@ -37,12 +37,12 @@ struct MemberFlags {
   enum : uint16_t {
     kNone = 0,
     kStatic = 1 << 0,
-    kScript = 1 << 1,      // scripts reach it (reach, access and HOST_ONLY decided at build time)
-    kStored = 1 << 2,      // fields: templates store it and copies copy it
-    kReadOnly = 1 << 3,    // fields and properties: no setter
-    kConst = 1 << 4,       // methods: callable on a const object
-    kExtension = 1 << 5,   // methods: a static whose first parameter is the object it extends
-    kRoutine = 1 << 6,     // methods: returns a routine and hooks with HOOK_ROUTINE
+    kScript = 1 << 1,     // scripts reach it (reach, access and HOST_ONLY decided at build time)
+    kStored = 1 << 2,     // fields: templates store it and copies copy it
+    kReadOnly = 1 << 3,   // fields and properties: no setter
+    kConst = 1 << 4,      // methods: callable on a const object
+    kExtension = 1 << 5,  // methods: a static whose first parameter is the object it extends
+    kRoutine = 1 << 6,    // methods: returns a routine and hooks with HOOK_ROUTINE
     kConstructor = 1 << 7,
   };
 };
@@ -118,7 +118,7 @@ class EnumInfo {
   const char* name;
   const char* fullName;
   const std::type_info* cpp;
-  uint8_t size;       // of the underlying type, in bytes
+  uint8_t size;  // of the underlying type, in bytes
   bool isUnsigned;
   std::span<const EnumValue> values;  // in declaration order
   std::span<const MarkInfo> marks;
@@ -160,7 +160,7 @@ class ClassInfo {
   std::span<const MethodInfo> constructors = {};
   std::span<const MarkInfo> marks = {};
   const LifeOps* life = nullptr;  // value types
-  uint16_t size = 0;        // value types: sizeof
+  uint16_t size = 0;              // value types: sizeof
 
   bool Is(Flags flag) const { return flags & flag; }
   bool IsHookable() const { return Is(kHookable); }
