@@ -71,6 +71,10 @@
 
 namespace Orrin::Detail {
 
+/// The generated tables' way in to a reflected class's private members.
+template <class T>
+struct Access;
+
 // What the generator looks for in a class body to know it is reflected, and how.
 struct ObjectClassKind {};
 struct ValueClassKind {};
@@ -98,6 +102,8 @@ const ClassInfo& StaticClassOf() {
   using ThisClass = Name;                                                                                 \
   using Super = Base;                                                                                     \
   using OrrinClassKind = ::Orrin::Detail::ObjectClassKind;                                                \
+  template <class>                                                                                        \
+  friend struct ::Orrin::Detail::Access;                                                                  \
   static const ::Orrin::ClassInfo& StaticClass() { return ::Orrin::Detail::StaticClassOf<Name, Base>(); } \
   const ::Orrin::ClassInfo& GetClass() const override { return StaticClass(); }                           \
   static bool OrrinHasConstructorHook() { return ::Orrin::kConstructorSlot<Name>.Filled(); }              \
@@ -113,6 +119,8 @@ const ClassInfo& StaticClassOf() {
  public:                                                                                                  \
   using ThisClass = Name;                                                                                 \
   using OrrinClassKind = ::Orrin::Detail::ValueClassKind;                                                 \
+  template <class>                                                                                        \
+  friend struct ::Orrin::Detail::Access;                                                                  \
   static const ::Orrin::ClassInfo& StaticClass() { return ::Orrin::Detail::StaticClassOf<Name, void>(); } \
   static_assert(true)
 
@@ -120,6 +128,8 @@ const ClassInfo& StaticClassOf() {
  public:                                                                                                  \
   using ThisClass = Name;                                                                                 \
   using OrrinClassKind = ::Orrin::Detail::InterfaceClassKind;                                             \
+  template <class>                                                                                        \
+  friend struct ::Orrin::Detail::Access;                                                                  \
   static const ::Orrin::ClassInfo& StaticClass() { return ::Orrin::Detail::StaticClassOf<Name, void>(); } \
   static_assert(true)
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "core/bytes.h"
 #include "core/ref.h"
 #include "core/reflect_types.h"
 
@@ -27,10 +28,6 @@ concept StorageHandle = requires(const T& handle, const Ref<Object>& object) {
   { handle.AsObject() } -> std::convertible_to<Ref<Object>>;
   { T::FromObject(object) } -> std::same_as<T>;
 };
-
-/// A type whose values travel as a byte string (Bytes): `data()`, `size()` and construction from a view.
-template <class T>
-inline constexpr bool kTravelsAsText = false;
 
 template <class T>
 struct IsRef : std::false_type {};
@@ -82,8 +79,9 @@ Arg ToArg(const T& value) {
     return Arg::Text(TextView{value, value ? std::char_traits<char>::length(value) : 0});
   } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
     return value ? ToArg(*value) : Arg::Text(TextView{nullptr, 0});
-  } else if constexpr (Detail::kTravelsAsText<T>) {
-    return Arg::Text(TextView{reinterpret_cast<const char*>(value.data()), value.size()});
+  } else if constexpr (std::is_same_v<T, Bytes>) {
+    if (value.IsNull()) return Arg::Text(TextView{nullptr, 0});
+    return Arg::Text(TextView{value.Size() ? reinterpret_cast<const char*>(value.Data()) : "", value.Size()});
   } else if constexpr (IsRef<T>::value) {
     return Arg::ObjectRef(Detail::ObjectPointer(value.Get()));
   } else if constexpr (IsWeak<T>::value) {
@@ -117,8 +115,8 @@ T FromArg(Arg arg) {
     return arg.text.data ? arg.text.data : "";  // texts from scripts are terminated
   } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
     return arg.text.Absent() ? std::nullopt : std::optional<std::string>(std::string(arg.text.View()));
-  } else if constexpr (Detail::kTravelsAsText<T>) {
-    return T(arg.text.View());
+  } else if constexpr (std::is_same_v<T, Bytes>) {
+    return arg.text.Absent() ? Bytes(nullptr) : Bytes::FromString(arg.text.View());
   } else if constexpr (IsRef<T>::value) {
     return T(Detail::Downcast<typename IsRef<T>::Element>(arg.object));
   } else if constexpr (IsWeak<T>::value) {
@@ -139,7 +137,7 @@ T FromArg(Arg arg) {
 template <class T>
 T FromArgMoving(Arg arg) {
   if constexpr (std::is_class_v<T> && !std::is_same_v<T, std::string> && !std::is_same_v<T, std::string_view> &&
-                !std::is_same_v<T, std::optional<std::string>> && !Detail::kTravelsAsText<T> &&
+                !std::is_same_v<T, std::optional<std::string>> && !std::is_same_v<T, Bytes> &&
                 !Detail::IsRef<T>::value && !Detail::IsWeak<T>::value && !Detail::StorageHandle<T>) {
     return std::move(*static_cast<T*>(arg.value));
   } else {

@@ -46,15 +46,15 @@ enum class TypeKind : uint8_t {
   Object,  // Arg::object, null for none; Ref<T>, Weak<T>, T*; TypeInfo::Class() names the class or interface
   Value,   // Arg::value; a reflected value type (vectors, colours, records), copied to scripts; TypeInfo::life
   Class,   // Arg::value holds a const ClassInfo*; a class passed as an argument ("a type argument")
-  // Containers and callbacks are handles over an Object storage (core/container.h): they travel as Arg::object,
-  // the storage, null for a null handle. `TypeInfo::make` builds an empty one (to fill from a script's table);
-  // items go through the storage's own Any interface. TypeInfo::element (and ::key for maps) say what they hold.
+  // Containers are handles over an Object storage (core/container.h): they travel as Arg::object, the storage
+  // (a ListBase, MapBase or SetBase), null for a null handle. `TypeInfo::make` builds an empty one, to fill from a
+  // script's table through the storage's Any interface. TypeInfo::element (and ::key for maps) say what they hold.
   List,
   Array,
   Set,
   Map,
-  Callback,  // TypeInfo::signature, TypeInfo::CallbackAccess()
-  Event,     // TypeInfo::signature, TypeInfo::EventAccess()
+  Callback,  // Arg::object, the CallbackTarget (core/callback.h), null for none; TypeInfo::signature
+  Event,     // Arg::value, the field's EventBase* (core/event.h); TypeInfo::signature
   Optional,  // Arg::value, null when absent; TypeInfo::element, TypeInfo::life
   Routine,   // Arg::value; the engine's routine handle; TypeInfo::life
   Any,       // Arg::value; the core any-value; TypeInfo::life
@@ -126,26 +126,6 @@ struct LifeOps {
   void (*destroy)(void* at);
 };
 
-class HookTarget;
-struct CallFrame;
-
-/// A callback type, over its storage object: made from a script function, called from a script.
-struct CallbackOps {
-  /// A new callback that calls `target` with this type's signature; converting one target twice gives equal
-  /// callbacks.
-  Ref<Object> (*wrap)(const Ref<HookTarget>& target);
-  /// Calls the callback with `frame`'s arguments and pushes its result and out values.
-  void (*invoke)(Object* callback, CallFrame& frame);
-};
-
-/// An event, over its storage object: scripts add and remove handlers and raise it.
-struct EventOps {
-  void (*add)(Object* event, Object* handler);  // `handler` is a callback of type `handler`
-  void (*remove)(Object* event, Object* handler);
-  void (*raise)(Object* event, CallFrame& frame);
-  const TypeInfo* handler;
-};
-
 /// A parameter of a method, constructor, callback or indexer.
 struct ParamInfo {
   enum Flags : uint8_t {
@@ -196,8 +176,6 @@ struct TypeInfo {
 
   const ClassInfo* Class() const { return classInfo ? *classInfo : nullptr; }
   const EnumInfo* Enumeration() const { return enumeration ? *enumeration : nullptr; }
-  const CallbackOps* CallbackAccess() const { return static_cast<const CallbackOps*>(ops); }
-  const EventOps* EventAccess() const { return static_cast<const EventOps*>(ops); }
 
   constexpr bool IsInteger() const { return kind >= TypeKind::Int8 && kind <= TypeKind::UInt64; }
   constexpr bool IsUnsigned() const { return kind >= TypeKind::UInt8 && kind <= TypeKind::UInt64; }
