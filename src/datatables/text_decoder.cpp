@@ -1,0 +1,135 @@
+#include "datatables/text_decoder.h"
+
+#include <iconv.h>
+#include <cerrno>
+
+namespace basetools {
+
+namespace {
+
+constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+bool IsAscii(const std::uint8_t* data, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] >= 0x80) return false;
+  }
+  return true;
+}
+
+/// Length of the well-formed UTF-8 sequence at `data`, or 0 when it is malformed; `valid` then counts the bytes
+/// that begin a sequence and are all replaced by one U+FFFD (the maximal subpart rule).
+std::size_t Utf8SequenceLength(const std::uint8_t* data, std::size_t size, std::size_t& valid) {
+  const std::uint8_t lead = data[0];
+  std::size_t length = 0;
+  std::uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    valid = 1;
+    return 0;
+  }
+  valid = 1;
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= size) return 0;
+    const std::uint8_t next = data[i];
+    if (i == 1 ? (next < low || next > high) : (next < 0x80 || next > 0xBF)) return 0;
+    ++valid;
+  }
+  return length;
+}
+
+class Utf8Decoder final : public TextDecoder {
+ public:
+  bool Decode(const std::uint8_t* data, std::size_t size, std::string& out) override {
+    out.clear();
+    if (IsAscii(data, size)) {
+      out.assign(reinterpret_cast<const char*>(data), size);
+      return true;
+    }
+    out.reserve(size + 8);
+    std::size_t i = 0;
+    while (i < size) {
+      std::size_t valid = 0;
+      const std::size_t length = Utf8SequenceLength(data + i, size - i, valid);
+      if (length == 0) {
+        out += kReplacement;
+        i += valid;
+      } else {
+        out.append(reinterpret_cast<const char*>(data + i), length);
+        i += length;
+      }
+    }
+    return true;
+  }
+};
+
+class GbkDecoder final : public TextDecoder {
+ public:
+  explicit GbkDecoder(iconv_t converter) : converter_(converter) {}
+  ~GbkDecoder() override { iconv_close(converter_); }
+
+  bool Decode(const std::uint8_t* data, std::size_t size, std::string& out) override {
+    out.clear();
+    if (IsAscii(data, size)) {
+      out.assign(reinterpret_cast<const char*>(data), size);
+      return true;
+    }
+    iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+    // A GBK character takes at most two bytes and becomes at most three in UTF-8; a replacement is three bytes for
+    // one, so twice the input plus a little always suffices, but the loop grows the buffer anyway.
+    out.resize(size * 2 + 8);
+    char* input = const_cast<char*>(reinterpret_cast<const char*>(data));
+    std::size_t inputLeft = size;
+    std::size_t written = 0;
+    while (inputLeft > 0) {
+      char* output = out.data() + written;
+      std::size_t outputLeft = out.size() - written;
+      const std::size_t result = iconv(converter_, &input, &inputLeft, &output, &outputLeft);
+      written = out.size() - outputLeft;
+      if (result != static_cast<std::size_t>(-1)) break;
+      if (errno == E2BIG) {
+        out.resize(out.size() * 2);
+      } else if (errno == EILSEQ || errno == EINVAL) {
+        // iconv stops at a malformed or cut-off sequence: replace its first byte and go on after it.
+        if (out.size() - written < sizeof kReplacement) out.resize(out.size() * 2);
+        out.replace(written, sizeof kReplacement - 1, kReplacement);
+        written += sizeof kReplacement - 1;
+        ++input;
+        --inputLeft;
+        iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+      } else {
+        return false;
+      }
+    }
+    out.resize(written);
+    return true;
+  }
+
+ private:
+  iconv_t converter_;
+};
+
+}  // namespace
+
+std::unique_ptr<TextDecoder> MakeTextDecoder(EN_STRING_ENCODING encoding) {
+  switch (encoding) {
+    case enStringEncoding_utf8: return std::make_unique<Utf8Decoder>();
+    case enStringEncoding_gbk: {
+      iconv_t converter = iconv_open("UTF-8", "GBK");
+      if (converter == reinterpret_cast<iconv_t>(-1)) return nullptr;
+      return std::make_unique<GbkDecoder>(converter);
+    }
+    default: return nullptr;
+  }
+}
+
+}  // namespace basetools
