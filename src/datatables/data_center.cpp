@@ -1,7 +1,7 @@
 #include "datatables/data_center.h"
 
+#include "core/format.h"
 #include "datatables/default_file_system.h"
-#include "datatables/text_helpers.h"
 
 namespace basetools::DataCenterLite {
 
@@ -41,12 +41,12 @@ bool CFileManager::LoadFileList(const Ref<IResObject2>& pFileInfoNode, const std
     TDataFileInfo info = ReadFileInfo(*pFileInfoNode->GetSubObjectByIndex(k));
     const std::int32_t id = info.iFileID;
     if (id < 0 || id >= count) {
-      strLastError = FormatText("文件ID异常.  iFileID:{0}  > {1}", {ToText(id), ToText(count)});
+      strLastError = Orrin::Format("文件ID异常.  iFileID:{0}  > {1}", id, count);
       return false;
     }
     const auto slot = static_cast<std::size_t>(id);
     if (m_arrFileInfo[slot]) {
-      strLastError = FormatText("存在多个ID相同的数据块.  iFileID:{0}", {ToText(id)});
+      strLastError = Orrin::Format("存在多个ID相同的数据块.  iFileID:{0}", id);
       return false;
     }
     if (info.strBinFileName.empty()) {
@@ -59,7 +59,7 @@ bool CFileManager::LoadFileList(const Ref<IResObject2>& pFileInfoNode, const std
     m_arrFileInfo[slot] = std::move(info);
     auto chunk = std::make_unique<CDataChunk>();
     if (!chunk->Init(id, path, pFileSystem, littleEndian, encoding)) {
-      strLastError = FormatText("加载数据文件发生错误.  FileID:{0}   Reason:{1}", {ToText(id), chunk->GetLastError()});
+      strLastError = Orrin::Format("加载数据文件发生错误.  FileID:{0}   Reason:{1}", id, chunk->GetLastError());
       return false;
     }
     m_arrDataChunk[slot] = std::move(chunk);
@@ -98,7 +98,7 @@ bool CDataCenterLite::OpenDataSet(const std::string& strDataSetFile, const std::
   Ref<IResObject2> root = script->GetResObjectRoot();
   Ref<IResObject2> fileInfo = root->GetSubObjectByName("FileInfo");
   if (!fileInfo) {
-    m_strLastError = FormatText("数据集文件损坏, 找不到{0}结点", {"FileInfo"});
+    m_strLastError = Orrin::Format("数据集文件损坏, 找不到{0}结点", "FileInfo");
     return false;
   }
   if (!m_pDataFileMgr->LoadFileList(fileInfo, strBinDataDirectory, pFileSystem)) {
@@ -107,7 +107,7 @@ bool CDataCenterLite::OpenDataSet(const std::string& strDataSetFile, const std::
   }
   Ref<IResObject2> structDefine = root->GetSubObjectByName("StructDefine");
   if (!structDefine) {
-    m_strLastError = FormatText("数据集文件损坏, 找不到{0}结点", {"StructDefine"});
+    m_strLastError = Orrin::Format("数据集文件损坏, 找不到{0}结点", "StructDefine");
     return false;
   }
   if (!m_pStructMgr->LoadStruct(structDefine)) {

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <limits>
 
-#include "datatables/text_helpers.h"
+#include "core/format.h"
+#include "datatables/table_read_error.h"
 
 namespace basetools::DataCenterLite {
 
@@ -108,9 +109,9 @@ CStreamReaderBase& CDataChunkImporter::__LocateArray(std::int32_t iLength, std::
     m_pVarLenData.SetPosition(m_pMainData.ReadINT32());
     source = &m_pVarLenData;
     iCount = m_pVarLenData.ReadINT32();
-    if (iCount < 0) throw TableReadError(FormatText("动态数组的元素个数为负数: {0}", {ToText(iCount)}));
+    if (iCount < 0) throw TableReadError(Orrin::Format("动态数组的元素个数为负数: {0}", iCount));
   } else if (iLength < 0) {
-    throw TableReadError(FormatText("数组长度异常: {0}", {ToText(iLength)}));
+    throw TableReadError(Orrin::Format("数组长度异常: {0}", iLength));
   }
   // A damaged count must not become a huge allocation: the elements have to be there first.
   if (static_cast<std::int64_t>(iCount) * static_cast<std::int64_t>(iElementSize) > source->GetRemainBytes()) {
@@ -181,7 +182,7 @@ struct CDataChunk::LoadState {
 bool CDataChunk::Init(std::int32_t iFileID, const std::string& strDataFile, Ref<IExternalFileSystem> pFileSystem,
                       bool bLittleEndian, EN_STRING_ENCODING enCodePage) {
   if (!pFileSystem->IsFileExist(strDataFile)) {
-    strLastError = FormatText("{0}文件不存在", {strDataFile});
+    strLastError = Orrin::Format("{0}文件不存在", strDataFile);
     return false;
   }
   m_iFileID = iFileID;
@@ -193,7 +194,7 @@ bool CDataChunk::Init(std::int32_t iFileID, const std::string& strDataFile, Ref<
   }
   m_pStringEncoding = MakeTextDecoder(enCodePage);
   if (!m_pStringEncoding) {
-    strLastError = FormatText("遇到了不支持的字符编码  {0}", {ToText(enCodePage)});
+    strLastError = Orrin::Format("遇到了不支持的字符编码  {0}", static_cast<std::int32_t>(enCodePage));
     return false;
   }
   m_enCodePage = enCodePage;
@@ -208,7 +209,7 @@ bool CDataChunk::__RunStage(const char* szStageText, Stage&& stage) {
     stage();
     return true;
   } catch (const TableReadError& error) {
-    strLastError = FormatText("{0}     Reason:{1}", {FormatText(szStageText, {m_strDataFile}), error.what()});
+    strLastError = Orrin::Format("{0}     Reason:{1}", Orrin::Format(szStageText, m_strDataFile), error.what());
     return false;
   }
 }
@@ -252,15 +253,14 @@ void CDataChunk::__ReadIndexHeads(LoadState& state) {
   }
   // The areas are laid out in 64 bits, so that a damaged head cannot wrap them into a small, wrong layout.
   if (m_stTrunkHead.dwRecordNums > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
-    throw TableReadError(FormatText("记录数超出范围  dwRecordNums:{0}", {ToText(m_stTrunkHead.dwRecordNums)}));
+    throw TableReadError(Orrin::Format("记录数超出范围  dwRecordNums:{0}", m_stTrunkHead.dwRecordNums));
   }
   const std::uint64_t indexStart = TDataTrunkHead::kSizeof + TDataIndexHead::kSizeof * m_stTrunkHead.wIndexNums;
   const std::uint64_t recordBytes = static_cast<std::uint64_t>(m_stTrunkHead.dwRecordLen) * m_stTrunkHead.dwRecordNums;
   const std::uint64_t fileBytes = state.bytes->size();
   const std::uint64_t varLenStart = indexStart + indexBytes + recordBytes;
   if (varLenStart > fileBytes) {
-    throw TableReadError(
-        FormatText("数据区超出文件范围  需要:{0}  文件长度:{1}", {std::to_string(varLenStart), ToText(fileBytes)}));
+    throw TableReadError(Orrin::Format("数据区超出文件范围  需要:{0}  文件长度:{1}", varLenStart, fileBytes));
   }
   TextDecoder* decoder = m_pStringEncoding.get();
   state.indexArea = m_pStreamReader->Clone();
@@ -279,7 +279,7 @@ void CDataChunk::__LoadIndices(LoadState& state, IDataObjectCreator& creator) {
     const TDataIndexHead& head = state.indexHeads[i];
     const std::uint32_t records = head.dwKeyLen == 0 ? 0 : head.dwLen / head.dwKeyLen;
     if (records > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
-      throw TableReadError(FormatText("索引记录数超出范围  {0}", {ToText(records)}));
+      throw TableReadError(Orrin::Format("索引记录数超出范围  {0}", records));
     }
     if (!creator.OnCreateIndexObject(m_iFileID, static_cast<std::int32_t>(i), importer,
                                      static_cast<std::int32_t>(records))) {

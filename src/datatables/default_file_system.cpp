@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "datatables/text_helpers.h"
+#include "core/format.h"
 
 namespace basetools {
 
@@ -20,7 +20,7 @@ struct FileCloser {
 
 ByteArray CDefaultFileSystem::ReadAllBytes(const std::string& strFilePath) {
   auto fail = [&](int error) -> ByteArray {
-    m_strLastError = FormatText("读取文件时发生异常({0}) .  File:{1}", {std::strerror(error), strFilePath});
+    m_strLastError = Orrin::Format("读取文件时发生异常({0}) .  File:{1}", std::strerror(error), strFilePath);
     return nullptr;
   };
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(strFilePath.c_str(), "rb"));

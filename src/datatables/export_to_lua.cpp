@@ -1,6 +1,6 @@
 #include "datatables/export_to_lua.h"
 
-#include "datatables/text_helpers.h"
+#include "core/format.h"
 
 namespace basetools::DataCenterLite {
 
@@ -119,7 +119,7 @@ bool CLuaRecordBuilder::__SelectMethod(IStructFieldElement& field, TBuildMethod&
   if (field.GetCountProperty() > 1) {
     if (unusable(id)) {
       m_strLastError =
-          FormatText("__SelectMethod 类型发生未预期情况. 发现非基础类型的静态数组 pFieldType={0}", {type->GetName()});
+          Orrin::Format("__SelectMethod 类型发生未预期情况. 发现非基础类型的静态数组 pFieldType={0}", type->GetName());
       return false;
     }
     method = kReaders[id].staticArray;
@@ -128,7 +128,7 @@ bool CLuaRecordBuilder::__SelectMethod(IStructFieldElement& field, TBuildMethod&
   if (id != en_DATATYPE_MAX) {
     if (id == en_DATATYPE_DATA) {
       m_strLastError =
-          FormatText("__SelectMethod 类型发生未预期情况. 发现非基础类型的动态数组 pFieldType={0}", {type->GetName()});
+          Orrin::Format("__SelectMethod 类型发生未预期情况. 发现非基础类型的动态数组 pFieldType={0}", type->GetName());
       return false;
     }
     method = kReaders[id].single;
@@ -138,15 +138,15 @@ bool CLuaRecordBuilder::__SelectMethod(IStructFieldElement& field, TBuildMethod&
   // TInt8Array are numbers although its "data" is a pointer. The count comes from the file, not from "count".
   Ref<IStructFieldElement> data = type->GetFieldByName("data");
   if (!data) {
-    m_strLastError = FormatText("__SelectMethod 类型发生未预期情况. 预期的动态数组类型不带data字段.  pFieldType={0}",
-                                {type->GetName()});
+    m_strLastError = Orrin::Format("__SelectMethod 类型发生未预期情况. 预期的动态数组类型不带data字段.  pFieldType={0}",
+                                   type->GetName());
     return false;
   }
   Ref<IStructElement> elementType = data->GetFieldTypeElement();
   const EN_DATATYPE_ID element = elementType->IsBaseType() ? elementType->GetBaseTypeID() : en_DATATYPE_MAX;
   if (unusable(element)) {
     m_strLastError =
-        FormatText("__SelectMethod 类型发生未预期情况. 发现非基础类型的动态数组 pFieldType={0}", {type->GetName()});
+        Orrin::Format("__SelectMethod 类型发生未预期情况. 发现非基础类型的动态数组 pFieldType={0}", type->GetName());
     return false;
   }
   method = kReaders[element].dynamicArray;
@@ -181,7 +181,7 @@ bool CLuaRecordBuilder::BuildRecord(ILuaInstance& pLuaInst, IDataChunk& pDataSou
 const TDataFileInfo* CExportDataToLua::__FindFileInfo(std::int32_t iFileID) {
   const std::optional<TDataFileInfo>* info = m_pDataFileMgr.GetFileInfo(iFileID);
   if (!info || !*info) {
-    __Fail(FormatText("{0} 号文件对应的配置信息不存在, 请检查文件ID是否正确. ", {ToText(iFileID)}));
+    __Fail(Orrin::Format("{0} 号文件对应的配置信息不存在, 请检查文件ID是否正确. ", iFileID));
     return nullptr;
   }
   return &**info;
@@ -245,7 +245,7 @@ bool CExportDataToLua::__BuildRecords(std::int32_t iFileID, const std::string& s
                                       std::int32_t iObjNums, PushArea&& pushArea) {
   Ref<IStructElement> structure = m_pStructMgr.GetStructByName(strStructName);
   if (!structure) {
-    return __Fail(FormatText("{0} 号文件对应的结构定义{1}不存在. ", {ToText(iFileID), strStructName}));
+    return __Fail(Orrin::Format("{0} 号文件对应的结构定义{1}不存在. ", iFileID, strStructName));
   }
   CLuaRecordBuilder builder;
   if (!builder.BuildRule(*structure)) return __Fail(builder.GetLastError());
@@ -284,8 +284,8 @@ bool CExportDataToLua::OnCreateIndexObject(std::int32_t iFileID, std::int32_t iI
   const TDataFileInfo* info = __FindFileInfo(iFileID);
   if (!info) return false;
   if (iIndexID < 0 || static_cast<std::size_t>(iIndexID) >= info->arrIndexStruct.size()) {
-    return __Fail(FormatText("{0} 号文件对应的不存在{1}号索引, 请检查数据文件的索引项.  file:{2}",
-                             {ToText(iFileID), ToText(iIndexID), info->strBinFileName}));
+    return __Fail(Orrin::Format("{0} 号文件对应的不存在{1}号索引, 请检查数据文件的索引项.  file:{2}", iFileID, iIndexID,
+                                info->strBinFileName));
   }
   const bool result = __BuildRecords(iFileID, info->arrIndexStruct[static_cast<std::size_t>(iIndexID)], pDataChunk,
                                      iObjNums, [&] { return __PushIndicesArea(iFileID, iIndexID); });
@@ -301,7 +301,7 @@ bool CDataCenterLite::ExportDataToLua(ILuaInstance& pLuaInstance, std::int32_t i
   const auto fileInfo = [&](std::int32_t id) -> const TDataFileInfo* {
     const std::optional<TDataFileInfo>* info = m_pDataFileMgr->GetFileInfo(id);
     if (info && *info) return &**info;
-    m_strLastError = FormatText("指定的数据文件不存在, id = {0}", {ToText(id)});
+    m_strLastError = Orrin::Format("指定的数据文件不存在, id = {0}", id);
     return nullptr;
   };
   if (iFileID < 0) {
@@ -319,7 +319,7 @@ bool CDataCenterLite::__LoadDataToLua(const TDataFileInfo& info, IDataObjectCrea
   CDataChunk* chunk = m_pDataFileMgr->GetDataChunk(info.iFileID);
   if (!chunk) {
     m_strLastError =
-        FormatText("指定的数据文件不存在, iFileID={0}   FileName:{1}", {ToText(info.iFileID), info.strBinFileName});
+        Orrin::Format("指定的数据文件不存在, iFileID={0}   FileName:{1}", info.iFileID, info.strBinFileName);
     return false;
   }
   if (chunk->LoadDataArea(creator)) return true;

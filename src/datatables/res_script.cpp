@@ -1,6 +1,7 @@
 #include "datatables/res_script.h"
 
-#include "datatables/text_helpers.h"
+#include "core/format.h"
+#include "core/number.h"
 
 namespace basetools {
 
@@ -28,7 +29,7 @@ std::string CResObject2::GetPropertyString(const std::string& strPropertyName, c
 
 std::int32_t CResObject2::GetPropertyInt(const std::string& strPropertyName, std::int32_t iDefaultValue) {
   auto found = m_mapProperty.find(strPropertyName);
-  return found == m_mapProperty.end() ? iDefaultValue : ParseInt32(found->second);
+  return found == m_mapProperty.end() ? iDefaultValue : Orrin::Parse<std::int32_t>(found->second);
 }
 
 bool CResObject2::SetPropertyString(const std::string& strPropertyName, const std::string& strValue) {
@@ -68,16 +69,15 @@ bool CResScript2::__RegisterAllNodes() {
 bool CResScript2::__RegisterNode(const Ref<CResObject2>& pObject, int iDepth) {
   const std::uint32_t id = pObject->GetID();
   if (iDepth > kMaxDepth) {
-    m_strLastError = FormatText("脚本文件的结点嵌套超过{0}层", {ToText(kMaxDepth)});
+    m_strLastError = Orrin::Format("脚本文件的结点嵌套超过{0}层", kMaxDepth);
     return false;
   }
   if (m_mapAllObjects.count(id) != 0) {
-    m_strLastError = FormatText("注册结点时发现重复的ObjID: {0}", {ToText(id)});
+    m_strLastError = Orrin::Format("注册结点时发现重复的ObjID: {0}", id);
     return false;
   }
   if (id > m_dwMaxNodeID) {
-    m_strLastError =
-        FormatText("注册结点时ID产生异常,  ObjID: {0}     MaxObjID:{1} ", {ToText(id), ToText(m_dwMaxNodeID)});
+    m_strLastError = Orrin::Format("注册结点时ID产生异常,  ObjID: {0}     MaxObjID:{1} ", id, m_dwMaxNodeID);
     return false;
   }
   m_mapAllObjects.emplace(id, pObject);

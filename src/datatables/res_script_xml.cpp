@@ -6,10 +6,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/format.h"
+#include "core/number.h"
 #include "datatables/default_file_system.h"
 #include "datatables/res_script.h"
 #include "datatables/text_decoder.h"
-#include "datatables/text_helpers.h"
 
 namespace basetools {
 
@@ -77,7 +78,7 @@ class CXMLNodeAccessor {
   }
   std::uint32_t GetMaxNodeID() const {
     pugi::xml_attribute attribute = m_node.attribute("maxobjid");
-    return attribute ? ParseUInt32(attribute.value()) : 0;
+    return attribute ? Orrin::Parse<std::uint32_t>(attribute.value()) : 0;
   }
   bool AssignToResObject(CResObject2& object, std::string& error) const { return __Assign(m_node, object, 1, error); }
 
@@ -86,12 +87,12 @@ class CXMLNodeAccessor {
   static std::uint32_t __GetNodeID(pugi::xml_node node) {
     pugi::xml_attribute id = node.attribute(CReserveKey::kObjectID);
     if (!id) throw Orrin::FormatError(std::string("resource script object without ") + CReserveKey::kObjectID);
-    return ParseUInt32(id.value());
+    return Orrin::Parse<std::uint32_t>(id.value());
   }
 
   bool __Assign(pugi::xml_node node, CResObject2& object, int depth, std::string& error) const {
     if (depth > CResScript2::kMaxDepth) {
-      error = FormatText("脚本文件的结点嵌套超过{0}层", {ToText(CResScript2::kMaxDepth)});
+      error = Orrin::Format("脚本文件的结点嵌套超过{0}层", CResScript2::kMaxDepth);
       return false;
     }
     object.SetObjectName(__GetNodeName(node));
@@ -120,7 +121,7 @@ class CRawXMLNodeAccessor {
  private:
   static bool __Assign(pugi::xml_node node, CResObject2& object, int depth, std::string& error) {
     if (depth > CResScript2::kMaxDepth) {
-      error = FormatText("脚本文件的结点嵌套超过{0}层", {ToText(CResScript2::kMaxDepth)});
+      error = Orrin::Format("脚本文件的结点嵌套超过{0}层", CResScript2::kMaxDepth);
       return false;
     }
     object.SetObjectName(node.name());
@@ -154,7 +155,7 @@ XmlDocumentPtr CResScriptSerializer::LoadFromFile(const std::string& strFileName
   CResScriptFileEncrypt decoder(m_dwKey);
   std::vector<std::uint8_t> plain;
   if (!decoder.Decrypt(bEncrypt, plain, *file)) {
-    m_strLastError = FormatText("解密文件时发生错误.   file:{0}", {strFileName});
+    m_strLastError = Orrin::Format("解密文件时发生错误.   file:{0}", strFileName);
     return nullptr;
   }
   const std::vector<std::uint8_t>& text = bEncrypt ? plain : *file;

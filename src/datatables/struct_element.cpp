@@ -1,6 +1,6 @@
 #include "datatables/struct_element.h"
 
-#include "datatables/text_helpers.h"
+#include "core/format.h"
 
 namespace basetools::DataCenterLite {
 
@@ -84,7 +84,7 @@ bool CStructElementMgr::LoadStruct(const Ref<IResObject2>& pStructInfoNode) {
     Ref<IResObject2> node = pStructInfoNode->GetSubObjectByIndex(i);
     const std::string name = node->GetObjectName();
     if (m_mapStructDef.count(name) != 0) {
-      m_strLastError = FormatText("{0}  定义已经存在", {name});
+      m_strLastError = Orrin::Format("{0}  定义已经存在", name);
       return false;
     }
     auto element = New<CStructElement>();
@@ -103,14 +103,14 @@ bool CStructElementMgr::__LoadFields(const std::string& strStructName, const Ref
     Ref<IResObject2> node = pStructNode->GetSubObjectByIndex(k);
     const std::string name = node->GetPropertyString("NAME", "");
     if (name.empty()) {
-      m_strLastError = FormatText("{0} 结构中, 第{1}个字段的名称为空", {strStructName, ToText(k)});
+      m_strLastError = Orrin::Format("{0} 结构中, 第{1}个字段的名称为空", strStructName, k);
       return false;
     }
     const std::int32_t fieldCount = node->GetPropertyInt("FIELD_COUNT", 1);
     const std::string typeName = node->GetPropertyString("FIELD_TYPE", "");
     Ref<IStructElement> type = GetStructByName(typeName);
     if (!type) {
-      m_strLastError = FormatText("{0}.{1} 数据类型异常,  Type:{2}  ", {strStructName, name, typeName});
+      m_strLastError = Orrin::Format("{0}.{1} 数据类型异常,  Type:{2}  ", strStructName, name, typeName);
       return false;
     }
     const bool pointer = node->GetPropertyInt("IS_POINTER", 0) != 0;
@@ -118,7 +118,7 @@ bool CStructElementMgr::__LoadFields(const std::string& strStructName, const Ref
     field->SetCountProperty(fieldCount == 1 ? 0 : fieldCount);
     if (!element.AddField(field)) {
       m_strLastError =
-          FormatText("{0}.{1} ({2})无法添加到结构定义中, 请联系开发人员查证.", {strStructName, name, typeName});
+          Orrin::Format("{0}.{1} ({2})无法添加到结构定义中, 请联系开发人员查证.", strStructName, name, typeName);
       return false;
     }
   }

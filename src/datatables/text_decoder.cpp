@@ -1,7 +1,10 @@
 #include "datatables/text_decoder.h"
 
 #include <iconv.h>
+
 #include <cerrno>
+
+#include "core/text.h"
 
 namespace basetools {
 
@@ -16,58 +19,10 @@ bool IsAscii(const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
-/// Length of the well-formed UTF-8 sequence at `data`, or 0 when it is malformed; `valid` then counts the bytes
-/// that begin a sequence and are all replaced by one U+FFFD (the maximal subpart rule).
-std::size_t Utf8SequenceLength(const std::uint8_t* data, std::size_t size, std::size_t& valid) {
-  const std::uint8_t lead = data[0];
-  std::size_t length = 0;
-  std::uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    valid = 1;
-    return 0;
-  }
-  valid = 1;
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i >= size) return 0;
-    const std::uint8_t next = data[i];
-    if (i == 1 ? (next < low || next > high) : (next < 0x80 || next > 0xBF)) return 0;
-    ++valid;
-  }
-  return length;
-}
-
 class Utf8Decoder final : public TextDecoder {
  public:
   bool Decode(const std::uint8_t* data, std::size_t size, std::string& out) override {
-    out.clear();
-    if (IsAscii(data, size)) {
-      out.assign(reinterpret_cast<const char*>(data), size);
-      return true;
-    }
-    out.reserve(size + 8);
-    std::size_t i = 0;
-    while (i < size) {
-      std::size_t valid = 0;
-      const std::size_t length = Utf8SequenceLength(data + i, size - i, valid);
-      if (length == 0) {
-        out += kReplacement;
-        i += valid;
-      } else {
-        out.append(reinterpret_cast<const char*>(data + i), length);
-        i += length;
-      }
-    }
+    out = Orrin::ToValidUtf8(std::string_view(reinterpret_cast<const char*>(data), size));
     return true;
   }
 };

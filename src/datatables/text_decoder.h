@@ -1,6 +1,6 @@
 #pragma once
-// The two text decoders of the library, GBK and UTF-8, both to UTF-8. Malformed input never fails: each malformed
-// sequence becomes U+FFFD and decoding goes on.
+// The two text decoders of the library, GBK (through iconv) and UTF-8, both to UTF-8. Malformed input never fails:
+// each malformed sequence becomes U+FFFD and decoding goes on.
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "datatables/text_helpers.h"
+#include "datatables/table_read_error.h"
 #include "support.h"
 
 namespace basetools::DataCenterLite {
