@@ -7,7 +7,6 @@
 // no part. Any other XML is the plain form: element names become object names and ids are handed out in document
 // order, a child's whole subtree before its next sibling.
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -72,8 +71,11 @@ struct TResScriptEncryptHead {
   std::uint32_t dwMagic = kMagic;
   std::uint32_t dwVer = kVersion;
   std::int8_t cCharSize = 1;
-  std::array<std::int32_t, 4> arrRevert{};  // reserved, not checked
-  std::uint32_t dwDecryptDataLen = 0;       // bytes of plain XML text
+  std::int32_t arrRevert0 = 0;  // four reserved words, not checked
+  std::int32_t arrRevert1 = 0;
+  std::int32_t arrRevert2 = 0;
+  std::int32_t arrRevert3 = 0;
+  std::uint32_t dwDecryptDataLen = 0;  // bytes of plain XML text
 
   static constexpr std::size_t GetSizeof() { return 29; }
   /// Reads the fields from the first 29 bytes (`bLoad`) or writes them there; false when there are fewer.

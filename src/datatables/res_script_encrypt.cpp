@@ -22,17 +22,15 @@ bool TResScriptEncryptHead::Serialize(bool bLoad, std::vector<std::uint8_t>& arr
     dwMagic = LoadLittle32(bytes);
     dwVer = LoadLittle32(bytes + 4);
     cCharSize = static_cast<std::int8_t>(bytes[8]);
-    for (std::size_t i = 0; i < arrRevert.size(); ++i) {
-      arrRevert[i] = static_cast<std::int32_t>(LoadLittle32(bytes + 9 + 4 * i));
-    }
+    std::int32_t* const reserved[] = {&arrRevert0, &arrRevert1, &arrRevert2, &arrRevert3};
+    for (std::size_t i = 0; i < 4; ++i) *reserved[i] = static_cast<std::int32_t>(LoadLittle32(bytes + 9 + 4 * i));
     dwDecryptDataLen = LoadLittle32(bytes + 25);
   } else {
     StoreLittle32(bytes, dwMagic);
     StoreLittle32(bytes + 4, dwVer);
     bytes[8] = static_cast<std::uint8_t>(cCharSize);
-    for (std::size_t i = 0; i < arrRevert.size(); ++i) {
-      StoreLittle32(bytes + 9 + 4 * i, static_cast<std::uint32_t>(arrRevert[i]));
-    }
+    const std::int32_t reserved[] = {arrRevert0, arrRevert1, arrRevert2, arrRevert3};
+    for (std::size_t i = 0; i < 4; ++i) StoreLittle32(bytes + 9 + 4 * i, static_cast<std::uint32_t>(reserved[i]));
     StoreLittle32(bytes + 25, dwDecryptDataLen);
   }
   return true;

@@ -65,6 +65,32 @@ bool IsGbkName(std::string_view name) {
   return false;
 }
 
+/// The children of an object-form element: a lazy walk from the first child through its siblings that ends at the
+/// first node that is not an element.
+class ElementRun {
+ public:
+  class iterator {
+   public:
+    explicit iterator(pugi::xml_node node) : m_node(node.type() == pugi::node_element ? node : pugi::xml_node()) {}
+    pugi::xml_node operator*() const { return m_node; }
+    iterator& operator++() {
+      *this = iterator(m_node.next_sibling());
+      return *this;
+    }
+    bool operator==(const iterator& other) const { return m_node == other.m_node; }
+
+   private:
+    pugi::xml_node m_node;
+  };
+
+  explicit ElementRun(pugi::xml_node parent) : m_first(parent.first_child()) {}
+  iterator begin() const { return iterator(m_first); }
+  iterator end() const { return iterator(pugi::xml_node()); }
+
+ private:
+  pugi::xml_node m_first;
+};
+
 /// Copies an object-form element and its children into `object`.
 class CXMLNodeAccessor {
  public:
@@ -84,6 +110,11 @@ class CXMLNodeAccessor {
 
  private:
   static std::string __GetNodeName(pugi::xml_node node) { return node.attribute(CReserveKey::kObjectName).value(); }
+  static pugi::xml_object_range<pugi::xml_attribute_iterator> __GetAllAttribute(pugi::xml_node node) {
+    return node.attributes();
+  }
+  // The child list ends at the first node that is not an element: content relies on a comment cutting it short.
+  static ElementRun __GetAllChildren(pugi::xml_node node) { return ElementRun(node); }
   static std::uint32_t __GetNodeID(pugi::xml_node node) {
     pugi::xml_attribute id = node.attribute(CReserveKey::kObjectID);
     if (!id) throw Orrin::FormatError(std::string("resource script object without ") + CReserveKey::kObjectID);
@@ -97,12 +128,10 @@ class CXMLNodeAccessor {
     }
     object.SetObjectName(__GetNodeName(node));
     object.SetID(__GetNodeID(node));
-    for (pugi::xml_attribute attribute : node.attributes()) {
+    for (pugi::xml_attribute attribute : __GetAllAttribute(node)) {
       object.SetPropertyString(attribute.name(), attribute.value());  // refuses the reserved names
     }
-    // The child list ends at the first node that is not an element: content relies on a comment cutting it short.
-    for (pugi::xml_node child = node.first_child(); child && child.type() == pugi::node_element;
-         child = child.next_sibling()) {
+    for (pugi::xml_node child : __GetAllChildren(node)) {
       if (!__Assign(child, *object.CreateChildObject(), depth + 1, error)) return false;
     }
     return true;
