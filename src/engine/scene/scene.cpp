@@ -1,0 +1,121 @@
+#include "engine/scene/scene.h"
+
+#include <algorithm>
+
+#include "core/log.h"
+#include "engine/scene/runtime.h"
+
+namespace Engine {
+
+namespace {
+
+struct Scenes {
+  std::vector<Ref<Scene>> loaded;
+  Ref<Scene> active;
+  Ref<Scene> kept;
+  Scene::Builder builder;
+  std::vector<Scene::Listener> loadedListeners;
+  std::vector<Scene::Listener> unloadedListeners;
+};
+
+// Lives as long as the process, like the runtime's state.
+Scenes& All() {
+  static Scenes* scenes = new Scenes;
+  return *scenes;
+}
+
+void Tell(const std::vector<Scene::Listener>& listeners, const Ref<Scene>& scene) {
+  std::vector<Scene::Listener> snapshot = listeners;
+  for (const Scene::Listener& listener : snapshot)
+    Runtime::Guard("a scene listener", nullptr, [&] { listener(scene); });
+}
+
+}  // namespace
+
+Scene::Scene(std::string name) : name_(std::move(name)) {}
+
+Scene::~Scene() {
+  for (const Ref<SceneObject>& root : roots_)
+    if (root.Get()) root->scene_ = nullptr;
+}
+
+Ref<Scene> Scene::Active() {
+  Scenes& all = All();
+  if (!all.active) {
+    all.active = New<Scene>("");
+    all.loaded.push_back(all.active);
+  }
+  return all.active;
+}
+
+void Scene::SetActive(const Ref<Scene>& scene) {
+  if (!scene || !scene->loaded_) throw ArgumentError("SetActive: the scene is not loaded");
+  All().active = scene;
+}
+
+std::vector<Ref<Scene>> Scene::Loaded() {
+  Active();
+  return All().loaded;
+}
+
+Scene& Scene::Kept() {
+  Scenes& all = All();
+  if (!all.kept) all.kept = New<Scene>("KeptObjects");
+  return *all.kept;
+}
+
+std::vector<Ref<Scene>> Scene::Searched() {
+  std::vector<Ref<Scene>> scenes = Loaded();
+  scenes.emplace_back(&Kept());
+  return scenes;
+}
+
+Ref<Scene> Scene::Load(const std::string& name, bool additive) {
+  Scenes& all = All();
+  if (!additive) {
+    for (const Ref<Scene>& scene : Loaded()) Unload(scene);
+    all.loaded.clear();  // and the empty scene that unloading the last one left
+  }
+  Ref<Scene> scene = New<Scene>(name);
+  all.loaded.push_back(scene);
+  all.active = scene;
+  if (all.builder) Runtime::Guard("building a scene", nullptr, [&] { all.builder(scene); });
+  Tell(all.loadedListeners, scene);
+  return scene;
+}
+
+void Scene::Unload(const Ref<Scene>& scene) {
+  if (!scene || !scene->loaded_ || scene.Get() == &Kept()) return;
+  Scenes& all = All();
+  Tell(all.unloadedListeners, scene);
+  scene->loaded_ = false;
+  for (const Ref<SceneObject>& root : std::vector(scene->roots_)) EngineObject::DestroyNow(root);
+  std::erase(all.loaded, scene);
+  if (all.active == scene) {
+    if (all.loaded.empty()) all.loaded.push_back(New<Scene>(""));
+    all.active = all.loaded.back();
+  }
+}
+
+void Scene::SetBuilder(Builder builder) { All().builder = std::move(builder); }
+void Scene::AddLoadedListener(Listener listener) { All().loadedListeners.push_back(std::move(listener)); }
+void Scene::AddUnloadedListener(Listener listener) { All().unloadedListeners.push_back(std::move(listener)); }
+
+Ref<SceneObject> Scene::FindObject(std::string_view name) {
+  for (const Ref<Scene>& scene : Searched()) {
+    for (const Ref<SceneObject>& root : std::vector(scene->roots_)) {
+      std::vector<SceneObject*> stack{root.Get()};
+      while (!stack.empty()) {
+        SceneObject* object = stack.back();
+        stack.pop_back();
+        if (!object->IsActiveInHierarchy()) continue;
+        if (object->Name() == name) return Ref<SceneObject>(object);
+        for (auto child = object->children_.rbegin(); child != object->children_.rend(); ++child)
+          stack.push_back(child->Get());
+      }
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace Engine

@@ -1,0 +1,105 @@
+#include "engine/scene/time.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+namespace Engine {
+
+namespace {
+
+constexpr float kDefaultFixedStep = 0.02f;
+constexpr float kMinFixedStep = 1e-4f;
+
+struct State {
+  std::unique_ptr<Clock> clock = std::make_unique<RealClock>();
+  std::mutex clockLock;  // `Real` reads the clock from any thread
+  double lastNow = 0.0;
+  double scaled = 0.0;
+  double scaledDelta = 0.0;
+  double unscaled = 0.0;
+  double unscaledDelta = 0.0;
+  double fixedTime = 0.0;
+  float timeScale = 1.0f;
+  float fixedStep = kDefaultFixedStep;
+  int64_t frameCount = 0;
+  int32_t targetFrameRate = -1;
+  bool inFixedStep = false;
+};
+
+State& S() {
+  static State* state = new State;
+  return *state;
+}
+
+}  // namespace
+
+double RealClock::Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
+
+float Time::Scaled() { return static_cast<float>(S().scaled); }
+
+float Time::DeltaTime() {
+  State& s = S();
+  return s.inFixedStep ? s.fixedStep : static_cast<float>(s.scaledDelta);
+}
+
+float Time::Unscaled() { return static_cast<float>(S().unscaled); }
+float Time::UnscaledDeltaTime() { return static_cast<float>(S().unscaledDelta); }
+
+float Time::Real() {
+  State& s = S();
+  std::lock_guard lock(s.clockLock);
+  return static_cast<float>(s.clock->Now());
+}
+
+float Time::TimeScale() { return S().timeScale; }
+void Time::SetTimeScale(float scale) { S().timeScale = scale > 0.0f ? scale : 0.0f; }
+float Time::FixedStep() { return S().fixedStep; }
+void Time::SetFixedStep(float seconds) { S().fixedStep = seconds >= kMinFixedStep ? seconds : kMinFixedStep; }
+float Time::FixedTime() { return static_cast<float>(S().fixedTime); }
+int64_t Time::FrameCount() { return S().frameCount; }
+int32_t Time::TargetFrameRate() { return S().targetFrameRate; }
+void Time::SetTargetFrameRate(int32_t framesPerSecond) {
+  S().targetFrameRate = framesPerSecond > 0 ? framesPerSecond : -1;
+}
+bool Time::InFixedStep() { return S().inFixedStep; }
+
+void Time::SetClock(std::unique_ptr<Clock> clock) {
+  State& s = S();
+  std::lock_guard lock(s.clockLock);
+  s.clock = std::move(clock);
+  s.lastNow = s.clock->Now();
+}
+
+Clock& Time::GetClock() { return *S().clock; }
+
+void Time::BeginFrame() {
+  State& s = S();
+  double now;
+  {
+    std::lock_guard lock(s.clockLock);
+    s.clock->BeginFrame();
+    now = s.clock->Now();
+  }
+  s.unscaledDelta = std::max(0.0, now - s.lastNow);
+  s.lastNow = now;
+  s.unscaled += s.unscaledDelta;
+  s.scaledDelta = s.unscaledDelta * s.timeScale;
+  s.scaled += s.scaledDelta;
+  ++s.frameCount;
+}
+
+bool Time::BeginFixedStep() {
+  State& s = S();
+  // A step is due once scaled time has reached its end. The comparison allows for the rounding of the sums, so
+  // that a frame as long as the step takes exactly one.
+  double next = s.fixedTime + s.fixedStep;
+  if (next > s.scaled + 1e-9) return false;
+  s.fixedTime = next;
+  s.inFixedStep = true;
+  return true;
+}
+
+void Time::EndFixedStep() { S().inFixedStep = false; }
+
+}  // namespace Engine
