@@ -27,6 +27,8 @@ class Utf8Decoder final : public TextDecoder {
   }
 };
 
+// A table file decodes a text per field of every record, so the converter stays open for the reader's life rather
+// than being opened per text as a one-off conversion does.
 class GbkDecoder final : public TextDecoder {
  public:
   explicit GbkDecoder(iconv_t converter) : converter_(converter) {}
