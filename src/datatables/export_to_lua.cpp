@@ -17,7 +17,7 @@ constexpr const char* kRecordLenKey = "iRecordLen";
 
 // Narrow integers go through the integer overload, everything wider or fractional through the double one.
 template <class T>
-void CLuaRecordBuilder::__PushValue(T value) {
+void CLuaRecordBuilder::__PushValue(const T& value) {
   if constexpr (std::is_same_v<T, std::string>) {
     m_pLuaInst->lua_pushstring(value);
   } else if constexpr (std::is_same_v<T, std::int8_t> || std::is_same_v<T, std::int16_t> ||

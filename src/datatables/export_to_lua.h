@@ -46,7 +46,7 @@ class CLuaRecordBuilder {
   bool __SelectMethod(IStructFieldElement& field, TBuildMethod& method);
 
   template <class T>
-  void __PushValue(T value);
+  void __PushValue(const T& value);
   template <class T, T (IDataChunk::*Read)()>
   void __Single(const std::string& strFieldName);
   template <class T, std::vector<T> (IDataChunk::*Read)(std::int32_t)>
