@@ -41,8 +41,21 @@ ValueBox& ValueBox::operator=(const ValueBox& other) {
   return *this;
 }
 
-Any::Any(const char* text) {
-  if (text) value_ = std::string(text);
+Any::Any(const char* text) : value_(Hold(text)) {}
+
+Any::Value Any::Hold(const Object* object) {
+  if (!object) return std::monostate();
+  return Ref<Object>(const_cast<Object*>(object));
+}
+
+Any::Value Any::Hold(const Bytes& bytes) {
+  if (!bytes) return std::monostate();
+  return bytes;
+}
+
+Any::Value Any::Hold(const char* text) {
+  if (!text) return std::monostate();
+  return std::string(text);
 }
 
 bool Any::AsBool() const {

@@ -141,12 +141,8 @@ class Any {
   template <class T>
   Any(T*) = delete;  // a raw pointer would otherwise turn into a bool
   template <class T>
-  Any(const Ref<T>& object) {
-    if (object.Get()) value_ = Ref<Object>(const_cast<Object*>(Detail::ObjectOf(object.Get())));
-  }
-  Any(const Bytes& bytes) {
-    if (bytes) value_ = bytes;
-  }
+  Any(const Ref<T>& object) : value_(Hold(object.Get() ? Detail::ObjectOf(object.Get()) : nullptr)) {}
+  Any(const Bytes& bytes) : value_(Hold(bytes)) {}
   template <ObjectHandle H>
   Any(const H& handle) : Any(handle.AsObject()) {}
   template <class T>
@@ -180,7 +176,14 @@ class Any {
   [[noreturn]] void Mismatch(std::string_view wanted) const;
 
  private:
-  std::variant<std::monostate, bool, int64_t, double, std::string, Ref<Object>, Bytes, ValueBox> value_;
+  using Value = std::variant<std::monostate, bool, int64_t, double, std::string, Ref<Object>, Bytes, ValueBox>;
+
+  // Nulls are made in the initialiser, not assigned afterwards: simpler, and it spares the compiler a false alarm.
+  static Value Hold(const Object* object);
+  static Value Hold(const Bytes& bytes);
+  static Value Hold(const char* text);
+
+  Value value_;
 };
 
 /// Conversion of one C++ type to and from `Any`: `To(value)`, `From(any)` and its `kKind`. `kSupported` is false for

@@ -44,3 +44,24 @@ void StableOrder(std::vector<int>& order, const void* context, bool (*less)(cons
 }
 
 }  // namespace Orrin::Detail
+
+namespace Orrin::Detail {
+
+void ThrowCellError(int x, int y, int width, int height) {
+  throw RangeError("index [" + std::to_string(x) + ", " + std::to_string(y) + "] is out of range for an array of " +
+                   std::to_string(width) + " by " + std::to_string(height));
+}
+
+void ThrowDimensionError(int dimension) {
+  throw RangeError("dimension " + std::to_string(dimension) + " is out of range for a two-dimensional array");
+}
+
+void CheckArraySize(long long width, long long height) {
+  // The cell count must stay an int, as counts are.
+  constexpr long long kMaxCells = 0x7FFFFFFF;
+  if (width < 0 || height < 0 || (height != 0 && width > kMaxCells / height)) {
+    throw ArgumentError("an array cannot be " + std::to_string(width) + " by " + std::to_string(height));
+  }
+}
+
+}  // namespace Orrin::Detail
