@@ -1,0 +1,232 @@
+#pragma once
+// Queues that move messages and buffers between the main thread and the connection threads without a lock on the
+// hot path.
+//
+//   ThreadQueue<NetData> queue;        // one producer thread, one consumer thread
+//   queue.Create();
+//   producer: queue.Push(node);        // the node's item is queued; the node becomes the queue's new sentinel
+//   consumer: Ref<QueueNode<NetData>> got = queue.Pop();   // another node, carrying the oldest item
+//
+// Nodes rotate through a queue: the node that `Pop` returns is, in general, not the one that was pushed with that
+// item, and whoever holds a node after `Pop` owns it. An item of an Object class travels as a `Ref` (`QueueItem`).
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <type_traits>
+#include <utility>
+
+#include "core/reflect.h"
+
+namespace Orrin::Base {
+
+/// What a queue holds for a T: a reference for an Object class, the value itself otherwise.
+template <class T>
+using QueueItem = std::conditional_t<std::is_base_of_v<Object, T>, Ref<T>, T>;
+
+/// One node of a `ThreadQueue`.
+template <class T>
+class NO_HOOKS QueueNode : public Object {
+  ORRIN_CLASS(QueueNode, Object);
+
+ public:
+  QueueNode() = default;
+  /// Frees the chain behind it one node at a time, so that a long queue never recurses.
+  ~QueueNode() override;
+
+  /// The carried value; empty after construction.
+  QueueItem<T> item{};
+  /// The following node, owning one reference; written by the producer, published with a release store.
+  HOST_ONLY std::atomic<QueueNode*> next{nullptr};
+};
+
+/// A first-in first-out queue for exactly one producer thread and one consumer thread, with one sentinel node.
+/// The queue is empty exactly when the head has no `next`; the queued items sit in the head and every node after
+/// it but the tail.
+template <class T>
+class NO_HOOKS ThreadQueue : public Object {
+  ORRIN_CLASS(ThreadQueue, Object);
+
+ public:
+  using Node = QueueNode<T>;
+
+  ThreadQueue() = default;
+  ~ThreadQueue() override = default;
+
+  /// Makes the sentinel; must run once before any other operation.
+  bool Create() {
+    Ref<Node> sentinel = New<Node>();
+    m_oHeadNode = sentinel;
+    m_oTailNode = sentinel;
+    return true;
+  }
+
+  /// Producer: queues the item of `n`, which must be in no queue; `n` becomes the new sentinel.
+  void Push(const Ref<Node>& n) {
+    Node& tail = *m_oTailNode;
+    tail.item = n->item;
+    n->next.store(nullptr, std::memory_order_relaxed);
+    Ref<Node> linked = n;
+    tail.next.store(linked.Detach(), std::memory_order_release);  // publishes the item
+    m_oTailNode = n;
+    m_nPushCount.store(m_nPushCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  }
+
+  /// Consumer: the oldest item in the returned node, or null when the queue is empty.
+  Ref<Node> Pop() {
+    Node* following = m_oHeadNode->next.load(std::memory_order_acquire);
+    if (!following) return nullptr;
+    m_nPopCount.store(m_nPopCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    Ref<Node> old = std::exchange(m_oHeadNode, Ref<Node>::Adopt(following));
+    old->next.store(nullptr, std::memory_order_relaxed);
+    return old;
+  }
+
+  bool IsEmpty() const { return m_oHeadNode->next.load(std::memory_order_acquire) == nullptr; }
+  /// Pushes less pops. Read by the other side it is an estimate: operations may be in flight.
+  int32_t Size() const {
+    return static_cast<int32_t>(static_cast<uint32_t>(m_nPushCount.load(std::memory_order_acquire)) -
+                                static_cast<uint32_t>(m_nPopCount.load(std::memory_order_acquire)));
+  }
+
+  /// Pops until empty; the queue stays usable.
+  void Release() {
+    while (Pop()) {
+    }
+  }
+
+ private:
+  Ref<Node> m_oHeadNode;  // touched by the consumer only
+  Ref<Node> m_oTailNode;  // touched by the producer only
+  std::atomic<int32_t> m_nPushCount{0};
+  std::atomic<int32_t> m_nPopCount{0};
+};
+
+/// A `ThreadQueue` of plain values, which recycles its nodes through a second queue going the other way: the
+/// producer of items is the consumer of spare nodes and conversely, so both queues keep one producer and one
+/// consumer.
+template <class T>
+class NO_HOOKS ThreadQueueEx : public Object {
+  ORRIN_CLASS(ThreadQueueEx, Object);
+
+ public:
+  using Item = QueueItem<T>;
+
+  bool Create() {
+    m_queueNormal = New<ThreadQueue<T>>();
+    m_queueRecyle = New<ThreadQueue<T>>();
+    return m_queueNormal->Create() && m_queueRecyle->Create();
+  }
+
+  /// Producer.
+  void Push(Item n) {
+    Ref<QueueNode<T>> node = m_queueRecyle->Pop();
+    if (!node) node = New<QueueNode<T>>();
+    node->item = std::move(n);
+    m_queueNormal->Push(node);
+  }
+
+  /// Consumer: the oldest item, or the empty value when there is none.
+  Item Pop() {
+    Ref<QueueNode<T>> node = m_queueNormal->Pop();
+    if (!node) return m_defT;
+    Item taken = std::exchange(node->item, m_defT);
+    m_queueRecyle->Push(node);
+    return taken;
+  }
+
+  bool IsEmpty() const { return m_queueNormal->IsEmpty(); }
+  int32_t Size() const { return m_queueNormal->Size(); }
+
+  void Release() {
+    m_queueNormal->Release();
+    m_queueRecyle->Release();
+  }
+
+ private:
+  Ref<ThreadQueue<T>> m_queueNormal;
+  Ref<ThreadQueue<T>> m_queueRecyle;
+  Item m_defT{};
+};
+
+/// The exchange helper of the networking code.
+class Utility : public Object {
+  ORRIN_CLASS(Utility, Object);
+
+ public:
+  Utility() = default;
+
+  template <class V>
+  static void Swap(V& t1, V& t2) {
+    HOOK_STATIC(Swap, t1, t2);
+    std::swap(t1, t2);
+  }
+};
+
+/// A double-buffered queue for any number of producers and one consumer: producers fill one side under the lock,
+/// and the consumer switches sides, then reads its side without a lock.
+template <class T>
+class NO_HOOKS SwitchQueue : public Object {
+  ORRIN_CLASS(SwitchQueue, Object);
+
+ public:
+  using Item = QueueItem<T>;
+  static constexpr int32_t kDefaultCapacity = 16;
+
+  SwitchQueue() : SwitchQueue(kDefaultCapacity) {}
+  /// The capacity is a hint; the sides grow as needed.
+  explicit SwitchQueue(int32_t capcity) { (void)capcity; }
+
+  /// Any producer thread.
+  void Push(Item obj) {
+    std::lock_guard guard(lock_);
+    mProduceQueue.push_back(std::move(obj));
+  }
+
+  /// The consumer: makes what was pushed so far readable. Leftovers of the consume side go to the produce side,
+  /// in front of what is pushed afterwards.
+  void Switch() {
+    std::lock_guard guard(lock_);
+    Utility::Swap(mConsumeQueue, mProduceQueue);
+  }
+
+  /// The consumer: true when its side holds nothing.
+  bool Empty() const { return mConsumeQueue.empty(); }
+
+  /// The consumer: the oldest element of its side. Throws `StateError` on an empty side.
+  Item Pop() {
+    if (mConsumeQueue.empty()) throw StateError("SwitchQueue.Pop on an empty queue");
+    Item front = std::move(mConsumeQueue.front());
+    mConsumeQueue.pop_front();
+    return front;
+  }
+
+  void Clear() {
+    std::lock_guard guard(lock_);
+    mConsumeQueue.clear();
+    mProduceQueue.clear();
+  }
+
+ private:
+  HOST_ONLY std::deque<Item> mConsumeQueue;
+  HOST_ONLY std::deque<Item> mProduceQueue;
+  HOST_ONLY std::mutex lock_;  // held only for a push or a swap, never across a wait
+};
+
+template <class T>
+QueueNode<T>::~QueueNode() {
+  QueueNode* following = next.exchange(nullptr, std::memory_order_acquire);
+  while (following) {
+    // A node that only this chain holds is unlinked before it goes, so its own destructor has nothing to walk.
+    if (following->ReferenceCount() != 1) {
+      Ref<QueueNode>::Adopt(following);
+      return;
+    }
+    QueueNode* after = following->next.exchange(nullptr, std::memory_order_acquire);
+    Ref<QueueNode>::Adopt(following);
+    following = after;
+  }
+}
+
+}  // namespace Orrin::Base
