@@ -77,6 +77,7 @@ void TestEntity::SetPropValue(int32_t nType, int32_t nValue) {
   if (nType < 0 || nType >= static_cast<int32_t>(ENTITYPROP::prop_max)) return;
   props_[nType] = nValue;
   propWrites[nType].push_back(nValue);
+  if (onPropWrite) onPropWrite(nType, nValue);
 }
 
 int32_t TestEntity::GetPropValue(int32_t nType) {
@@ -256,7 +257,15 @@ bool TestField::GetNearestUnit(Vector2 ptCenter, int32_t nRange, const EntityFil
 
 void TestField::Subscribe(const Ref<IEventExecuteSink>& oSink, int32_t nEventID, EnEventSourceType enSrcType,
                           uint32_t uiSrcSid) {
+  if (Subscribed(oSink, nEventID, enSrcType, uiSrcSid)) return;  // once per sink, event and source
   subscriptions_.push_back({oSink, nEventID, enSrcType, uiSrcSid});
+}
+
+bool TestField::Subscribed(const Ref<IEventExecuteSink>& oSink, int32_t nEventID, EnEventSourceType enSrcType,
+                           uint32_t uiSrcSid) const {
+  return std::any_of(subscriptions_.begin(), subscriptions_.end(), [&](const Subscription& s) {
+    return s.sink == oSink && s.event == nEventID && s.source == enSrcType && s.sid == uiSrcSid;
+  });
 }
 
 void TestField::UnSubscribe(const Ref<IEventExecuteSink>& oSink, int32_t nEventID, EnEventSourceType enSrcType,

@@ -129,6 +129,7 @@ class TestEntity : public Orrin::Object, public IEntity, public IMapUnit {
   Ref<TestMovePart> mover = New<TestMovePart>();
   Ref<TestBuffPart> buffs = New<TestBuffPart>();
   std::map<int32_t, std::vector<int32_t>> propWrites;  // every value set, per property
+  std::function<void(int32_t, int32_t)> onPropWrite;   // runs after each write
 
  private:
   Orrin::Weak<TestField> field_;
@@ -223,7 +224,8 @@ class TestField : public Orrin::Object,
                       std::vector<Ref<IMapUnit>>& listResult, int32_t nFindNum) override;
   void InvalidateKdTree() override { ++invalidations; }
 
-  // IEventDispatcher: sinks may subscribe and unsubscribe during a dispatch.
+  // IEventDispatcher: a sink is subscribed once per event and source; sinks may subscribe and unsubscribe during
+  // a dispatch.
   void Subscribe(const Ref<IEventExecuteSink>& oSink, int32_t nEventID, EnEventSourceType enSrcType,
                  uint32_t uiSrcSid) override;
   void UnSubscribe(const Ref<IEventExecuteSink>& oSink, int32_t nEventID, EnEventSourceType enSrcType,
@@ -285,6 +287,8 @@ class TestField : public Orrin::Object,
     return Ref<I>(static_cast<I*>(this));
   }
   void FireTimers();
+  bool Subscribed(const Ref<IEventExecuteSink>& oSink, int32_t nEventID, EnEventSourceType enSrcType,
+                  uint32_t uiSrcSid) const;
   /// Units within range, nearest first among equals in the order of addition, that the filter keeps.
   std::vector<Ref<TestEntity>> Query(Vector2 center, int32_t range, const EntityFilterDelegate& filter);
 

@@ -1,12 +1,12 @@
 // Reading a tree file into a Tree: the forms of docs/ai-trees.md, checked against the agent class.
 
-#include <charconv>
 #include <limits>
 #include <optional>
 
 #include "ai/tree/form.h"
 #include "ai/tree/tree.h"
 #include "core/errors.h"
+#include "core/number.h"
 
 namespace BehaviourTree {
 
@@ -214,21 +214,17 @@ class TreeReader {
         if (auto n = ReadInteger(word, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()))
           return *n;
         break;
-      case Kind::Float: {
-        double value = 0;
-        auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-        if (error == std::errc() && end == word.data() + word.size()) return value;
+      case Kind::Float:
+        if (auto n = Orrin::TryParse<double>(word)) return *n;
         break;
-      }
       default: break;
     }
     Fail(form, "'" + word + "' is no " + type.Name());
   }
 
   static std::optional<int64_t> ReadInteger(const std::string& word, int64_t low, int64_t high) {
-    int64_t value = 0;
-    auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (error != std::errc() || end != word.data() + word.size() || value < low || value > high) return std::nullopt;
+    std::optional<int64_t> value = Orrin::TryParse<int64_t>(word);
+    if (!value || *value < low || *value > high) return std::nullopt;
     return value;
   }
 
