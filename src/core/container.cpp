@@ -18,6 +18,15 @@ void ThrowChangedDuring(const char* operation) {
   throw StateError(std::string("the container was changed during ") + operation);
 }
 
+std::string QuoteKey(std::string_view key) {
+  // Keys can come from a server or a file; a message needs only enough of one to recognise it.
+  constexpr size_t kShownBytes = 64;
+  if (key.size() <= kShownBytes) return "\"" + std::string(key) + "\"";
+  size_t cut = kShownBytes;
+  while (cut > 0 && (static_cast<unsigned char>(key[cut]) & 0xC0) == 0x80) --cut;  // not inside a UTF-8 sequence
+  return "\"" + std::string(key.substr(0, cut)) + "...\"";
+}
+
 void ThrowNullContainer(const char* kind) { throw NullReferenceError(std::string("use of a null ") + kind); }
 
 }  // namespace Orrin::Detail

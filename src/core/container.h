@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/any.h"
 
@@ -78,6 +79,9 @@ namespace Detail {
 /// Throws the `NullReferenceError` for the use of a null container handle.
 [[noreturn]] void ThrowNullContainer(const char* kind);
 
+/// A text key as a message shows it: quoted, and cut short when long.
+std::string QuoteKey(std::string_view key);
+
 /// A key as a message shows it: integers and enumerations as numbers, texts quoted; other keys are not printable.
 template <class K>
 std::optional<std::string> DescribeKey(const K& key) {
@@ -88,7 +92,7 @@ std::optional<std::string> DescribeKey(const K& key) {
   } else if constexpr (std::is_enum_v<K>) {
     return std::to_string(static_cast<std::underlying_type_t<K>>(key));
   } else if constexpr (std::is_convertible_v<const K&, std::string_view>) {
-    return "\"" + std::string(std::string_view(key)) + "\"";
+    return QuoteKey(key);
   } else {
     return std::nullopt;
   }

@@ -2,9 +2,9 @@
 // List<T>: the ordered, growable list that host classes share with scripts.
 //
 // A `List` is a handle: copying it shares the items. A default `List` is a fresh empty list; `List<T>(nullptr)` is
-// the null handle, which tests false and throws `NullReferenceError` on any use other than `IsNull`,
-// `operator bool` and `==` (identity, as for references). Indices are `int`, counted from 0, and checked: a bad one
-// throws `RangeError` naming the index and the count.
+// the null handle, which tests false and throws `NullReferenceError` on any use other than `IsNull`, `operator bool`,
+// `==` (identity, as for references) and `AsObject`. Indices are `int`, counted from 0, and checked: a bad one throws
+// `RangeError` naming the index and the count. Beware that `List<Ref<T>>{nullptr}` is a list of one null item.
 //
 // Walking is safe while the list changes: a walk (`for (const T& item : list)`, `Walk()` for scripts) sees the items
 // exactly as they were when it began, whatever is added, removed or replaced meanwhile, and every change takes effect

@@ -4,7 +4,7 @@
 //
 // A `Map` is a handle: copying it shares the entries. A default `Map` is a fresh empty map; `Map<K, V>(nullptr)` is
 // the null handle, which tests false and throws `NullReferenceError` on any use other than `IsNull`,
-// `operator bool` and `==` (identity).
+// `operator bool`, `==` (identity) and `AsObject`.
 //
 // Walking is safe while the map changes: a walk (`for (const auto& [key, value] : map)`, `Walk()` for scripts)
 // sees the entries exactly as they were when it began, and every change takes effect in the map at once. Setting an

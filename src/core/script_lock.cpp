@@ -10,9 +10,10 @@ namespace {
 // The depth lives with each thread, so only the first entry and the last leave touch the shared mutex.
 thread_local int depth = 0;
 
+// Never destroyed: background threads may still enter while the process exits.
 std::mutex& Gate() {
-  static std::mutex gate;
-  return gate;
+  static std::mutex* gate = new std::mutex;
+  return *gate;
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ TEST(Map, LooksUpAndNamesMissingKeys) {
   };
   EXPECT_EQ(message([&] { map.Get("mp"); }), "key \"mp\" is not in the map");
   EXPECT_EQ(message([] { Map<int, int>().Get(-4); }), "key -4 is not in the map");
+  std::string longKey = std::string(63, 'x') + "\xC3\xA9" + std::string(100, 'y');  // cut before the two-byte letter
+  EXPECT_EQ(message([&] { map.Get(longKey); }), "key \"" + std::string(63, 'x') + "...\" is not in the map");
   EXPECT_EQ(message([] { Map<Ref<Object>, int>().Get(New<Object>()); }), "the key is not in the map");
   EXPECT_THROW((Map<int, int>(nullptr).Count()), NullReferenceError);
 }
