@@ -119,7 +119,10 @@ std::string Any::Describe() const {
       auto end = std::to_chars(text, text + sizeof text, std::get<double>(value_)).ptr;
       return "float " + std::string(text, end);
     }
-    case AnyKind::Object: return TypeName(typeid(*std::get<Ref<Object>>(value_).Get()));
+    case AnyKind::Object: {
+      const Object* object = std::get<Ref<Object>>(value_).Get();  // null only in a moved-from value
+      return object ? TypeName(typeid(*object)) : "null";
+    }
     case AnyKind::Value: return TypeName(std::get<ValueBox>(value_).Type());
     default: return std::string(KindName(Kind()));
   }

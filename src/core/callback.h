@@ -150,6 +150,16 @@ class Callback<R(A...)> {
   /// The empty callback.
   Callback() noexcept = default;
   Callback(std::nullptr_t) noexcept {}
+  Callback(const Callback&) = default;
+  Callback& operator=(const Callback&) = default;
+  /// Leaves `other` empty.
+  Callback(Callback&& other) noexcept
+      : target_(std::move(other.target_)), typed_(std::exchange(other.typed_, nullptr)) {}
+  Callback& operator=(Callback&& other) noexcept {
+    target_ = std::move(other.target_);
+    typed_ = std::exchange(other.typed_, nullptr);
+    return *this;
+  }
   /// A free function; equal to other callbacks of the same function.
   Callback(R (*function)(A...)) {
     if (function) Adopt(New<Detail::PointerTarget<R(A...)>>(function));
@@ -218,7 +228,7 @@ class Callback<R(A...)> {
   }
 
   Ref<CallbackTarget> target_;
-  Typed* typed_ = nullptr;  // the target, when C++ can call it directly
+  Typed* typed_ = nullptr;  // the target, when C++ can call it directly; null whenever `target_` is
 };
 
 }  // namespace Orrin

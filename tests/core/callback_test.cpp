@@ -76,6 +76,10 @@ TEST(Callback, CallsItsTargetAndHoldsItsObject) {
   seen->Destroy();
   EXPECT_THROW(add(1), NullReferenceError);
   EXPECT_THROW(Callback<void()>()(), NullReferenceError);
+  Callback<int(int)> twice = &Twice;
+  Callback<int(int)> taken = std::move(twice);
+  EXPECT_EQ(taken(1), 2);
+  EXPECT_THROW(twice(1), NullReferenceError);  // a moved-from callback is empty
   EXPECT_EQ(Callback<int(int)>(&Twice)(4), 8);
 }
 
