@@ -32,12 +32,13 @@ bool CAIPart::Create(const Ref<IEntity>& pMaster) {
   Ref<IBattleField> field = pMaster->GetBattleField();
   BattleCommon::ProfileScope profile("CAIPart.Create", field ? static_cast<int32_t>(field->GetFieldID()) : 0);
   m_nMasterId = Prop(pMaster, ENTITYPROP::prop_id);
-  std::string who = "  sid=" + std::to_string(pMaster->GetSID()) + "  id=" + std::to_string(m_nMasterId);
+  const std::string sid = std::to_string(pMaster->GetSID());
+  const std::string id = std::to_string(m_nMasterId);
   m_oCallMonsterLimit = Orrin::New<CCallMonsterLimit>(field);
 
   Ref<cfg_Monster> row = pMaster->GetMonsterScheme();
   if (!row) {
-    Log(kLevelError, "CAIPart.Create: oMonsterCfg == null" + who);
+    Log(kLevelError, "CAIPart.Create: oMonsterCfg == null  sid=" + sid + "  id=" + id);
     return false;
   }
   m_u32CreateFrameNo = field ? field->GetCurFrameNo() : 0;
@@ -53,7 +54,7 @@ bool CAIPart::Create(const Ref<IEntity>& pMaster) {
   const Ref<BehaviourTree::Workspace>& workspace = agent->GetWorkspace();
   Ref<BehaviourTree::Tree> tree = workspace ? workspace->LoadTree(row->btreeName) : nullptr;
   if (!tree || !agent->SetTree(tree)) {
-    Log(kLevelError, "CAIPart.Create: Load tree '" + row->btreeName + "' FAIL!" + who);
+    Log(kLevelError, "CAIPart.Create: Load tree '" + row->btreeName + "' FAIL!  sid=" + sid + "  id=" + id);
     return false;
   }
   agent->ResetTree();

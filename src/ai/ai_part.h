@@ -21,7 +21,10 @@ namespace AIService {
 using BattleInterface::IEntity;
 using Orrin::Ref;
 
-class CAIPart : public Orrin::Object, public BattleInterface::IAIPart, public BattleInterface::IEventExecuteSink {
+class CAIPart : public Orrin::Object,
+                public BattleInterface::IAIPart,
+                public BattleInterface::IFrame,
+                public BattleInterface::IEventExecuteSink {
  public:
   explicit CAIPart(const Ref<CEntityController>& oEntityController);
   ~CAIPart() override;

@@ -15,7 +15,7 @@
 
 namespace AIService {
 
-class CAIService : public Orrin::Object, public BattleInterface::IAIService {
+class CAIService : public Orrin::Object, public BattleInterface::IAIService, public BattleInterface::IFrame {
  public:
   explicit CAIService(const Ref<BattleInterface::IBattleField>& oBattleField);
   ~CAIService() override;

@@ -16,27 +16,40 @@ int64_t MillisecondTicks() {
       .count();
 }
 
+std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
 /// The workspace's files through the field's file manager. File trouble goes to the system log, everything
-/// else to the field's.
+/// else to the field's. The manager is asked for at each step, as the field hands it out.
 class FieldFiles : public BehaviourTree::WorkspaceHost {
  public:
   explicit FieldFiles(const Ref<IBattleField>& field) : field_(field) {}
 
   std::optional<std::string> ReadTreeFile(const std::string& path, const std::string& extension) override {
-    std::string where = "  file=" + path + "  ext=" + extension;
     Ref<IFileManager> files = Files();
     if (!files) {
       Orrin::LogError("tree format: fileManager == null!  fullPath=" + path + extension);
       return std::nullopt;
     }
     if (!files->FileExist(path, extension)) return std::nullopt;
-    std::optional<std::vector<uint8_t>> bytes = files->FileOpen(path, extension);
-    if (!bytes) {
-      Orrin::LogError("tree file: fileManager.FileOpen FAIL!" + where);
+
+    files = Files();
+    if (!files) {
+      Orrin::LogError("tree file: fileManager == null!  file=" + path + "  ext=" + extension);
       return std::nullopt;
     }
-    std::string text(bytes->begin(), bytes->end());
-    files->FileClose(path, extension, *bytes);
+    std::optional<std::vector<uint8_t>> bytes = files->FileOpen(path, extension);
+    if (!bytes) {
+      Orrin::LogError("tree file: fileManager.FileOpen FAIL!  file=" + path + "  ext=" + extension);
+      return std::nullopt;
+    }
+
+    std::string text = Text(*bytes);
+    files = Files();
+    if (!files) {
+      Orrin::LogError("tree release: fileManager == null!  file=" + path + "  ext=" + extension);
+    } else {
+      files->FileClose(path, extension, *bytes);
+    }
     return text;
   }
 
@@ -51,9 +64,26 @@ class FieldFiles : public BehaviourTree::WorkspaceHost {
       Orrin::LogError("meta file: fileManager.FileOpen FAIL!  metaFile=" + path + "  ext=" + extension);
       return std::nullopt;
     }
-    std::string text(bytes->begin(), bytes->end());
+    std::string text = Text(*bytes);
     files->FileClose(path, extension, *bytes);
     return text;
+  }
+
+  std::optional<std::vector<std::string>> ReadMetaFolder(const std::string& path,
+                                                         const std::string& extension) override {
+    Ref<IFileManager> files = Files();
+    if (!files) {
+      Orrin::LogError("meta file: fileManager == null  metaFolder=" + path + "  ext=" + extension);
+      return std::nullopt;
+    }
+    std::vector<std::vector<uint8_t>> contents = files->DirOpen(path, extension);
+    if (contents.empty()) {
+      Orrin::LogError("meta file: fileManager.DirOpen FAIL!  metaFolder=" + path + "  ext=" + extension);
+      return std::nullopt;
+    }
+    std::vector<std::string> texts;
+    for (const auto& bytes : contents) texts.push_back(Text(bytes));
+    return texts;
   }
 
   void LogTrace(std::string_view text) override { Write(Detail::kLevelTrace, text); }

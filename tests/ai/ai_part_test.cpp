@@ -64,6 +64,13 @@ TEST_F(AIPartTest, CreateFailsWithoutTreeOrRowAndSaysWho) {
   EXPECT_FALSE(part->Create(rowless));
   EXPECT_TRUE(field->HasLog(2, "CAIPart.Create: oMonsterCfg == null  sid=2  id=8"));
 
+  field->noFiles = true;  // a field that cannot give its files
+  field->AddTree("y", kStepTree);
+  field->AddMonster(10, "y");
+  field->Spawn({.monster = 10}, &created);
+  EXPECT_FALSE(created);
+  EXPECT_TRUE(field->HasLog(2, "CAIPart.Create: Load tree 'y' FAIL!  sid=3  id=10"));
+
   field->AddMonster(9, "");  // no tree: no AI, and no failure
   EXPECT_TRUE(field->service->CreateAIPart(rowless)->Create(field->Spawn({.monster = 9})));
 }

@@ -64,14 +64,22 @@ TEST_F(SkillActionTest, TheSkillsMaskChoosesTheTarget) {
   EXPECT_EQ(caster->skills->uses[0].point, (Vector2{50, 0}));
 }
 
-TEST_F(SkillActionTest, NearestTiesGoToTheLater) {
-  field->AddSkill(101, kEnemyFloorCreature, 100);
-  auto caster = Caster("(tree CEntityController (sequence (SearchTarget 0 NEAREST) (UseSkill 0)))");
-  Enemy({30, 0});
-  auto later = Enemy({0, 30});
-  field->Step();
-  ASSERT_EQ(caster->skills->uses.size(), 1u);
-  EXPECT_EQ(caster->skills->uses[0].victim, later->sid);
+TEST_F(SkillActionTest, NearestAndFarthestTiesGoToTheLater) {
+  for (const char* priority : {"NEAREST", "FAREST"}) {
+    field = New<TestField>();
+    field->Open();
+    field->AddSkill(101, kEnemyFloorCreature, 100);
+    auto caster =
+        Caster(std::string("(tree CEntityController (sequence (SearchTarget 0 ") + priority + ") (UseSkill 0)))");
+    Enemy({10, 0});
+    auto nearLater = Enemy({0, 10});
+    Enemy({50, 0});
+    auto farLater = Enemy({0, 50});
+    field->Step();
+    ASSERT_EQ(caster->skills->uses.size(), 1u) << priority;
+    EXPECT_EQ(caster->skills->uses[0].victim, std::string(priority) == "NEAREST" ? nearLater->sid : farLater->sid)
+        << priority;
+  }
 }
 
 TEST_F(SkillActionTest, UnreachableTargetsLoseTheirPriority) {
@@ -121,6 +129,23 @@ TEST_F(SkillActionTest, ARememberedTargetStaysUnlessSomethingFitsBetter) {
   flier->position = {20, 0};
   field->Step();
   EXPECT_EQ(caster->skills->uses.back().victim, flier->sid);
+}
+
+TEST_F(SkillActionTest, AForcedTargetReplacesTheRememberedOneWhereTheSkillAllows) {
+  field->AddSkill(101, kEnemyFloorCreature, 100);
+  field->AddSkill(102, kEnemyFlyingCreature, 100);
+  auto caster = Caster(kFighter);
+  auto first = Enemy({10, 0});
+  auto second = Enemy({90, 0});
+  auto flier = Enemy({20, 0}, 2);
+  field->Step();
+  caster->ai->ForceSwitchTarget(flier);  // outside skill 0's mask: ignored
+  field->Step();
+  caster->ai->ForceSwitchTarget(second);
+  field->Step();
+  std::vector<uint32_t> victims;
+  for (const auto& use : caster->skills->uses) victims.push_back(use.victim);
+  EXPECT_EQ(victims, (std::vector<uint32_t>{first->sid, first->sid, second->sid}));
 }
 
 TEST_F(SkillActionTest, ResultsOtherThanSuccessStillAnswerSuccess) {

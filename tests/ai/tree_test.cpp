@@ -49,6 +49,15 @@ class MemoryHost : public WorkspaceHost {
   std::optional<std::string> ReadMetaFile(const std::string& path, const std::string& extension) override {
     return Read(path + extension);
   }
+  std::optional<std::vector<std::string>> ReadMetaFolder(const std::string& path,
+                                                         const std::string& extension) override {
+    std::vector<std::string> texts;
+    for (const auto& [name, text] : files_) {
+      if (name.starts_with(path + "/") && name.ends_with(extension)) texts.push_back(text);
+    }
+    if (texts.empty()) return std::nullopt;
+    return texts;
+  }
   void LogTrace(std::string_view text) override {}
   void LogProblem(std::string_view text) override { problems_.emplace_back(text); }
 
@@ -66,9 +75,9 @@ class TreeTest : public testing::Test {
  protected:
   void SetUp() override { files["trees/probe.meta"] = "(meta (version 1) (agents Probe))"; }
 
-  Ref<Workspace> Open() {
-    auto workspace = New<Workspace>(Workspace::Settings{"trees", "probe.meta"},
-                                    std::make_unique<MemoryHost>(files, problems, reads));
+  Ref<Workspace> Open(const std::string& meta = "probe.meta") {
+    auto workspace =
+        New<Workspace>(Workspace::Settings{"trees", meta}, std::make_unique<MemoryHost>(files, problems, reads));
     auto probe = AgentClass::Of<Probe>("Probe");
     probe->AddEnumeration<Mood>("Mood", {{"Calm", 0}, {"Angry", 1}});
     probe->AddMethod("Work", &Probe::Work)
@@ -216,6 +225,12 @@ TEST_F(TreeTest, WithoutItsMetaFileAWorkspaceLoadsNoTree) {
   }
   files.erase("trees/probe.meta");
   EXPECT_FALSE(Open()->IsMetaLoaded());
+
+  // A folder of meta files: each may declare classes.
+  EXPECT_FALSE(Open("meta/")->IsMetaLoaded());
+  files["trees/meta/a.meta"] = "(meta (version 1) (agents Other))";
+  files["trees/meta/b.meta"] = "(meta (version 1) (agents Probe))";
+  EXPECT_TRUE(Open("meta/")->LoadTree("t"));
 }
 
 }  // namespace

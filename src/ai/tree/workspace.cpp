@@ -42,35 +42,48 @@ Workspace::Workspace(Settings settings, std::unique_ptr<WorkspaceHost> host)
 
 Workspace::~Workspace() = default;
 
-// (meta (version 1) (agents ClassName...))
 void Workspace::ReadMeta() {
-  auto [stem, extension] = SplitExtension(settings_.metaFile);
-  std::optional<std::string> text = host_->ReadMetaFile(Joined(settings_.folder, stem), extension);
-  if (!text) return;
+  const std::string& meta = settings_.metaFile;
+  std::vector<std::string> texts;
+  if (!meta.empty() && meta.back() == '/') {
+    auto folder = host_->ReadMetaFolder(Joined(settings_.folder, meta.substr(0, meta.size() - 1)), kMetaExtension);
+    if (!folder) return;
+    texts = std::move(*folder);
+  } else {
+    auto [stem, extension] = SplitExtension(meta);
+    std::optional<std::string> text = host_->ReadMetaFile(Joined(settings_.folder, stem), extension);
+    if (!text) return;
+    texts.push_back(std::move(*text));
+  }
   try {
-    Form meta = ReadForm(*text);
-    if (!meta.Heads("meta")) throw Orrin::FormatError("a meta file is (meta (version N) (agents ...))");
-    bool versionSeen = false;
-    for (size_t i = 1; i < meta.items.size(); ++i) {
-      const Form& item = meta.items[i];
-      if (item.Heads("version") && item.items.size() == 2) {
-        if (item.items[1].atom != std::to_string(kFormatVersion)) {
-          throw Orrin::FormatError("line " + std::to_string(item.line) + ": version " + item.items[1].atom +
-                                   " is not " + std::to_string(kFormatVersion));
-        }
-        versionSeen = true;
-      } else if (item.Heads("agents")) {
-        for (size_t k = 1; k < item.items.size(); ++k) declaredClasses_.insert(item.items[k].atom);
-      } else {
-        throw Orrin::FormatError("line " + std::to_string(item.line) + ": unknown meta entry");
-      }
-    }
-    if (!versionSeen) throw Orrin::FormatError("the meta file states no version");
+    for (const std::string& text : texts) Declare(text);
     metaLoaded_ = true;
   } catch (const Orrin::FormatError& error) {
     declaredClasses_.clear();
-    host_->LogProblem("meta file '" + settings_.metaFile + "': " + error.what());
+    host_->LogProblem("meta file '" + meta + "': " + error.what());
   }
+}
+
+// (meta (version 1) (agents ClassName...))
+void Workspace::Declare(const std::string& text) {
+  Form meta = ReadForm(text);
+  if (!meta.Heads("meta")) throw Orrin::FormatError("a meta file is (meta (version N) (agents ...))");
+  bool versionSeen = false;
+  for (size_t i = 1; i < meta.items.size(); ++i) {
+    const Form& item = meta.items[i];
+    if (item.Heads("version") && item.items.size() == 2) {
+      if (item.items[1].atom != std::to_string(kFormatVersion)) {
+        throw Orrin::FormatError("line " + std::to_string(item.line) + ": version " + item.items[1].atom + " is not " +
+                                 std::to_string(kFormatVersion));
+      }
+      versionSeen = true;
+    } else if (item.Heads("agents")) {
+      for (size_t k = 1; k < item.items.size(); ++k) declaredClasses_.insert(item.items[k].atom);
+    } else {
+      throw Orrin::FormatError("line " + std::to_string(item.line) + ": unknown meta entry");
+    }
+  }
+  if (!versionSeen) throw Orrin::FormatError("the meta file states no version");
 }
 
 void Workspace::Register(const Orrin::Ref<AgentClass>& agentClass) { classes_[agentClass->Name()] = agentClass; }

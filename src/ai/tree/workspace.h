@@ -28,6 +28,9 @@ class WorkspaceHost {
   /// The text of a tree or meta file, or nothing when it cannot be read; the host reports why.
   virtual std::optional<std::string> ReadTreeFile(const std::string& path, const std::string& extension) = 0;
   virtual std::optional<std::string> ReadMetaFile(const std::string& path, const std::string& extension) = 0;
+  /// The texts of every meta file of a folder, or nothing when the folder cannot be read.
+  virtual std::optional<std::vector<std::string>> ReadMetaFolder(const std::string& path,
+                                                                 const std::string& extension) = 0;
   /// An agent's message line.
   virtual void LogTrace(std::string_view text) = 0;
   /// Why a file that was read cannot be used.
@@ -39,13 +42,15 @@ class Workspace : public Orrin::Object {
   /// The version of the tree and meta format that this runtime reads.
   static constexpr int kFormatVersion = 1;
   static constexpr const char* kTreeExtension = ".tree";
+  static constexpr const char* kMetaExtension = ".meta";
 
   struct Settings {
     std::string folder;    // trees are `folder/<name>.tree`
-    std::string metaFile;  // in `folder`, with its extension: "Monsters.meta"
+    std::string metaFile;  // in `folder`, with its extension ("Monsters.meta"), or a folder of ".meta" files ("meta/")
   };
 
-  /// Reads the meta file at once: it names the agent classes that this workspace's trees are written for.
+  /// Reads the meta file, or every file of the meta folder, at once: they name the agent classes that this
+  /// workspace's trees are written for.
   Workspace(Settings settings, std::unique_ptr<WorkspaceHost> host);
   ~Workspace() override;
 
@@ -77,6 +82,8 @@ class Workspace : public Orrin::Object {
 
  private:
   void ReadMeta();
+  /// Adds what one meta file declares. Throws `Orrin::FormatError`.
+  void Declare(const std::string& text);
 
   Settings settings_;
   std::unique_ptr<WorkspaceHost> host_;
