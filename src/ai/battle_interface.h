@@ -328,7 +328,7 @@ class IEntityManager {
   virtual std::vector<uint32_t> GetEntityListByClass(int32_t nEntityClass) = 0;
 };
 
-/// Part 2 of an entity.
+/// The buff part of an entity, BUFF_PART.
 class IBuffPart : public IEntityPart {
  public:
   virtual bool CanAdd(uint32_t unBuffID, uint32_t unBuffLevel, uint32_t unUidAdd) = 0;
@@ -339,7 +339,7 @@ class IBuffPart : public IEntityPart {
   virtual bool IsExist(uint32_t unBuffID, uint32_t unBuffLevel, uint32_t unUidAdd) = 0;
 };
 
-/// Part 4 of an entity.
+/// The move part of an entity, MOVE_PART.
 class IMovePart : public IEntityPart {
  public:
   virtual bool MoveToPos(Vector2 ptDestPos, FindPathResult& enResult) = 0;
@@ -349,7 +349,7 @@ class IMovePart : public IEntityPart {
   virtual void StopMove() = 0;
 };
 
-/// Part 3 of an entity.
+/// The skill part of an entity, SKILL_PART.
 class ISkillPart : public IEntityPart {
  public:
   virtual bool CanUseSkill(uint32_t uiSkillID) = 0;
