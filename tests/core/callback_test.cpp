@@ -165,6 +165,19 @@ TEST(Event, RaisesOverASnapshot) {
   EXPECT_EQ(heard, (std::vector<std::string>{"late"}));  // the raise stopped at the failure
 }
 
+TEST(Event, SurvivesAListenerThatFreesItsOwner) {
+  struct Button : Object {
+    Event<void()> onClick;
+  };
+  Ref<Button> button = New<Button>();
+  int heard = 0;
+  button->onClick.Add([&] { button = nullptr; });  // the last reference: the event itself goes
+  button->onClick.Add([&] { ++heard; });
+  button->onClick.Raise();
+  EXPECT_EQ(button, nullptr);
+  EXPECT_EQ(heard, 1);
+}
+
 TEST(Event, TakesScriptListeners) {
   Event<void(int)> event;
   auto script = New<ScriptFunction>(1);

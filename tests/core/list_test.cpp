@@ -101,6 +101,19 @@ TEST(List, AWalkSeesTheItemsAsTheyWereWhenItBegan) {
   EXPECT_EQ(list.Count(), 0);
 }
 
+TEST(List, AWalkOutlivesTheListsOwner) {
+  struct Party : Object {
+    List<std::string> names{"a", "b", "c"};
+  };
+  Ref<Party> party = New<Party>();
+  std::string seen;
+  for (const std::string& name : party->names) {
+    seen += name;
+    party = nullptr;  // frees the list being walked
+  }
+  EXPECT_EQ(seen, "abc");
+}
+
 TEST(List, SortsStablyAndSafely) {
   struct Hero {
     int rank;
