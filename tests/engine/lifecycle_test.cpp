@@ -95,7 +95,8 @@ TEST_F(Lifecycle, PauseFocusAndQuitReachLiveComponents) {
   Frames(1);
   log.clear();
   int lowMemory = 0;
-  int listener = Runtime::AddLowMemoryListener([&] { ++lowMemory; });
+  Callback<void()> listener = [&] { ++lowMemory; };
+  Runtime::AddLowMemoryListener(listener);
   Runtime::NotifyPause(true);
   Runtime::NotifyFocus(false);
   Runtime::NotifyLowMemory();

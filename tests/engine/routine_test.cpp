@@ -183,3 +183,59 @@ TEST_F(Routines, AnExceptionInARoutineIsLoggedAndEndsOnlyThatRoutine) {
 
 }  // namespace
 }  // namespace Engine::Testing
+
+namespace Engine::Testing {
+namespace {
+
+/// Listens to an event with a routine running; when the event fires, it takes everything down from inside.
+class Selfish : public Component {
+  ORRIN_CLASS(Selfish, Component);
+
+ public:
+  Event<void()>* event = nullptr;
+  Callback<void()> listener;
+  Ref<RoutineHandle> routine;
+  bool heard = false;
+
+  void OnStart() override {
+    routine = StartRoutine(Wait());
+    listener = Callback<void()>(Ref<Selfish>(this), &Selfish::Heard);  // holds the component for the call
+    event->Add(listener);
+  }
+
+ private:
+  Routine Wait() {
+    for (;;) co_await NextFrame();
+  }
+  void Heard() {
+    heard = true;
+    event->Remove(listener);  // the event being raised
+    StopRoutine(routine);
+    EngineObject::DestroyNow(Owner());
+    listener = nullptr;  // its own callback would hold it forever; the raise holds a copy meanwhile
+  }
+};
+
+TEST_F(Routines, ACallbackThatTearsDownItsOwnWorldIsSafe) {
+  Event<void()> event;
+  int others = 0;
+  event.Add([&] { ++others; });
+  auto object = New<SceneObject>("a");
+  auto selfish = object->AddComponent<Selfish>();
+  selfish->event = &event;
+  Frames(1);
+  event.Add([&] { ++others; });
+  Ref<RoutineHandle> routine = selfish->routine;
+  selfish = nullptr;
+  object = nullptr;
+  event.Raise();
+  EXPECT_EQ(others, 2);  // the raise went on past the listener that left
+  EXPECT_EQ(event.Count(), 2);
+  EXPECT_FALSE(routine->IsAlive());
+  Frames(1);
+  event.Raise();
+  EXPECT_EQ(others, 4);
+}
+
+}  // namespace
+}  // namespace Engine::Testing

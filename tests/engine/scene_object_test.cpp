@@ -149,7 +149,7 @@ TEST_F(SceneObjects, ReparentingKeepsTheWorldPoseOrTheLocalOne) {
   EXPECT_THROW(parent->GetChild(2), RangeError);
   local->SetParent(nullptr);
   EXPECT_EQ(local->GetParent(), nullptr);
-  EXPECT_EQ(Scene::Active()->Roots().back(), local);
+  EXPECT_EQ(Scene::Active()->Roots()[Scene::Active()->RootCount() - 1], local);
 }
 
 TEST_F(SceneObjects, FindsByPathNameAndComponentType) {
@@ -184,11 +184,11 @@ TEST_F(SceneObjects, FindsByPathNameAndComponentType) {
     EXPECT_EQ(static_cast<bool>(c.from->FindComponent<Speaker>(c.where, c.includeInactive)), c.finds)
         << c.from->Name() << " " << static_cast<int>(c.where) << " " << c.includeInactive;
   EXPECT_EQ(hand->FindComponent<Recorder>(ComponentSearch::SelfAndAncestors), recorder);
-  EXPECT_EQ(hand->FindComponents<Component>().size(), 2u);  // the transform and the speaker
+  EXPECT_EQ(hand->FindComponents<Component>().Count(), 2);  // the transform and the speaker
   EXPECT_EQ(Scene::FindComponentOfType<Loud>(true), loud);
   EXPECT_EQ(Scene::FindComponentOfType<Loud>(), nullptr);
   arm->SetActive(true);
-  EXPECT_EQ(root->FindComponents<Speaker>(ComponentSearch::SelfAndDescendants, false).size(), 1u);
+  EXPECT_EQ(root->FindComponents<Speaker>(ComponentSearch::SelfAndDescendants, false).Count(), 1);
 }
 
 TEST_F(SceneObjects, KeptObjectsSurviveASceneChange) {
@@ -212,11 +212,12 @@ TEST_F(SceneObjects, KeptObjectsSurviveASceneChange) {
   EXPECT_TRUE(keptChild);
   EXPECT_FALSE(first->IsLoaded());
   EXPECT_EQ(Scene::Active(), second);
-  EXPECT_EQ(Scene::Loaded(), (std::vector<Ref<Scene>>{second}));
+  EXPECT_EQ(Scene::Loaded().Count(), 1);
+  EXPECT_EQ(Scene::Loaded()[0], second);
   EXPECT_EQ(Scene::FindObject("second content")->GetScene(), second);
   EXPECT_EQ(Scene::FindObject("kept child"), keptChild);
   Ref<Scene> extra = Scene::Load("extra", true);
-  EXPECT_EQ(Scene::Loaded().size(), 2u);
+  EXPECT_EQ(Scene::Loaded().Count(), 2);
   Scene::Unload(extra);
   EXPECT_EQ(Scene::Active(), second);
   EXPECT_EQ(loads, 3);

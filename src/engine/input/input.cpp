@@ -147,7 +147,11 @@ Touch Input::GetTouch(int32_t index) {
   return s.touches[index];
 }
 
-std::vector<Touch> Input::Touches() { return S().touches; }
+List<Touch> Input::Touches() {
+  List<Touch> touches;
+  for (const Touch& touch : S().touches) touches.Add(touch);
+  return touches;
+}
 Vector2 Input::MousePosition() { return S().mousePosition; }
 Vector2 Input::MouseDelta() { return S().mouseDelta; }
 Vector2 Input::MouseWheel() { return S().wheel; }

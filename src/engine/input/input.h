@@ -5,7 +5,8 @@
 // since the last frame at once, so that every component sees the same state for a whole frame.
 
 #include <cstdint>
-#include <vector>
+#include "core/list.h"
+#include "core/reflect.h"
 
 #include "engine/engine.h"
 #include "engine/math/vector.h"
@@ -16,6 +17,8 @@ enum class TouchPhase : int32_t { Began = 0, Moved = 1, Stationary = 2, Ended = 
 
 /// One finger on the screen, in pixels from the lower left.
 struct Touch {
+  ORRIN_VALUE(Touch);
+
   int32_t fingerId = 0;
   Vector2 position;
   /// Movement since the previous frame.
@@ -86,7 +89,7 @@ class Input {
   static int32_t TouchCount();
   /// Throws `RangeError` outside [0, TouchCount()).
   static Touch GetTouch(int32_t index);
-  static std::vector<Touch> Touches();
+  static List<Touch> Touches();
 
   static Vector2 MousePosition();
   /// How far the mouse moved since the previous frame, in pixels.

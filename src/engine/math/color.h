@@ -11,6 +11,8 @@ namespace Engine {
 struct Color8;
 
 struct Color {
+  ORRIN_VALUE(Color);
+
   float r = 0.0f;
   float g = 0.0f;
   float b = 0.0f;
@@ -38,6 +40,8 @@ struct Color {
 };
 
 struct Color8 {
+  ORRIN_VALUE(Color8);
+
   uint8_t r = 0;
   uint8_t g = 0;
   uint8_t b = 0;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "core/errors.h"
 
 namespace Engine {
 
@@ -44,6 +47,11 @@ float Curve::Evaluate(float time) const {
   float h01 = -2.0f * t3 + 3.0f * t2;
   float h11 = t3 - t2;
   return h00 * a.value + h10 * span * a.outTangent + h01 * b.value + h11 * span * b.inTangent;
+}
+
+CurveKey Curve::GetKey(int32_t index) const {
+  if (index < 0 || index >= KeyCount()) throw RangeError("Curve: no key " + std::to_string(index));
+  return keys[static_cast<size_t>(index)];
 }
 
 float Curve::Duration() const { return keys.empty() ? 0.0f : keys.back().time - keys.front().time; }

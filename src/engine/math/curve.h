@@ -3,12 +3,15 @@
 
 #include <vector>
 
+#include "core/reflect.h"
 #include "engine/engine.h"
 
 namespace Engine {
 
 /// One key of a curve: the value at a time and the slopes arriving at it and leaving it.
 struct CurveKey {
+  ORRIN_VALUE(CurveKey);
+
   float time = 0.0f;
   float value = 0.0f;
   float inTangent = 0.0f;
@@ -20,8 +23,10 @@ struct CurveKey {
 /// A curve over time. Before the first key it holds the first value and after the last key the last value (clamped
 /// ends). A curve without keys is 0 everywhere.
 struct Curve {
-  /// In time order; `AddKey` keeps them so.
-  std::vector<CurveKey> keys;
+  ORRIN_VALUE(Curve);
+
+  /// In time order; `AddKey` keeps them so. Scripts reach them through `KeyCount` and `GetKey`.
+  HOST_ONLY std::vector<CurveKey> keys;
 
   Curve() = default;
   Curve(std::initializer_list<CurveKey> keys);
@@ -34,6 +39,9 @@ struct Curve {
   int AddKey(CurveKey key);
   /// The value at `time`.
   float Evaluate(float time) const;
+  int32_t KeyCount() const { return static_cast<int32_t>(keys.size()); }
+  /// Throws `RangeError` outside [0, KeyCount()).
+  CurveKey GetKey(int32_t index) const;
   /// Time of the last key minus that of the first; 0 without keys.
   float Duration() const;
   bool operator==(const Curve&) const = default;

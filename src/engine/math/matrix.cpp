@@ -1,6 +1,9 @@
 #include "engine/math/matrix.h"
 
 #include <cmath>
+#include <string>
+
+#include "core/errors.h"
 
 namespace Engine {
 
@@ -50,6 +53,23 @@ Matrix4 Matrix4::Perspective(float fieldOfViewDegrees, float aspect, float zNear
   r(2, 3) = 2.0f * zFar * zNear / (zNear - zFar);
   r(3, 2) = -1.0f;
   return r;
+}
+
+namespace {
+void CheckIndex(int32_t row, int32_t column) {
+  if (row < 0 || row > 3 || column < 0 || column > 3)
+    throw RangeError("Matrix4: no element at row " + std::to_string(row) + ", column " + std::to_string(column));
+}
+}  // namespace
+
+float Matrix4::Get(int32_t row, int32_t column) const {
+  CheckIndex(row, column);
+  return (*this)(row, column);
+}
+
+void Matrix4::Set(int32_t row, int32_t column, float value) {
+  CheckIndex(row, column);
+  (*this)(row, column) = value;
 }
 
 Matrix4 Matrix4::operator*(const Matrix4& o) const {

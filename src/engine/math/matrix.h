@@ -9,8 +9,10 @@
 namespace Engine {
 
 struct Matrix4 {
+  ORRIN_VALUE(Matrix4);
+
   /// Column-major: m[column * 4 + row], the layout drawing code uploads as is.
-  std::array<float, 16> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  HOST_ONLY std::array<float, 16> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
   static Matrix4 Identity() { return {}; }
   /// Translation, then rotation, then scale, as a transform applies them to a point: T * R * S.
@@ -19,6 +21,9 @@ struct Matrix4 {
   static Matrix4 Perspective(float fieldOfViewDegrees, float aspect, float zNear, float zFar);
 
   float operator()(int row, int column) const { return m[column * 4 + row]; }
+  /// The element at `row` and `column`, each 0 to 3; throws `RangeError` outside.
+  float Get(int32_t row, int32_t column) const;
+  void Set(int32_t row, int32_t column, float value);
   float& operator()(int row, int column) { return m[column * 4 + row]; }
 
   Matrix4 operator*(const Matrix4& o) const;

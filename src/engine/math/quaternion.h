@@ -7,6 +7,8 @@
 namespace Engine {
 
 struct Quaternion {
+  ORRIN_VALUE(Quaternion);
+
   float x = 0.0f;
   float y = 0.0f;
   float z = 0.0f;

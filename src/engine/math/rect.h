@@ -6,6 +6,8 @@
 namespace Engine {
 
 struct Rect {
+  ORRIN_VALUE(Rect);
+
   float x = 0.0f;  // left
   float y = 0.0f;  // bottom
   float width = 0.0f;
@@ -29,6 +31,8 @@ struct Rect {
 };
 
 struct Box {
+  ORRIN_VALUE(Box);
+
   Vector3 center;
   Vector3 extents;  // half the size; never negative
 

@@ -3,11 +3,14 @@
 
 #include <cmath>
 
+#include "core/reflect.h"
 #include "engine/math/functions.h"
 
 namespace Engine {
 
 struct Vector2 {
+  ORRIN_VALUE(Vector2);
+
   float x = 0.0f;
   float y = 0.0f;
 
@@ -35,6 +38,8 @@ struct Vector2 {
 };
 
 struct Vector3 {
+  ORRIN_VALUE(Vector3);
+
   float x = 0.0f;
   float y = 0.0f;
   float z = 0.0f;
@@ -68,6 +73,8 @@ struct Vector3 {
 };
 
 struct Vector4 {
+  ORRIN_VALUE(Vector4);
+
   float x = 0.0f;
   float y = 0.0f;
   float z = 0.0f;

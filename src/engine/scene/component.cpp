@@ -57,12 +57,6 @@ void Component::CancelCall(std::string_view name) { Runtime::CancelCalls(*this, 
 void Component::CancelAllCalls() { Runtime::CancelCalls(*this, {}, true); }
 bool Component::IsCallPending(std::string_view name) const { return Runtime::HasCall(*this, name); }
 
-void Component::CallByName(Component& target, const std::string& method) {
-  throw StateError("cannot call \"" + method + "\" by name: the class registry is not available");
-}
-
-void Component::ReleaseReferences() {}
-
 void Component::StartPending(Component& component) { Lifecycle::StartWithAncestors(component); }
 
 void Component::DestroyImmediately() {

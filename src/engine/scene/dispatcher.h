@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/reflect.h"
 #include "engine/engine.h"
 
 namespace Engine {
@@ -12,7 +13,7 @@ namespace Engine {
 /// and from work the dispatcher itself runs, so nothing runs inside the caller's call. Safe from any thread.
 class Dispatcher {
  public:
-  static void Post(std::function<void()> work);
+  HOST_ONLY static void Post(std::function<void()> work);
   /// Items waiting for the next frame.
   static int32_t Pending();
 
@@ -27,7 +28,7 @@ class Dispatcher {
 class WorkPool {
  public:
   /// Queues `work`; the threads start on first use.
-  static void Run(std::function<void()> work);
+  HOST_ONLY static void Run(std::function<void()> work);
   /// Number of worker threads.
   static int32_t ThreadCount();
 };

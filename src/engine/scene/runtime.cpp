@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/event.h"
 #include "core/log.h"
 #include "engine/input/input.h"
 #include "engine/scene/component.h"
@@ -45,7 +46,7 @@ struct State {
   std::vector<Doomed> doomed;
   std::vector<DelayedCall> calls;
   std::vector<Handler> stages[kStageCount];
-  std::vector<Handler> lowMemoryListeners;
+  Event<void()> lowMemory;
   int32_t nextHandlerId = 1;
   bool playing = true;
   bool editor = false;
@@ -201,20 +202,11 @@ void Runtime::NotifyFocus(bool focused) {
 }
 
 void Runtime::NotifyLowMemory() {
-  std::vector<Handler> snapshot = S().lowMemoryListeners;
-  for (const Handler& listener : snapshot) Guard("a low-memory listener", nullptr, listener.run);
+  Guard("the low-memory listeners", nullptr, [] { S().lowMemory.Raise(); });
 }
 
-int32_t Runtime::AddLowMemoryListener(std::function<void()> listener) {
-  State& s = S();
-  int32_t id = s.nextHandlerId++;
-  s.lowMemoryListeners.push_back({id, std::move(listener)});
-  return id;
-}
-
-void Runtime::RemoveLowMemoryListener(int32_t id) {
-  std::erase_if(S().lowMemoryListeners, [&](const Handler& h) { return h.id == id; });
-}
+void Runtime::AddLowMemoryListener(Callback<void()> listener) { S().lowMemory.Add(std::move(listener)); }
+void Runtime::RemoveLowMemoryListener(const Callback<void()>& listener) { S().lowMemory.Remove(listener); }
 
 void Runtime::LogCallbackError(const char* what, const EngineObject* who, const std::exception& error) {
   std::string line = std::string(what);

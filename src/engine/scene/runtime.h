@@ -21,7 +21,9 @@
 #include <string>
 #include <thread>
 
+#include "core/callback.h"
 #include "core/ref.h"
+#include "core/reflect.h"
 #include "engine/engine.h"
 
 namespace Engine {
@@ -41,8 +43,8 @@ class Runtime {
 
   /// Adds a handler to a stage; handlers run in the order added, each guarded so that an exception is logged and
   /// the frame goes on. Returns an id for `RemoveStageHandler`.
-  static int32_t AddStageHandler(FrameStage stage, std::function<void()> handler);
-  static void RemoveStageHandler(int32_t id);
+  HOST_ONLY static int32_t AddStageHandler(FrameStage stage, std::function<void()> handler);
+  HOST_ONLY static void RemoveStageHandler(int32_t id);
 
   /// True on the thread that runs the frames, and before the first frame on any thread.
   static bool IsMainThread();
@@ -62,23 +64,24 @@ class Runtime {
   static void NotifyPause(bool paused);
   /// The platform reports that the application gained or lost focus; components get `OnFocus`.
   static void NotifyFocus(bool focused);
-  /// The platform reports low memory; the listeners hear it.
+  /// The platform reports low memory; the listeners hear it, in the order they were added.
   static void NotifyLowMemory();
-  static int32_t AddLowMemoryListener(std::function<void()> listener);
-  static void RemoveLowMemoryListener(int32_t id);
+  static void AddLowMemoryListener(Callback<void()> listener);
+  /// Removes the last registration of an equal listener; an absent one is ignored.
+  static void RemoveLowMemoryListener(const Callback<void()>& listener);
 
   /// Calls `call`, logging an error it throws as an exception so that the frame goes on; used wherever the
   /// engine calls out. `what` and `who` name the call in the log line. Errors that are not `std::exception`s (a
   /// script machine's unwinding) pass through.
   template <class F>
-  static void Guard(const char* what, const EngineObject* who, F&& call) {
+  HOST_ONLY static void Guard(const char* what, const EngineObject* who, F&& call) {
     try {
       call();
     } catch (const std::exception& error) {
       LogCallbackError(what, who, error);
     }
   }
-  static void LogCallbackError(const char* what, const EngineObject* who, const std::exception& error);
+  HOST_ONLY static void LogCallbackError(const char* what, const EngineObject* who, const std::exception& error);
 
  private:
   friend class Component;

@@ -14,8 +14,8 @@ struct Scenes {
   Ref<Scene> active;
   Ref<Scene> kept;
   Scene::Builder builder;
-  std::vector<Scene::Listener> loadedListeners;
-  std::vector<Scene::Listener> unloadedListeners;
+  Event<void(Ref<Scene>)> loadedListeners;
+  Event<void(Ref<Scene>)> unloadedListeners;
 };
 
 // Lives as long as the process, like the runtime's state.
@@ -24,10 +24,8 @@ Scenes& All() {
   return *scenes;
 }
 
-void Tell(const std::vector<Scene::Listener>& listeners, const Ref<Scene>& scene) {
-  std::vector<Scene::Listener> snapshot = listeners;
-  for (const Scene::Listener& listener : snapshot)
-    Runtime::Guard("a scene listener", nullptr, [&] { listener(scene); });
+void Tell(const Event<void(Ref<Scene>)>& listeners, const Ref<Scene>& scene) {
+  Runtime::Guard("a scene listener", nullptr, [&] { listeners.Raise(scene); });
 }
 
 }  // namespace
@@ -53,9 +51,17 @@ void Scene::SetActive(const Ref<Scene>& scene) {
   All().active = scene;
 }
 
-std::vector<Ref<Scene>> Scene::Loaded() {
+List<Ref<Scene>> Scene::Loaded() {
   Active();
-  return All().loaded;
+  List<Ref<Scene>> loaded;
+  for (const Ref<Scene>& scene : All().loaded) loaded.Add(scene);
+  return loaded;
+}
+
+List<Ref<SceneObject>> Scene::Roots() const {
+  List<Ref<SceneObject>> roots;
+  for (const Ref<SceneObject>& root : roots_) roots.Add(root);
+  return roots;
 }
 
 Scene& Scene::Kept() {
@@ -65,7 +71,8 @@ Scene& Scene::Kept() {
 }
 
 std::vector<Ref<Scene>> Scene::Searched() {
-  std::vector<Ref<Scene>> scenes = Loaded();
+  Active();
+  std::vector<Ref<Scene>> scenes = All().loaded;
   scenes.emplace_back(&Kept());
   return scenes;
 }
@@ -73,7 +80,7 @@ std::vector<Ref<Scene>> Scene::Searched() {
 Ref<Scene> Scene::Load(const std::string& name, bool additive) {
   Scenes& all = All();
   if (!additive) {
-    for (const Ref<Scene>& scene : Loaded()) Unload(scene);
+    for (const Ref<Scene>& scene : std::vector(all.loaded)) Unload(scene);
     all.loaded.clear();  // and the empty scene that unloading the last one left
   }
   Ref<Scene> scene = New<Scene>(name);
@@ -98,8 +105,10 @@ void Scene::Unload(const Ref<Scene>& scene) {
 }
 
 void Scene::SetBuilder(Builder builder) { All().builder = std::move(builder); }
-void Scene::AddLoadedListener(Listener listener) { All().loadedListeners.push_back(std::move(listener)); }
-void Scene::AddUnloadedListener(Listener listener) { All().unloadedListeners.push_back(std::move(listener)); }
+void Scene::AddLoadedListener(Listener listener) { All().loadedListeners.Add(std::move(listener)); }
+void Scene::RemoveLoadedListener(const Listener& listener) { All().loadedListeners.Remove(listener); }
+void Scene::AddUnloadedListener(Listener listener) { All().unloadedListeners.Add(std::move(listener)); }
+void Scene::RemoveUnloadedListener(const Listener& listener) { All().unloadedListeners.Remove(listener); }
 
 Ref<SceneObject> Scene::FindObject(std::string_view name) {
   for (const Ref<Scene>& scene : Searched()) {

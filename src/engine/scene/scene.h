@@ -2,9 +2,12 @@
 // Scenes: the lists of root objects that are loaded at a time. One scene is active and receives new roots; a
 // hidden scene of kept objects holds the roots marked to survive scene changes.
 
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "core/callback.h"
+#include "core/event.h"
+#include "core/list.h"
 
 #include "engine/scene/scene_object.h"
 
@@ -16,24 +19,24 @@ class Scene : public Object {
  public:
   /// Fills a freshly made scene with its content; the content loader installs one. It runs inside `Load`, with
   /// the new scene active, and may throw: the error is logged and the scene stays, empty or partly filled.
-  using Builder = std::function<void(const Ref<Scene>& scene)>;
+  using Builder = Callback<void(Ref<Scene> scene)>;
   /// Hears a scene that was loaded or is being unloaded.
-  using Listener = std::function<void(const Ref<Scene>& scene)>;
+  using Listener = Callback<void(Ref<Scene> scene)>;
 
   explicit Scene(std::string name);
   ~Scene() override;
 
   const std::string& Name() const { return name_; }
   bool IsLoaded() const { return loaded_; }
-  /// The roots, in order.
-  const std::vector<Ref<SceneObject>>& Roots() const { return roots_; }
+  /// The roots, in order, as they are now.
+  List<Ref<SceneObject>> Roots() const;
   int32_t RootCount() const { return static_cast<int32_t>(roots_.size()); }
 
   /// The scene that receives new roots. Before any load it is an empty scene named "".
   static Ref<Scene> Active();
   static void SetActive(const Ref<Scene>& scene);
   /// The scenes that are loaded, in load order, without the scene of kept objects.
-  static std::vector<Ref<Scene>> Loaded();
+  static List<Ref<Scene>> Loaded();
   /// Makes the scene `name` and builds it. Unless `additive`, every other loaded scene is unloaded first, so
   /// that only kept objects survive.
   static Ref<Scene> Load(const std::string& name, bool additive = false);
@@ -42,7 +45,9 @@ class Scene : public Object {
   static void Unload(const Ref<Scene>& scene);
   static void SetBuilder(Builder builder);
   static void AddLoadedListener(Listener listener);
+  static void RemoveLoadedListener(const Listener& listener);
   static void AddUnloadedListener(Listener listener);
+  static void RemoveUnloadedListener(const Listener& listener);
 
   /// The first active object of that name in the loaded scenes, searched depth first, kept objects included.
   static Ref<SceneObject> FindObject(std::string_view name);
@@ -50,7 +55,10 @@ class Scene : public Object {
   template <class T>
   static Ref<T> FindComponentOfType(bool includeInactive = false);
   template <class T>
-  static std::vector<Ref<T>> FindComponentsOfType(bool includeInactive = false);
+  static List<Ref<T>> FindComponentsOfType(bool includeInactive = false);
+  /// The scripts' forms, by class or interface.
+  static Ref<Component> FindComponentOfType(const ClassInfo* type, bool includeInactive = false);
+  static List<Ref<Component>> FindComponentsOfType(const ClassInfo* type, bool includeInactive = false);
 
  private:
   friend class SceneObject;
@@ -72,12 +80,12 @@ Ref<T> Scene::FindComponentOfType(bool includeInactive) {
 }
 
 template <class T>
-std::vector<Ref<T>> Scene::FindComponentsOfType(bool includeInactive) {
-  std::vector<Ref<T>> found;
+List<Ref<T>> Scene::FindComponentsOfType(bool includeInactive) {
+  List<Ref<T>> found;
   for (const Ref<Scene>& scene : Searched())
     for (const Ref<SceneObject>& root : std::vector(scene->roots_))
-      for (Ref<T>& match : root->FindComponents<T>(ComponentSearch::SelfAndDescendants, includeInactive))
-        found.push_back(std::move(match));
+      for (const Ref<T>& match : root->FindComponents<T>(ComponentSearch::SelfAndDescendants, includeInactive))
+        found.Add(match);
   return found;
 }
 

@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/list.h"
+
 #include "engine/scene/component.h"
 #include "engine/scene/engine_object.h"
 #include "engine/scene/transform.h"
@@ -83,7 +85,23 @@ class SceneObject : public EngineObject {
   template <class T>
   Ref<T> FindComponent(ComponentSearch where = ComponentSearch::Self, bool includeInactive = true) const;
   template <class T>
-  std::vector<Ref<T>> FindComponents(ComponentSearch where = ComponentSearch::Self, bool includeInactive = true) const;
+  List<Ref<T>> FindComponents(ComponentSearch where = ComponentSearch::Self, bool includeInactive = true) const;
+
+  /// The scripts' forms: `type` names a component class or an interface (`node:AddComponent(Host.Foo)`).
+  /// `AddComponent` throws `ArgumentError` for a class that is no component or cannot be made, and for transforms
+  /// other than `RectTransform`.
+  Ref<Component> AddComponent(const ClassInfo* type);
+  Ref<Component> FindComponent(const ClassInfo* type, ComponentSearch where = ComponentSearch::Self,
+                               bool includeInactive = true) const;
+  List<Ref<Component>> FindComponents(const ClassInfo* type, ComponentSearch where = ComponentSearch::Self,
+                                      bool includeInactive = true) const;
+
+  /// A deep copy of `original` and its descendants, under `parent` (null: a root of the active scene). Every
+  /// component is made anew with its stored fields copied through the class registry: references to objects and
+  /// components inside the copied tree point to their copies, references to anything else (assets, outside
+  /// objects) are shared, and fields that are not stored start fresh. `OnCreate` runs inside this call, once every
+  /// component of the copy exists, for the parts that are active.
+  static Ref<SceneObject> Copy(const Ref<SceneObject>& original, const Ref<SceneObject>& parent = nullptr);
 
   int32_t ComponentCount() const { return static_cast<int32_t>(components_.size()); }
   /// Throws `RangeError` outside [0, ComponentCount()).
@@ -178,10 +196,10 @@ Ref<T> SceneObject::FindComponent(ComponentSearch where, bool includeInactive) c
 }
 
 template <class T>
-std::vector<Ref<T>> SceneObject::FindComponents(ComponentSearch where, bool includeInactive) const {
-  std::vector<Ref<T>> found;
+List<Ref<T>> SceneObject::FindComponents(ComponentSearch where, bool includeInactive) const {
+  List<Ref<T>> found;
   VisitComponents(where, includeInactive, [&](const Ref<Component>& component) {
-    if (Ref<T> match = Cast<T>(component)) found.push_back(std::move(match));
+    if (Ref<T> match = Cast<T>(component)) found.Add(std::move(match));
     return false;
   });
   return found;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/reflect.h"
 #include "engine/engine.h"
 
 namespace Engine {
@@ -74,8 +75,8 @@ class Time {
   static bool InFixedStep();
 
   /// Replaces the clock; for the application's start and for tests, before the first frame.
-  static void SetClock(std::unique_ptr<Clock> clock);
-  static Clock& GetClock();
+  HOST_ONLY static void SetClock(std::unique_ptr<Clock> clock);
+  HOST_ONLY static Clock& GetClock();
 
  private:
   friend class Runtime;

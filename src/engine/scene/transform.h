@@ -55,9 +55,9 @@ class Transform : public Component {
   virtual void CopyPoseFrom(const Transform& other);
 
  private:
-  Vector3 localPosition_;
-  Quaternion localRotation_;
-  Vector3 localScale_ = Vector3::One();
+  STORED Vector3 localPosition_;
+  STORED Quaternion localRotation_;
+  STORED Vector3 localScale_ = Vector3::One();
 };
 
 /// A transform laid out in its parent's rectangle. Each edge hangs from an anchor, a fraction of the parent's
@@ -98,11 +98,11 @@ class RectTransform : public Transform {
   /// Places this rectangle in its parent, then the rect-transform children in it.
   void Layout();
 
-  Vector2 anchorMin_{0.5f, 0.5f};
-  Vector2 anchorMax_{0.5f, 0.5f};
-  Vector2 pivot_{0.5f, 0.5f};
-  Vector2 sizeDelta_{100.0f, 100.0f};
-  Vector2 anchoredPosition_;
+  STORED Vector2 anchorMin_{0.5f, 0.5f};
+  STORED Vector2 anchorMax_{0.5f, 0.5f};
+  STORED Vector2 pivot_{0.5f, 0.5f};
+  STORED Vector2 sizeDelta_{100.0f, 100.0f};
+  STORED Vector2 anchoredPosition_;
 };
 
 }  // namespace Engine
