@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/any.h"
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -322,8 +323,12 @@ void AppendInteger(std::string& out, bool negative, uint64_t magnitude, uint64_t
     AppendPattern(out, FromInteger(negative, magnitude), format);
     return;
   }
-  Decimal number = FromInteger(negative, magnitude);
   const int precision = standard->precision;
+  Decimal number;
+  if (standard->letter != 0 && standard->letter != 'D' && standard->letter != 'd' && standard->letter != 'X' &&
+      standard->letter != 'x') {
+    number = FromInteger(negative, magnitude);
+  }
   switch (standard->letter) {
     case 0:
     case 'G':
@@ -546,6 +551,22 @@ void FormatArg::AppendTo(std::string& out, std::string_view format) const {
     }
     case Kind::Custom: append_(out, value_.custom, format); return;
   }
+}
+
+FormatArg MakeFormatArg(const Any& value) {
+  return FormatArg::Custom(&value, [](std::string& out, const void* erased, std::string_view format) {
+    const Any& any = *static_cast<const Any*>(erased);
+    switch (any.Kind()) {
+      case AnyKind::Null: return;
+      case AnyKind::Bool: FormatArg::Bool(any.AsBool()).AppendTo(out, format); return;
+      case AnyKind::Integer: FormatArg::Signed(any.AsInteger()).AppendTo(out, format); return;
+      case AnyKind::Float: FormatArg::Double(any.AsFloat()).AppendTo(out, format); return;
+      case AnyKind::Text: out += any.AsText(); return;
+      case AnyKind::Bytes: out += TypeName(typeid(Bytes)); return;
+      case AnyKind::Object:
+      case AnyKind::Value: out += any.Describe(); return;  // the class name
+    }
+  });
 }
 
 void AppendFormatArgs(std::string& out, std::string_view format, std::span<const FormatArg> args) {

@@ -82,6 +82,11 @@ class FormatArg {
   Appender append_ = nullptr;
 };
 
+class Any;
+/// A value from a script: null prints nothing, booleans, integers, floats (doubles) and texts as above, and objects,
+/// buffers and value types their class name ("Orrin.Battle.Card").
+FormatArg MakeFormatArg(const Any& value);
+
 namespace Detail {
 template <class T>
 concept HasTextFormatter = requires(std::string& out, const T& value) {

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "core/any.h"
 #include "core/errors.h"
 
 namespace Orrin {
@@ -76,6 +77,14 @@ TEST(Format, PrintsValuesOfEveryKind) {
   EXPECT_EQ(ToText(Named{}), "named");
   EXPECT_EQ(ToText(std::numeric_limits<int64_t>::min()), "-9223372036854775808");
   EXPECT_EQ(ToText(std::numeric_limits<uint64_t>::max()), "18446744073709551615");
+}
+
+TEST(Format, PrintsScriptValues) {
+  const std::vector<Any> args{Any(), Any(true), Any(int64_t{-7}), Any(0.5), Any(std::string("text")), Any(Bytes{1})};
+  std::vector<FormatArg> list;
+  for (const Any& arg : args) list.push_back(MakeFormatArg(arg));
+  EXPECT_EQ(FormatArgs("[{0}|{1}|{2:D3}|{3:F1}|{4,5}|{5}]", list), "[|True|-007|0.5| text|Orrin.Bytes]");
+  EXPECT_EQ(Format("{0}", Any(2.0)), "2");
 }
 
 TEST(Format, PrintsIntegersInStandardFormats) {
