@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/any.h"
 #include "core/errors.h"
@@ -234,38 +235,67 @@ std::optional<Standard> ParseStandard(std::string_view format) {
   return standard;
 }
 
-/// A pattern of digit places: "00", "#,##0.00", "0.#%", "'x'0".
-void AppendPattern(std::string& out, Decimal number, std::string_view pattern) {
-  // First pass: where the digit places are.
+/// Where a pattern section has its digit places.
+struct PatternLayout {
   int integerPlaces = 0, firstZero = -1, decimalPlaces = 0, lastDecimalZero = 0, percents = 0;
-  bool afterPoint = false, grouped = false;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    const char c = pattern[i];
-    if (c == '\\') {
-      ++i;
-    } else if (c == '\'' || c == '"') {
-      const size_t close = pattern.find(c, i + 1);
-      i = close == std::string_view::npos ? pattern.size() : close;
-    } else if (c == '0' || c == '#') {
+  bool grouped = false;
+};
+
+/// The index after a quoted run or an escaped character that starts at `i`, or `i` when there is none there.
+size_t SkipLiteral(std::string_view pattern, size_t i) {
+  const char c = pattern[i];
+  if (c == '\\') return std::min(i + 2, pattern.size());
+  if (c == '\'' || c == '"') {
+    const size_t close = pattern.find(c, i + 1);
+    return close == std::string_view::npos ? pattern.size() : close + 1;
+  }
+  return i;
+}
+
+PatternLayout ReadLayout(std::string_view section) {
+  PatternLayout layout;
+  bool afterPoint = false;
+  for (size_t i = 0; i < section.size();) {
+    if (const size_t next = SkipLiteral(section, i); next != i) {
+      i = next;
+      continue;
+    }
+    const char c = section[i++];
+    if (c == '0' || c == '#') {
       if (afterPoint) {
-        ++decimalPlaces;
-        if (c == '0') lastDecimalZero = decimalPlaces;
+        ++layout.decimalPlaces;
+        if (c == '0') layout.lastDecimalZero = layout.decimalPlaces;
       } else {
-        if (c == '0' && firstZero < 0) firstZero = integerPlaces;
-        ++integerPlaces;
+        if (c == '0' && layout.firstZero < 0) layout.firstZero = layout.integerPlaces;
+        ++layout.integerPlaces;
       }
     } else if (c == '.') {
       afterPoint = true;
-    } else if (c == ',' && !afterPoint && integerPlaces > 0) {
-      grouped = true;
+    } else if (c == ',' && !afterPoint && layout.integerPlaces > 0) {
+      layout.grouped = true;
     } else if (c == '%') {
-      ++percents;
+      ++layout.percents;
     }
   }
-  number.point += 2 * percents;
-  number.RoundToDecimals(decimalPlaces);
-  if (firstZero < 0) firstZero = integerPlaces;
+  if (layout.firstZero < 0) layout.firstZero = layout.integerPlaces;
+  return layout;
+}
 
+/// `number` scaled and rounded as `layout` shows it.
+Decimal Rounded(Decimal number, const PatternLayout& layout) {
+  number.point += 2 * layout.percents;
+  number.RoundToDecimals(layout.decimalPlaces);
+  return number;
+}
+
+/// One section of a pattern: "00", "#,##0.00", "0.#%", "'x'0".
+void AppendSection(std::string& out, const Decimal& unrounded, std::string_view pattern) {
+  const PatternLayout layout = ReadLayout(pattern);
+  const Decimal number = Rounded(unrounded, layout);
+  const int integerPlaces = layout.integerPlaces, firstZero = layout.firstZero;
+  const int decimalPlaces = layout.decimalPlaces, lastDecimalZero = layout.lastDecimalZero;
+  const bool grouped = layout.grouped;
+  bool afterPoint = false;
   AppendSign(out, number);
   const int integerDigits = std::max(number.point, 0);
   // Decimals to show: through the last '0' place, and further while significant digits remain.
@@ -277,7 +307,6 @@ void AppendPattern(std::string& out, Decimal number, std::string_view pattern) {
     }
   }
   int integerPlace = 0, decimalPlace = 0;
-  afterPoint = false;
   const auto appendIntegerDigit = [&](int fromRight) {  // 0 is the units digit
     const bool present = fromRight < integerDigits;
     if (!present && integerPlaces - 1 - fromRight < firstZero) return;
@@ -303,7 +332,8 @@ void AppendPattern(std::string& out, Decimal number, std::string_view pattern) {
       if (decimalPlace < shownDecimals) out += number.DigitAt(number.point + decimalPlace);
       ++decimalPlace;
     } else if (c == '.') {
-      if (!afterPoint && integerPlace == 0) {
+      if (afterPoint) continue;  // only the first point counts
+      if (integerPlace == 0) {
         for (int extra = integerDigits - 1; extra >= 0; --extra) appendIntegerDigit(extra);
       }
       afterPoint = true;
@@ -314,6 +344,46 @@ void AppendPattern(std::string& out, Decimal number, std::string_view pattern) {
       out += c;
     }
   }
+}
+
+/// Splits a pattern into its sections: for positive numbers, negative ones and zero.
+std::vector<std::string_view> Sections(std::string_view pattern) {
+  std::vector<std::string_view> sections;
+  size_t begin = 0;
+  for (size_t i = 0; i < pattern.size();) {
+    if (const size_t next = SkipLiteral(pattern, i); next != i) {
+      i = next;
+    } else if (pattern[i] == ';' && sections.size() < 2) {
+      sections.push_back(pattern.substr(begin, i - begin));
+      begin = ++i;
+    } else {
+      ++i;
+    }
+  }
+  sections.push_back(pattern.substr(begin));
+  return sections;
+}
+
+/// A pattern of one to three sections, "positive;negative;zero". The negative section shows the number without
+/// its sign, and a number that rounds to zero in its section shows the zero section; an empty negative section
+/// means the positive one with a sign.
+void AppendPattern(std::string& out, Decimal number, std::string_view pattern) {
+  const std::vector<std::string_view> sections = Sections(pattern);
+  if (sections.size() == 1) {
+    AppendSection(out, number, pattern);
+    return;
+  }
+  const bool negative = number.negative && !number.IsZero();
+  std::string_view section = sections[0];
+  if (negative && !sections[1].empty()) {
+    section = sections[1];
+    number.negative = false;
+  }
+  if (sections.size() == 3 && Rounded(number, ReadLayout(section)).IsZero()) {
+    section = sections[2];
+    number.negative = false;
+  }
+  AppendSection(out, number, section);
 }
 
 void AppendInteger(std::string& out, bool negative, uint64_t magnitude, uint64_t bitsPattern, int bits,

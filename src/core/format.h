@@ -12,8 +12,9 @@
 //   E[n]  scientific, "1.234500E+003" (6)             P[n]  times 100 with " %" (2)
 //   G[n]  n significant digits, or the shortest text  R     the shortest text that reads back the same value
 // or a pattern of `0` (a digit), `#` (a digit if significant), `.`, `,` (thousands), `%` and literal characters, as
-// in "00:00" or "#,##0.0"; text in quotes and a character after `\` are literal. Rounding goes to the nearest, ties
-// away from zero, from the exact value. A value that rounds to zero prints without a sign.
+// in "00:00" or "#,##0.0"; text in quotes and a character after `\` are literal; up to three sections split by `;`
+// serve positive numbers, negative ones (shown without their sign) and zero, as in "+0;-0;0". Rounding goes to the
+// nearest, ties away from zero, from the exact value. A value that rounds to zero prints without a sign.
 //
 // Booleans print "True" and "False", an absent value (nullptr, an empty optional, a null C string) as nothing,
 // enumerators their names (see `EnumNames`), floating-point numbers the shortest text that reads back as the same

@@ -195,6 +195,18 @@ TEST(Format, FollowsDigitPatterns) {
   };
   for (const Case& c : cases) EXPECT_EQ(ToText(c.value, c.format), c.expected) << c.format << " " << c.value;
   EXPECT_EQ(ToText(42, "0000"), "0042");
+  EXPECT_EQ(ToText(1.5, "0.0.0"), "1.50");
+  // Sections for positive, negative and zero numbers.
+  struct Section {
+    const char* format;
+    double value;
+    const char* expected;
+  };
+  const Section sections[] = {
+      {"+0;-0;0", 5, "+5"},         {"+0;-0;0", -3, "-3"},     {"+0;-0;0", 0, "0"},        {"0;(0)", -5, "(5)"},
+      {"0.0;;zero", -0.01, "zero"}, {"0.0;;zero", -5, "-5.0"}, {"#;-#;zero", 0.4, "zero"}, {"'a;b'0", 1, "a;b1"},
+  };
+  for (const Section& c : sections) EXPECT_EQ(ToText(c.value, c.format), c.expected) << c.format << " " << c.value;
   EXPECT_EQ(ToText(-42, "#,##0"), "-42");
 }
 
