@@ -17,10 +17,11 @@
 // nearest, ties away from zero, from the exact value. A value that rounds to zero prints without a sign.
 //
 // Booleans print "True" and "False", an absent value (nullptr, an empty optional, a null C string) as nothing,
-// enumerators their names (see `EnumNames`), floating-point numbers the shortest text that reads back as the same
-// float or double ("0.1" for 0.1f), in scientific form from 1E+15 (1E+07 for a float) and below 1E-04. Infinities
-// and NaN print "Infinity", "-Infinity" and "NaN". Anything else prints through `TextFormatter<T>` or its
-// `ToString()`. A malformed format, a missing argument or a format that does not fit the value raises `FormatError`.
+// enumerators their names (see `EnumNames`; D and X give the number), floating-point numbers the shortest text that
+// reads back as the same float or double ("0.1" for 0.1f), in scientific form from 1E+15 (1E+07 for a float) and below
+// 1E-04. Infinities and NaN print "Infinity", "-Infinity" and "NaN". Anything else prints through `TextFormatter<T>` or
+// its `ToString()`. A malformed format, a missing argument or a format that does not fit the value raises
+// `FormatError`.
 
 #include <array>
 #include <concepts>
