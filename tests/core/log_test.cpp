@@ -128,7 +128,7 @@ TEST(Log, AFailingListenerDoesNotReachTheCaller) {
   RemoveLogListener(failing);
 }
 
-TEST(Log, IsSafeFromManyThreads) {
+TEST(LogThreaded, IsSafeFromManyThreads) {
   std::atomic<int> heard{0};
   const LogListener counter([&](const std::string&, const std::string&, LogType) { ++heard; });
   AddLogListener(counter);
