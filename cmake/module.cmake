@@ -1,8 +1,9 @@
 # One object library per source folder, and one test program per test folder.
 #
-#   orrin_module(NAME DEPS <modules and libraries>...)
+#   orrin_module(NAME DEPS <modules and libraries>... [REACH all|public|none] [HOOKS on|off])
 #     Compiles every .cpp under src/<NAME>/ (found anew at each build, so parallel work never edits one list)
 #     into the object library orrin_<NAME>. Includes are rooted at src/, so code writes "core/ref.h".
+#     REACH and HOOKS are the folder's reflection defaults (cmake/reflect.cmake).
 #
 #   orrin_tests(NAME DEPS ...)
 #     Links every .cpp under tests/<NAME>/ (the *_test.cpp files and their helpers) into one GoogleTest program,
@@ -11,6 +12,7 @@
 #     name ends in "Threaded" (TEST(QueueThreaded, ...)) also runs under the thread sanitizer.
 
 include(GoogleTest)
+include(${CMAKE_CURRENT_LIST_DIR}/reflect.cmake)
 
 # The standard headers that nearly every file includes, parsed once per build instead of once per file.
 set(ORRIN_PRECOMPILED_HEADERS
@@ -45,7 +47,7 @@ function(orrin_precompile target kind)
 endfunction()
 
 function(orrin_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "REACH;HOOKS" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
   add_library(orrin_${name} OBJECT ${sources})
   target_include_directories(orrin_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
@@ -53,6 +55,8 @@ function(orrin_module name)
   orrin_precompile(orrin_${name} orrin_pch)
 
   # Generated reflection tables join the library here.
+  orrin_reflect(orrin_${name} NAME ${name} DIR ${CMAKE_SOURCE_DIR}/src/${name} ROOT ${CMAKE_SOURCE_DIR}/src
+                REACH ${ARG_REACH} HOOKS ${ARG_HOOKS})
 endfunction()
 
 function(orrin_tests name)

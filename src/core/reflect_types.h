@@ -22,6 +22,7 @@
 namespace Orrin {
 
 class Object;
+class Any;
 class ClassInfo;
 class EnumInfo;
 struct TypeInfo;
@@ -55,7 +56,7 @@ enum class TypeKind : uint8_t {
   Map,
   Callback,  // Arg::object, the CallbackTarget (core/callback.h), null for none; TypeInfo::signature
   Event,     // Arg::value, the field's EventBase* (core/event.h); TypeInfo::signature
-  Optional,  // Arg::value, null when absent; TypeInfo::element, TypeInfo::life
+  Optional,  // Arg::value, the std::optional itself; TypeInfo::element, TypeInfo::life
   Routine,   // Arg::value; the engine's routine handle; TypeInfo::life
   Any,       // Arg::value; the core any-value; TypeInfo::life
 };
@@ -171,8 +172,11 @@ struct TypeInfo {
   /// Object/Value/Class: the class, resolved by name when the registry starts (it may live in another folder).
   const ClassInfo* const* classInfo;
   const EnumInfo* const* enumeration;  // Enum: resolved like classInfo
-  const Signature* signature;          // Callback/Event
-  const void* ops;                     // CallbackOps or EventOps by kind; see the accessors
+  const Signature* signature;          // Callback/Event: what a handler takes and gives
+  /// Value and Any kinds: the value inside an any-value (null when it holds no such value), and an any-value of
+  /// one; null for types that have no any-value form.
+  const void* (*fromAny)(const Any& value);
+  Any (*toAny)(Arg value);
 
   const ClassInfo* Class() const { return classInfo ? *classInfo : nullptr; }
   const EnumInfo* Enumeration() const { return enumeration ? *enumeration : nullptr; }

@@ -57,11 +57,11 @@ void AddClass(Index& index, const ClassInfo* cls) {
 void ResolveSlots(const Index& index, const FolderTables& folder) {
   for (size_t i = 0; i < folder.classSlots.size(); ++i) {
     auto found = index.classesByName.find(folder.classSlotNames[i]);
-    *folder.classSlots[i] = found == index.classesByName.end() ? nullptr : found->second;
+    folder.classSlots[i] = found == index.classesByName.end() ? nullptr : found->second;
   }
   for (size_t i = 0; i < folder.enumSlots.size(); ++i) {
     auto found = index.enumsByName.find(folder.enumSlotNames[i]);
-    *folder.enumSlots[i] = found == index.enumsByName.end() ? nullptr : found->second;
+    folder.enumSlots[i] = found == index.enumsByName.end() ? nullptr : found->second;
   }
 }
 

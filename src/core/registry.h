@@ -214,9 +214,9 @@ struct FolderTables {
   std::span<const ClassInfo* const> classes;
   std::span<const EnumInfo* const> enums;
   /// The folder's cross-table pointers, resolved by name when the registry starts.
-  std::span<const ClassInfo**> classSlots;
+  std::span<const ClassInfo*> classSlots;
   std::span<const char* const> classSlotNames;
-  std::span<const EnumInfo**> enumSlots;
+  std::span<const EnumInfo*> enumSlots;
   std::span<const char* const> enumSlotNames;
 };
 

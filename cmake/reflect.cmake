@@ -1,0 +1,38 @@
+# Reflection tables, generated per source folder by tools/reflect (see src/core/reflect.h).
+#
+#   orrin_reflect(TARGET NAME name DIR dir ROOT include-root [REACH all|public|none] [HOOKS on|off])
+#     Reads every header under DIR at build time and adds the tables to TARGET. ROOT is the include root that the
+#     tables' #include lines are relative to. REACH is how far scripts reach into the folder's classes (default
+#     all), HOOKS whether its object classes have hook slots (default on); a class overrides either with
+#     REACH_NONE/REACH_PUBLIC/REACH_ALL or HOOKABLE/NO_HOOKS before its name.
+#
+# The tables are regenerated when a header they were made from or a .cpp of the folder changes (a depfile lists
+# every header the folder includes), and rewritten only when their text changes, so nothing recompiles for nothing.
+
+set(ORRIN_REFLECT_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with the libclang module (python3-clang-16)")
+set(ORRIN_REFLECT_TOOL ${CMAKE_SOURCE_DIR}/tools/reflect/reflect.py)
+file(GLOB ORRIN_REFLECT_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/reflect/*.py)
+
+function(orrin_reflect target)
+  cmake_parse_arguments(ARG "" "NAME;DIR;ROOT;REACH;HOOKS" "" ${ARGN})
+  if(NOT ARG_REACH)
+    set(ARG_REACH all)
+  endif()
+  if(NOT ARG_HOOKS)
+    set(ARG_HOOKS on)
+  endif()
+  file(GLOB_RECURSE inputs CONFIGURE_DEPENDS ${ARG_DIR}/*.h ${ARG_DIR}/*.cpp)
+  set(tables ${CMAKE_CURRENT_BINARY_DIR}/reflected/${ARG_NAME}_tables.cpp)
+  # Ninja restats the output: when the generator leaves it as it was, nothing that depends on it runs again.
+  add_custom_command(
+    OUTPUT ${tables}
+    COMMAND ${ORRIN_REFLECT_PYTHON} ${ORRIN_REFLECT_TOOL} --folder ${ARG_NAME} --dir ${ARG_DIR} --root ${ARG_ROOT}
+            --include ${CMAKE_SOURCE_DIR}/src --reach ${ARG_REACH} --hooks ${ARG_HOOKS} --output ${tables}
+            --depfile ${tables}.d
+    DEPENDS ${inputs} ${ORRIN_REFLECT_TOOL_SOURCES}
+    DEPFILE ${tables}.d
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+    COMMENT "Reflecting ${ARG_NAME}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${tables})
+endfunction()

@@ -1,0 +1,402 @@
+"""Reading one folder's headers with libclang into the model."""
+
+from __future__ import annotations
+
+import os
+from typing import Iterable, Optional
+
+from clang.cindex import AccessSpecifier, Config, Cursor, CursorKind, Index, TranslationUnit, TypeKind
+
+from binding import TypeBinder, class_kind, qualified_name, script_name
+import hook_check
+from model import (BoundType, Class, Enum, Field, Folder, GenerationError, Indexer, Method, Param, Place)
+
+LIBCLANG = "/usr/lib/llvm-16/lib/libclang-16.so.1"
+
+# Members that ORRIN_CLASS and its kin declare; they are the registry's own, not the class's.
+MACRO_MEMBERS = {"StaticClass", "GetClass", "OrrinHasConstructorHook", "OrrinConstructed"}
+
+RECORDS = (CursorKind.CLASS_DECL, CursorKind.STRUCT_DECL)
+
+if os.path.exists(LIBCLANG):
+    Config.set_library_file(LIBCLANG)
+
+
+def tolerate_new_kinds() -> None:
+    """libclang may know cursor kinds (concepts, say) that its Python binding does not; they are not ours to read."""
+    original = CursorKind.from_id.__func__
+
+    def from_id(cls, kind_id):
+        try:
+            return original(cls, kind_id)
+        except ValueError:
+            return CursorKind.UNEXPOSED_DECL
+
+    CursorKind.from_id = classmethod(from_id)
+
+
+tolerate_new_kinds()
+
+
+def annotations(cursor: Cursor) -> list[str]:
+    return [child.spelling[len("orrin:"):] for child in cursor.get_children()
+            if child.kind == CursorKind.ANNOTATE_ATTR and child.spelling.startswith("orrin:")]
+
+
+def marks_of(notes: list[str]) -> list[tuple[str, str]]:
+    marks = []
+    for note in notes:
+        if note.startswith("mark="):
+            key, _, value = note[len("mark="):].partition("=")
+            marks.append((key, value))
+    return marks
+
+
+def option(notes: list[str], key: str) -> Optional[str]:
+    for note in notes:
+        if note.startswith(key + "="):
+            return note[len(key) + 1:]
+    return None
+
+
+def is_public(cursor: Cursor) -> bool:
+    return cursor.access_specifier == AccessSpecifier.PUBLIC
+
+
+def has_default(parameter: Cursor) -> bool:
+    return any(token.spelling == "=" for token in parameter.get_tokens())
+
+
+def is_constexpr(cursor: Cursor) -> bool:
+    return any(token.spelling == "constexpr" for token in cursor.get_tokens())
+
+
+class FolderParser:
+    """Walks the translation unit of one folder's headers and fills a Folder."""
+
+    def __init__(self, folder: Folder, folder_dir: str, reach: str, hooks: bool):
+        self.folder = folder
+        self.folder_dir = os.path.realpath(folder_dir)
+        self.default_reach = reach
+        self.default_hooks = hooks
+        self.binder = TypeBinder(self.record_kind)
+        self.errors: list[str] = []
+
+    # --- helpers --------------------------------------------------------------------------------------------------
+
+    def record_kind(self, declaration: Cursor) -> Optional[str]:
+        definition = declaration.get_definition() or declaration
+        return class_kind(definition)
+
+    def in_folder(self, cursor: Cursor) -> bool:
+        location = cursor.location.file
+        return location is not None and os.path.realpath(location.name).startswith(self.folder_dir + os.sep)
+
+    def place(self, cursor: Cursor) -> Place:
+        location = cursor.location
+        name = location.file.name if location.file else "?"
+        return Place(os.path.relpath(os.path.realpath(name)), location.line)
+
+    def error(self, cursor: Cursor, what: str) -> None:
+        self.errors.append(f"{self.place(cursor)}: error: {what}")
+
+    def bind(self, cursor: Cursor, clang_type, member: str, required: bool) -> Optional[BoundType]:
+        bound = self.binder.bind(clang_type)
+        if bound is None and required:
+            self.error(cursor, f"{member}: {self.binder.why}")
+        return bound
+
+    # --- walking --------------------------------------------------------------------------------------------------
+
+    def walk(self, cursor: Cursor) -> None:
+        for child in cursor.get_children():
+            if not self.in_folder(child):
+                continue
+            if child.kind == CursorKind.NAMESPACE:
+                if child.spelling and child.spelling != "Detail":
+                    self.walk(child)
+            elif child.kind in RECORDS and child.is_definition():
+                kind = class_kind(child)
+                if kind:
+                    self.read_class(child, kind)
+            elif child.kind == CursorKind.ENUM_DECL and child.is_definition():
+                if "host_only" not in annotations(child) and child.spelling:
+                    self.folder.enums.append(self.read_enum(child))
+            elif child.kind == CursorKind.TYPE_ALIAS_DECL and "instance" in annotations(child):
+                self.read_instance(child)
+
+    def read_enum(self, cursor: Cursor) -> Enum:
+        underlying = cursor.enum_type.get_canonical()
+        size = {1: 1, 2: 2, 4: 4, 8: 8}.get(underlying.get_size(), 4)
+        unsigned = underlying.kind in (TypeKind.UCHAR, TypeKind.CHAR_U, TypeKind.USHORT, TypeKind.UINT,
+                                       TypeKind.ULONG, TypeKind.ULONGLONG, TypeKind.BOOL)
+        values = []
+        for child in cursor.get_children():
+            if child.kind == CursorKind.ENUM_CONSTANT_DECL:
+                value = child.enum_value
+                if value >= 1 << 63:
+                    value -= 1 << 64  # the bit pattern, as scripts see it
+                values.append((child.spelling, value))
+        return Enum(cursor.spelling, script_name(cursor), "::" + qualified_name(cursor), size, unsigned, values,
+                    marks_of(annotations(cursor)))
+
+    def read_instance(self, alias: Cursor) -> None:
+        target = alias.underlying_typedef_type.get_canonical()
+        declaration = target.get_declaration()
+        kind = class_kind(declaration)
+        if kind is None:
+            self.error(alias, f"ORRIN_INSTANCE({alias.spelling}): '{target.spelling}' is not a reflected class")
+            return
+        cls = self.read_class(declaration, kind, alias=alias)
+        cls.instance = True
+
+    def read_class(self, cursor: Cursor, kind: str, alias: Optional[Cursor] = None) -> Class:
+        notes = annotations(cursor)
+        reach = option(notes, "reach") or self.default_reach
+        if "host_only" in notes:
+            reach = "none"
+        hooks = option(notes, "hooks")
+        hookable = kind == "object" and (hooks == "on" if hooks else self.default_hooks)
+        named = alias or cursor
+        full_name = script_name(named)
+        namespace = full_name.rpartition(".")[0]
+        cpp = "::" + (cursor.type.get_canonical().spelling if alias else qualified_name(cursor))
+        cls = Class(named.spelling, full_name, namespace, cpp, kind, self.place(named), reach, hookable,
+                    cursor.is_abstract_record() or kind == "interface", marks=marks_of(notes))
+        cls.base = self.base_of(cursor) if kind == "object" else None
+        cls.interfaces = self.interfaces_of(cursor)
+        self.folder.classes.append(cls)
+        self.read_members(cursor, cls)
+        return cls
+
+    def base_of(self, cursor: Cursor) -> Optional[str]:
+        """The nearest reflected base class, through the `Super` that ORRIN_CLASS names."""
+        for child in cursor.get_children():
+            if child.kind == CursorKind.TYPE_ALIAS_DECL and child.spelling == "Super":
+                declaration = child.underlying_typedef_type.get_canonical().get_declaration()
+                return self.nearest_reflected(declaration)
+        return "Orrin.Object"
+
+    def nearest_reflected(self, declaration: Cursor) -> str:
+        while declaration is not None:
+            declaration = declaration.get_definition() or declaration
+            if qualified_name(declaration) == "Orrin::Object":
+                return "Orrin.Object"
+            if class_kind(declaration) == "object":
+                return script_name(declaration)
+            bases = [b for b in declaration.get_children() if b.kind == CursorKind.CXX_BASE_SPECIFIER]
+            declaration = bases[0].type.get_canonical().get_declaration() if bases else None
+        return "Orrin.Object"
+
+    def interfaces_of(self, cursor: Cursor) -> list[str]:
+        names = []
+        for base in cursor.get_children():
+            if base.kind != CursorKind.CXX_BASE_SPECIFIER:
+                continue
+            declaration = base.type.get_canonical().get_declaration()
+            if self.record_kind(declaration) == "interface":
+                names.append(script_name(declaration.get_definition() or declaration))
+        return names
+
+    # --- members --------------------------------------------------------------------------------------------------
+
+    def reaches(self, cls: Class, member: Cursor, notes: list[str]) -> bool:
+        if cls.reach == "none" or "host_only" in notes:
+            return False
+        return cls.reach == "all" or is_public(member)
+
+    def read_members(self, cursor: Cursor, cls: Class) -> None:
+        indexers: list[tuple[Cursor, Method]] = []
+        for child in cursor.get_children():
+            notes = annotations(child)
+            if child.kind == CursorKind.FIELD_DECL:
+                self.read_field(cls, child, notes)
+            elif child.kind == CursorKind.VAR_DECL:
+                self.read_static(cls, child, notes)
+            elif child.kind == CursorKind.CXX_METHOD and child.spelling not in MACRO_MEMBERS:
+                method = self.read_method(cls, child, notes)
+                if method and child.spelling == "operator[]":
+                    indexers.append((child, method))
+                elif method:
+                    cls.methods.append(method)
+            elif child.kind == CursorKind.CONSTRUCTOR:
+                self.read_constructor(cls, child, notes)
+            elif child.kind in RECORDS and child.is_definition():
+                kind = class_kind(child)
+                if kind:
+                    cls.nested_classes.append(self.read_class(child, kind).full_name)
+            elif child.kind == CursorKind.ENUM_DECL and child.is_definition() and "host_only" not in notes:
+                cls.nested_enums.append(self.read_enum(child))
+        self.read_indexers(cls, indexers)
+        self.group_overloads(cls)
+
+    def read_field(self, cls: Class, cursor: Cursor, notes: list[str]) -> None:
+        script = self.reaches(cls, cursor, notes)
+        stored = ("stored" in notes or (is_public(cursor) and "not_stored" not in notes)) and cls.kind != "interface"
+        if cursor.type.kind in (TypeKind.LVALUEREFERENCE, TypeKind.RVALUEREFERENCE):
+            stored = False
+        if not script and not stored:
+            return
+        member = f"field {cls.cpp[2:]}::{cursor.spelling}"
+        bound = self.bind(cursor, cursor.type, member, required=True)
+        if bound is None:
+            return
+        read_only = cursor.type.is_const_qualified()
+        cls.fields.append(Field(cursor.spelling, option(notes, "name") or cursor.spelling, bound,
+                                cursor.type.get_canonical().spelling, self.place(cursor), read_only=read_only,
+                                stored=stored and not read_only, script=script, marks=marks_of(notes)))
+
+    def read_static(self, cls: Class, cursor: Cursor, notes: list[str]) -> None:
+        script = self.reaches(cls, cursor, notes)
+        if not script:
+            return
+        member = f"static {cls.cpp[2:]}::{cursor.spelling}"
+        bound = self.bind(cursor, cursor.type, member, required=True)
+        if bound is None:
+            return
+        constant = is_constexpr(cursor) or cursor.type.is_const_qualified()
+        entry = Field(cursor.spelling, option(notes, "name") or cursor.spelling, bound, cursor.type.get_canonical().spelling,
+                      self.place(cursor), static=True, read_only=constant, script=script, constant=constant,
+                      marks=marks_of(notes))
+        (cls.constants if constant else cls.fields).append(entry)
+
+    def needs_hook(self, cls: Class, cursor: Cursor, notes: list[str]) -> bool:
+        return (cls.hookable and "no_hook" not in notes and "host_only" not in notes
+                and not cursor.is_pure_virtual_method() and not cursor.is_default_method()
+                and not cursor.is_deleted_method() and not cursor.spelling.startswith("operator"))
+
+    def read_params(self, cls: Class, cursor: Cursor, member: str, required: bool) -> Optional[list[Param]]:
+        params = []
+        for argument in cursor.get_arguments():
+            notes = annotations(argument)
+            bound = self.bind(argument, argument.type, f"{member}, parameter '{argument.spelling}'", required)
+            if bound is None:
+                return None
+            param = Param(argument.spelling, argument.type.get_canonical().spelling, bound, has_default(argument),
+                          "out" in notes, "in_out" in notes, "variadic" in notes)
+            if not self.check_param(argument, param, member):
+                return None
+            params.append(param)
+        return params
+
+    def check_param(self, cursor: Cursor, param: Param, member: str) -> bool:
+        reference = cursor.type.kind == TypeKind.LVALUEREFERENCE
+        const = cursor.type.get_pointee().is_const_qualified() if reference else False
+        if (param.out or param.in_out) and not (reference and not const):
+            self.error(cursor, f"{member}: OUT and IN_OUT parameter '{param.name}' must be a non-const reference")
+            return False
+        if reference and not const and not (param.out or param.in_out) and param.type.kind != "Object":
+            self.error(cursor, f"{member}: parameter '{param.name}' is a non-const reference; mark it OUT or IN_OUT")
+            return False
+        if param.variadic and param.type.kind != "List":
+            self.error(cursor, f"{member}: VARIADIC parameter '{param.name}' must be a List")
+            return False
+        return True
+
+    def read_method(self, cls: Class, cursor: Cursor, notes: list[str]) -> Optional[Method]:
+        name = cursor.spelling
+        script = self.reaches(cls, cursor, notes)
+        hooked = self.needs_hook(cls, cursor, notes)
+        if name.startswith("operator") and name != "operator[]":
+            return None
+        if hooked:
+            self.require_hook(cls, cursor)
+        if not script and not hooked:
+            return None
+        member = f"method {cls.cpp[2:]}::{name}"
+        result = self.bind(cursor, cursor.result_type, f"{member}, result", required=script)
+        params = self.read_params(cls, cursor, member, required=script)
+        if result is None or params is None:
+            return None
+        script_name_ = option(notes, "name") or name
+        method = Method(name, script_name_, result, cursor.result_type.get_canonical().spelling, params, self.place(cursor),
+                        static=cursor.is_static_method(), const=cursor.is_const_method(), script=script,
+                        hooked=hooked, extension="extension" in notes, routine=result.kind == "Routine",
+                        property="property" in notes, marks=marks_of(notes))
+        if method.extension and (not method.static or not params or params[0].type.kind not in ("Object", "Value")):
+            self.error(cursor, f"{member}: an EXTENSION is a static whose first parameter is the extended object")
+        if method.property and not self.property_shape(method):
+            self.error(cursor, f"{member}: a PROPERTY is a getter without parameters or a setter with one")
+        return method
+
+    @staticmethod
+    def property_shape(method: Method) -> bool:
+        getter = not method.params and method.result.kind != "Void"
+        setter = len(method.params) == 1 and method.result.kind == "Void"
+        return getter or setter
+
+    def require_hook(self, cls: Class, cursor: Cursor) -> None:
+        key = (qualified_name(cursor.semantic_parent), cursor.spelling)
+        self.folder.hooked_definitions.setdefault(key, set()).add(len(list(cursor.get_arguments())))
+        if cursor.is_definition():
+            names = [argument.spelling or None for argument in cursor.get_arguments()]
+            fault = hook_check.check_inline(list(cursor.get_tokens()), cursor.spelling, names)
+            if fault:
+                self.error(cursor, f"{cls.cpp[2:]}::{cursor.spelling}: {fault}")
+
+    def read_constructor(self, cls: Class, cursor: Cursor, notes: list[str]) -> None:
+        if cls.abstract or cls.kind == "interface" or not is_public(cursor) or "host_only" in notes:
+            return
+        if cursor.is_copy_constructor() or cursor.is_move_constructor() or cursor.is_deleted_method():
+            return
+        script = cls.reach != "none"
+        member = f"constructor of {cls.cpp[2:]}"
+        params = self.read_params(cls, cursor, member, required=script)
+        if params is None:
+            return
+        result = BoundType("Object" if cls.kind == "object" else "Value", cls.cpp, cls.full_name,
+                           class_name=cls.full_name)
+        cls.constructors.append(Method("new", "new", result, cls.cpp, params, self.place(cursor), static=True,
+                                       script=script, hooked=cls.hookable, marks=marks_of(notes)))
+
+    def read_indexers(self, cls: Class, operators: list[tuple[Cursor, Method]]) -> None:
+        by_key: dict[str, Indexer] = {}
+        for cursor, method in operators:
+            if len(method.params) != 1:
+                continue
+            key = method.params[0]
+            result = cursor.result_type
+            writable = (result.kind == TypeKind.LVALUEREFERENCE and not result.get_pointee().is_const_qualified()
+                        and not method.const)
+            entry = by_key.get(key.type.identity)
+            if entry is None:
+                entry = Indexer(key.type, key.cpp, method.result, writable, method.script)
+                by_key[key.type.identity] = entry
+                cls.indexers.append(entry)
+            entry.writable = entry.writable or writable
+
+    @staticmethod
+    def group_overloads(cls: Class) -> None:
+        """Overloads of one name side by side, in the order of their first declaration."""
+        order: dict[str, int] = {}
+        for method in cls.methods:
+            order.setdefault(method.script_name, len(order))
+        cls.methods.sort(key=lambda m: order[m.script_name])
+
+
+def umbrella(headers: Iterable[str]) -> str:
+    return "".join(f'#include "{header}"\n' for header in headers)
+
+
+def parse_folder(name: str, folder_dir: str, include_root: str, include_dirs: list[str], reach: str,
+                 hooks: bool, extra_args: list[str]) -> Folder:
+    headers = sorted(
+        os.path.relpath(os.path.join(root, file), include_root)
+        for root, _, files in os.walk(folder_dir) for file in files if file.endswith(".h"))
+    folder = Folder(name, headers)
+    if not headers:
+        return folder
+    source = os.path.join(folder_dir, "__reflected_headers__.cpp")
+    args = ["-x", "c++", "-std=c++20", "-DORRIN_REFLECTING", "-Wno-everything"] + \
+        [f"-I{d}" for d in include_dirs] + extra_args
+    unit = Index.create().parse(source, args=args, unsaved_files=[(source, umbrella(headers))],
+                                options=TranslationUnit.PARSE_INCOMPLETE)
+    problems = [str(d) for d in unit.diagnostics if d.severity >= 3]
+    if problems:
+        raise GenerationError("\n".join(problems))
+    folder.included_files = {os.path.realpath(include.include.name) for include in unit.get_includes()}
+    parser = FolderParser(folder, folder_dir, reach, hooks)
+    parser.walk(unit.cursor)
+    if parser.errors:
+        raise GenerationError("\n".join(parser.errors))
+    return folder

@@ -1,0 +1,75 @@
+#!/usr/bin/python3
+"""Generates one source folder's reflection tables (see src/core/registry.h) from its headers.
+
+    reflect.py --folder NAME --dir DIR --root ROOT --output FILE.cpp [--include DIR]... [--reach all|public|none]
+               [--hooks on|off] [--depfile FILE]
+
+Reads every header under DIR with libclang, checks that each method of a hookable class begins with its HOOK (in the
+headers and the folder's .cpp files), and writes the tables to FILE.cpp when they changed. ROOT is the include root
+that the tables' #include lines are relative to. Exit status 1, with "file:line: error: ..." lines, on a fault.
+"""
+
+from __future__ import annotations
+
+import argparse
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import emit  # noqa: E402
+import hook_check  # noqa: E402
+import output  # noqa: E402
+from model import GenerationError  # noqa: E402
+from parse import parse_folder  # noqa: E402
+
+
+def arguments(argv: list[str]) -> argparse.Namespace:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--folder", required=True)
+    parser.add_argument("--dir", required=True)
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--output", required=True)
+    parser.add_argument("--include", action="append", default=[])
+    parser.add_argument("--define", action="append", default=[])
+    parser.add_argument("--reach", choices=("all", "public", "none"), default="all")
+    parser.add_argument("--hooks", choices=("on", "off"), default="on")
+    parser.add_argument("--depfile")
+    return parser.parse_args(argv)
+
+
+def sources_of(folder_dir: str, extension: str) -> list[str]:
+    return sorted(os.path.join(root, f) for root, _, files in os.walk(folder_dir) for f in files
+                  if f.endswith(extension))
+
+
+def check_definitions(folder_dir: str, required) -> list[str]:
+    faults = []
+    for path in sources_of(folder_dir, ".cpp") + sources_of(folder_dir, ".h"):
+        with open(path, encoding="utf-8") as source:
+            faults += hook_check.check_source(os.path.relpath(path), source.read(), required)
+    return faults
+
+
+def run(argv: list[str]) -> int:
+    args = arguments(argv)
+    includes = [args.root] + args.include
+    try:
+        folder = parse_folder(args.folder, args.dir, args.root, includes, args.reach, args.hooks == "on",
+                              [f"-D{d}" for d in args.define])
+    except GenerationError as fault:
+        print(f"{fault}\nreflect: the tables of {args.folder} were not generated", file=sys.stderr)
+        return 1
+    faults = check_definitions(args.dir, folder.hooked_definitions)
+    if faults:
+        print("\n".join(faults) + f"\nreflect: the tables of {args.folder} were not generated", file=sys.stderr)
+        return 1
+    output.write_if_changed(args.output, emit.render(folder, []))
+    if args.depfile:
+        dependencies = sorted(folder.included_files) + sources_of(args.dir, ".cpp") + sources_of(args.dir, ".h")
+        output.write_depfile(args.depfile, args.output, dependencies)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(run(sys.argv[1:]))
