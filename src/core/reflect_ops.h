@@ -38,7 +38,7 @@ T& SelfAs(Arg self, const char* className) {
 }
 
 /// A parameter of declared type P: objects by reference must not be null; values that travel by address are read
-/// in place when P is a const reference, and moved when P is an rvalue reference.
+/// in place when P is a const reference, and moved from otherwise (the caller made them for this call).
 template <class P>
 decltype(auto) ArgAs(Arg arg, const char* parameter) {
   using T = std::remove_cvref_t<P>;
@@ -47,11 +47,11 @@ decltype(auto) ArgAs(Arg arg, const char* parameter) {
     if (!object) ThrowNullArgument(parameter);
     return static_cast<P>(*object);
   } else if constexpr (std::is_lvalue_reference_v<P> && std::is_const_v<std::remove_reference_t<P>> &&
-                       std::is_class_v<T> && !std::is_same_v<T, std::string> &&
-                       !std::is_same_v<T, std::string_view> && !std::is_same_v<T, std::optional<std::string>> &&
-                       !std::is_same_v<T, Bytes> && !IsRef<T>::value && !IsWeak<T>::value && !StorageHandle<T>) {
+                       std::is_class_v<T> && !std::is_same_v<T, std::string> && !std::is_same_v<T, std::string_view> &&
+                       !std::is_same_v<T, std::optional<std::string>> && !std::is_same_v<T, Bytes> &&
+                       !IsRef<T>::value && !IsWeak<T>::value && !StorageHandle<T>) {
     return static_cast<const T&>(*static_cast<const T*>(arg.value));
-  } else if constexpr (std::is_rvalue_reference_v<P>) {
+  } else if constexpr (std::is_rvalue_reference_v<P> || !std::is_reference_v<P>) {
     return FromArgMoving<T>(arg);
   } else {
     return FromArg<T>(arg);

@@ -74,8 +74,9 @@ struct TextView {
 /// One value on its way into or out of a call. Which member is live follows from the value's TypeKind.
 ///
 /// Ownership: an `Arg` never owns. `object` and `value` point at something that outlives the call (or the `Push`
-/// that carries it). A value handed to `Push`, to a container's `add`/`put`, or to a constructor may be moved from
-/// by the receiver; an argument read by an invoker or a hook target is only read.
+/// that carries it). A caller builds the values of a call for it, so an invoker, and whoever receives a `Push` or
+/// a container's item, may move from a value that travels by address; a hook target only reads the arguments of a
+/// hooked call, which are the C++ caller's own.
 union Arg {
   int64_t integer;
   double number;
@@ -154,7 +155,7 @@ struct ParamInfo {
 struct Signature {
   const TypeInfo* result;  // TypeKind::Void for none
   std::span<const ParamInfo> params;
-  uint16_t required;  // parameters without defaults, out parameters excluded
+  uint16_t required;  // arguments a caller must pass: parameters without defaults, neither out nor variadic
 };
 
 /// A bindable C++ type. One constant per distinct type, emitted by the generator; compare by pointer only within

@@ -216,7 +216,7 @@ class Emitter:
             name = f"{prefix}_{i}"
             self.invoker(cls, name, method, constructors)
             params = self.params(name, method)
-            required = sum(1 for p in method.params if not p.has_default and not p.out)
+            required = sum(1 for p in method.params if not (p.has_default or p.out or p.variadic))
             flags = self.flags(static=method.static, script=method.script, const=method.const,
                                extension=method.extension, routine=method.routine, constructor=constructors)
             marks = self.marks(name, method.marks)

@@ -66,6 +66,8 @@ def parameter_names(texts: Sequence[str], open_: int, close: int) -> list[str]:
             depth += 1
         elif text in ")]}>":
             depth -= 1
+        elif text == ">>":
+            depth -= 2
         elif depth == 0 and text == ",":
             names.append(current)
             current, in_default = None, False

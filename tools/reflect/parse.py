@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import os
+import sys
 from typing import Iterable, Optional
 
 from clang.cindex import AccessSpecifier, Config, Cursor, CursorKind, Index, TranslationUnit, TypeKind
@@ -74,13 +75,15 @@ def is_constexpr(cursor: Cursor) -> bool:
 class FolderParser:
     """Walks the translation unit of one folder's headers and fills a Folder."""
 
-    def __init__(self, folder: Folder, folder_dir: str, reach: str, hooks: bool):
+    def __init__(self, folder: Folder, folder_dir: str, reach: str, hooks: bool, lenient: bool = False):
         self.folder = folder
         self.folder_dir = os.path.realpath(folder_dir)
         self.default_reach = reach
         self.default_hooks = hooks
         self.binder = TypeBinder(self.record_kind)
         self.errors: list[str] = []
+        self.warnings: list[str] = []
+        self.lenient = lenient
 
     # --- helpers --------------------------------------------------------------------------------------------------
 
@@ -103,7 +106,10 @@ class FolderParser:
     def bind(self, cursor: Cursor, clang_type, member: str, required: bool) -> Optional[BoundType]:
         bound = self.binder.bind(clang_type)
         if bound is None and required:
-            self.error(cursor, f"{member}: {self.binder.why}")
+            if self.lenient:
+                self.warnings.append(f"{self.place(cursor)}: warning: {member} left out: {self.binder.why}")
+            else:
+                self.error(cursor, f"{member}: {self.binder.why}")
         return bound
 
     # --- walking --------------------------------------------------------------------------------------------------
@@ -379,7 +385,7 @@ def umbrella(headers: Iterable[str]) -> str:
 
 
 def parse_folder(name: str, folder_dir: str, include_root: str, include_dirs: list[str], reach: str,
-                 hooks: bool, extra_args: list[str]) -> Folder:
+                 hooks: bool, extra_args: list[str], lenient: bool = False) -> Folder:
     headers = sorted(
         os.path.relpath(os.path.join(root, file), include_root)
         for root, _, files in os.walk(folder_dir) for file in files if file.endswith(".h"))
@@ -395,8 +401,10 @@ def parse_folder(name: str, folder_dir: str, include_root: str, include_dirs: li
     if problems:
         raise GenerationError("\n".join(problems))
     folder.included_files = {os.path.realpath(include.include.name) for include in unit.get_includes()}
-    parser = FolderParser(folder, folder_dir, reach, hooks)
+    parser = FolderParser(folder, folder_dir, reach, hooks, lenient)
     parser.walk(unit.cursor)
+    for warning in parser.warnings:
+        print(warning, file=sys.stderr)
     if parser.errors:
         raise GenerationError("\n".join(parser.errors))
     return folder

@@ -35,6 +35,8 @@ def arguments(argv: list[str]) -> argparse.Namespace:
     parser.add_argument("--reach", choices=("all", "public", "none"), default="all")
     parser.add_argument("--hooks", choices=("on", "off"), default="on")
     parser.add_argument("--depfile")
+    parser.add_argument("--lenient", action="store_true",
+                        help="leave out members that cannot be bound, with a warning, instead of failing")
     return parser.parse_args(argv)
 
 
@@ -56,7 +58,7 @@ def run(argv: list[str]) -> int:
     includes = [args.root] + args.include
     try:
         folder = parse_folder(args.folder, args.dir, args.root, includes, args.reach, args.hooks == "on",
-                              [f"-D{d}" for d in args.define])
+                              [f"-D{d}" for d in args.define], args.lenient)
     except GenerationError as fault:
         print(f"{fault}\nreflect: the tables of {args.folder} were not generated", file=sys.stderr)
         return 1
