@@ -175,7 +175,7 @@ DateTime DateTime::UtcNow() {
   return FromTicks(kUnixEpochTicks + ticks);
 }
 
-DateTime DateTime::Now() { return UtcNow().ToLocalTime(); }
+DateTime DateTime::Now() { return UtcNow().ToLocal(); }
 
 std::optional<DateTime> DateTime::TryParseIso8601(std::string_view text) {
   size_t at = 0;
@@ -247,7 +247,7 @@ int DateTime::DayOfYear() const {
 
 DateTime DateTime::Date() const { return DateTime(ticks_ - ticks_ % kTicksPerDay, kind_); }
 
-DateTime DateTime::ToLocalTime() const {
+DateTime DateTime::ToLocal() const {
   if (kind_ == DateTimeKind::Local) return *this;
   const std::time_t seconds = FloorDivide(ticks_ - kUnixEpochTicks, kTicksPerSecond);
   std::tm local{};
@@ -256,7 +256,7 @@ DateTime DateTime::ToLocalTime() const {
   return DateTime(std::clamp<int64_t>(ticks_ + offset, 0, kMaxTicks), DateTimeKind::Local);
 }
 
-DateTime DateTime::ToUniversalTime() const {
+DateTime DateTime::ToUtc() const {
   if (kind_ == DateTimeKind::Utc) return *this;
   const Civil civil = CivilOf(ticks_);
   std::tm local{};
@@ -272,17 +272,15 @@ DateTime DateTime::ToUniversalTime() const {
   return DateTime(std::clamp<int64_t>(ticks_ - offset, 0, kMaxTicks), DateTimeKind::Utc);
 }
 
-int64_t DateTime::ToUnixSeconds() const {
-  return FloorDivide(ToUniversalTime().ticks_ - kUnixEpochTicks, kTicksPerSecond);
-}
+int64_t DateTime::ToUnixSeconds() const { return FloorDivide(ToUtc().ticks_ - kUnixEpochTicks, kTicksPerSecond); }
 
 int64_t DateTime::ToUnixMilliseconds() const {
-  return FloorDivide(ToUniversalTime().ticks_ - kUnixEpochTicks, kTicksPerMillisecond);
+  return FloorDivide(ToUtc().ticks_ - kUnixEpochTicks, kTicksPerMillisecond);
 }
 
 int64_t DateTime::OffsetTicks() const {
   if (kind_ == DateTimeKind::Utc) return 0;
-  return ticks_ - ToUniversalTime().ticks_;
+  return ticks_ - ToUtc().ticks_;
 }
 
 DateTime DateTime::AddTicks(int64_t ticks) const {
@@ -307,7 +305,7 @@ std::string DateTime::ToString(std::string_view pattern) const {
   const std::string_view standard = StandardPattern(pattern[0]);
   if (standard.empty()) throw FormatError("no date and time pattern \"" + std::string(pattern) + "\"");
   // The RFC 1123 form is always in UTC.
-  if (pattern[0] == 'R' || pattern[0] == 'r') return FormatPattern(ToUniversalTime(), standard);
+  if (pattern[0] == 'R' || pattern[0] == 'r') return FormatPattern(ToUtc(), standard);
   return FormatPattern(*this, standard);
 }
 

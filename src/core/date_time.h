@@ -70,8 +70,8 @@ class DateTime {
   DateTime Date() const;
 
   /// The same instant in UTC or in local time; unchanged when it already is.
-  DateTime ToUniversalTime() const;
-  DateTime ToLocalTime() const;
+  DateTime ToUtc() const;
+  DateTime ToLocal() const;
   /// Seconds and milliseconds of the instant since the Unix epoch, rounded down.
   int64_t ToUnixSeconds() const;
   int64_t ToUnixMilliseconds() const;

@@ -235,8 +235,8 @@ Regex::Regex(std::string_view pattern, RegexOptions options) {
   uint32_t flags = PCRE2_UTF | PCRE2_UCP;
   if (has(RegexOptions::IgnoreCase)) flags |= PCRE2_CASELESS;
   if (has(RegexOptions::Multiline)) flags |= PCRE2_MULTILINE;
-  if (has(RegexOptions::Singleline)) flags |= PCRE2_DOTALL;
-  if (has(RegexOptions::IgnorePatternWhitespace)) flags |= PCRE2_EXTENDED;
+  if (has(RegexOptions::DotAll)) flags |= PCRE2_DOTALL;
+  if (has(RegexOptions::Extended)) flags |= PCRE2_EXTENDED;
 
   auto code = std::make_shared<RegexCode>();
   code->pattern = std::string(pattern);

@@ -26,9 +26,9 @@ struct RegexAccess;
 enum class RegexOptions : uint32_t {
   None = 0,
   IgnoreCase = 1 << 0,
-  Multiline = 1 << 1,                // ^ and $ match at line breaks too
-  Singleline = 1 << 2,               // . matches a line break too
-  IgnorePatternWhitespace = 1 << 3,  // white space and # comments in the pattern are ignored
+  Multiline = 1 << 1,  // ^ and $ match at line breaks too
+  DotAll = 1 << 2,     // . matches a line break too
+  Extended = 1 << 3,   // white space and # comments in the pattern are ignored
 };
 constexpr RegexOptions operator|(RegexOptions a, RegexOptions b) {
   return static_cast<RegexOptions>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));

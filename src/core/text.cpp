@@ -369,7 +369,7 @@ std::vector<std::string> Split(std::string_view text, std::string_view separator
   if (!IsValidUtf8(text) || !IsValidUtf8(separator)) return Split(ToValidUtf8(text), ToValidUtf8(separator), options);
   std::vector<std::string> parts;
   const auto add = [&](std::string_view part) {
-    if (!part.empty() || options != SplitOptions::RemoveEmpty) parts.emplace_back(part);
+    if (!part.empty() || options != SplitOptions::SkipEmpty) parts.emplace_back(part);
   };
   if (separator.empty()) {
     add(text);

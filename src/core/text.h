@@ -1,7 +1,7 @@
 #pragma once
-// Text helpers. Texts are UTF-8 `std::string`s; wherever a length or an index is observable (by scripts, in stored
-// data, in a peer's protocol) it counts UTF-16 code units, as the scripts' texts do. A character outside the Basic
-// Multilingual Plane is therefore two units long, and an index may fall between its two halves: such a half comes
+// Operations on texts. Texts are UTF-8 `std::string`s; wherever a length or an index is observable (by scripts, in
+// stored data, in a peer's protocol) it counts UTF-16 code units, as the scripts' texts do. A character outside the
+// Basic Multilingual Plane is therefore two units long, and an index may fall between its two halves: such a half comes
 // out as U+FFFD.
 //
 // Malformed UTF-8 is never read past its end and never passed on: each maximal ill-formed subsequence counts as, and
@@ -75,11 +75,11 @@ std::string TrimEnd(std::string_view text, std::string_view characters);
 
 enum class SplitOptions {
   None,
-  RemoveEmpty,  // leave out empty parts
+  SkipEmpty,  // leave out empty parts
 };
 
 /// The parts of `text` between occurrences of `separator`. An empty separator or text gives `text` whole (no parts
-/// for an empty text with `RemoveEmpty`).
+/// for an empty text with `SkipEmpty`).
 std::vector<std::string> Split(std::string_view text, std::string_view separator,
                                SplitOptions options = SplitOptions::None);
 

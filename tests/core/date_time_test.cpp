@@ -92,15 +92,15 @@ TEST(DateTime, FormatsCustomAndStandardPatterns) {
 
 TEST_F(InTimeZone, ConvertsBetweenUtcAndLocalTime) {
   const DateTime utc(2024, 3, 5, 20, 0, 0);
-  const DateTime local = utc.ToLocalTime();
+  const DateTime local = utc.ToLocal();
   EXPECT_EQ(local.Kind(), DateTimeKind::Local);
   EXPECT_EQ(local, DateTime(2024, 3, 6, 4, 0, 0));
   EXPECT_EQ(local.OffsetTicks(), 8 * 3600 * DateTime::kTicksPerSecond);
-  EXPECT_EQ(local.ToUniversalTime(), utc);
+  EXPECT_EQ(local.ToUtc(), utc);
   EXPECT_EQ(local.ToUnixSeconds(), utc.ToUnixSeconds());
   EXPECT_EQ(local.ToString("zzz|zz|z|K"), "+08:00|+08|+8|+08:00");
-  EXPECT_EQ(DateTime(2024, 3, 6, 4, 0, 0, 0, DateTimeKind::Local).ToUniversalTime(), utc);
-  const int64_t skew = DateTime::Now().ToUniversalTime().Ticks() - DateTime::UtcNow().Ticks();
+  EXPECT_EQ(DateTime(2024, 3, 6, 4, 0, 0, 0, DateTimeKind::Local).ToUtc(), utc);
+  const int64_t skew = DateTime::Now().ToUtc().Ticks() - DateTime::UtcNow().Ticks();
   EXPECT_LT(std::abs(skew), 60 * DateTime::kTicksPerSecond);
 }
 

@@ -60,10 +60,10 @@ TEST(Regex, SplitsKeepingCapturedSeparators) {
 TEST(Regex, HonoursOptions) {
   EXPECT_TRUE(Regex("^b$", RegexOptions::Multiline).IsMatch("a\nb\nc"));
   EXPECT_FALSE(Regex("^b$").IsMatch("a\nb\nc"));
-  EXPECT_TRUE(Regex("a.b", RegexOptions::Singleline).IsMatch("a\nb"));
+  EXPECT_TRUE(Regex("a.b", RegexOptions::DotAll).IsMatch("a\nb"));
   EXPECT_FALSE(Regex("a.b").IsMatch("a\nb"));
   EXPECT_TRUE(Regex("\u0416", RegexOptions::IgnoreCase).IsMatch("\u0436"));
-  EXPECT_TRUE(Regex("a b # comment", RegexOptions::IgnorePatternWhitespace).IsMatch("ab"));
+  EXPECT_TRUE(Regex("a b # comment", RegexOptions::Extended).IsMatch("ab"));
 }
 
 TEST(Regex, MalformedTextIsMatchedAsItsValidForm) {

@@ -94,10 +94,10 @@ TEST(Text, TrimsSplitsJoinsAndReplaces) {
   EXPECT_FALSE(IsWhiteSpace(" . "));
 
   EXPECT_EQ(Split("a,,b,", ","), (std::vector<std::string>{"a", "", "b", ""}));
-  EXPECT_EQ(Split("a,,b,", ",", SplitOptions::RemoveEmpty), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(Split("a,,b,", ",", SplitOptions::SkipEmpty), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(Split("a<>b", "<>"), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(Split("", ","), (std::vector<std::string>{""}));
-  EXPECT_TRUE(Split("", ",", SplitOptions::RemoveEmpty).empty());
+  EXPECT_TRUE(Split("", ",", SplitOptions::SkipEmpty).empty());
   EXPECT_EQ(Join(", ", std::vector<std::string>{"a", "b", "c"}), "a, b, c");
   EXPECT_EQ(Join(", ", std::vector<std::string>{}), "");
 
