@@ -1,5 +1,7 @@
 #include <stdexcept>
 
+#include "core/log.h"
+
 #include "fixture.h"
 
 namespace Engine::Testing {
@@ -79,7 +81,14 @@ TEST_F(Lifecycle, AnExceptionInOneCallbackIsLoggedAndTheFrameGoesOn) {
   auto other = object->AddComponent<Recorder>("other");
   failing->onUpdate = [](Recorder&) { throw std::runtime_error("broken update"); };
   failing->onCreate = [](Recorder&) { throw std::runtime_error("never seen"); };  // set after creation
+  Log logged;
+  LogListener listener = [&](const std::string& message, const std::string&, LogType type) {
+    if (type == LogType::Exception) logged.push_back(message);
+  };
+  AddLogListener(listener);
   Frames(2);
+  RemoveLogListener(listener);
+  EXPECT_EQ(logged, (Log{"OnUpdate of \"a\": broken update", "OnUpdate of \"a\": broken update"}));
   EXPECT_EQ(failing->updates, 2);
   EXPECT_EQ(other->updates, 2);
   EXPECT_EQ(Only(log, "OnLateUpdate"),

@@ -26,10 +26,10 @@ struct Curve {
   ORRIN_VALUE(Curve);
 
   /// In time order; `AddKey` keeps them so. Scripts reach them through `KeyCount` and `GetKey`.
-  HOST_ONLY std::vector<CurveKey> keys;
+  HOST_ONLY NOT_STORED std::vector<CurveKey> keys;
 
   Curve() = default;
-  Curve(std::initializer_list<CurveKey> keys);
+  HOST_ONLY Curve(std::initializer_list<CurveKey> keys);
   /// A straight line from (time0, value0) to (time1, value1).
   static Curve Linear(float time0, float value0, float time1, float value1);
   /// A flat curve at `value` over one instant.

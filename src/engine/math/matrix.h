@@ -12,7 +12,7 @@ struct Matrix4 {
   ORRIN_VALUE(Matrix4);
 
   /// Column-major: m[column * 4 + row], the layout drawing code uploads as is.
-  HOST_ONLY std::array<float, 16> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  HOST_ONLY NOT_STORED std::array<float, 16> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
   static Matrix4 Identity() { return {}; }
   /// Translation, then rotation, then scale, as a transform applies them to a point: T * R * S.

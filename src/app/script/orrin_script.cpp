@@ -1,0 +1,197 @@
+// orrin-script [client options] FILE.lua [ARG...]: runs a Lua file in a headless client, as the tests do.
+//
+// The file runs as a coroutine with `arg` set (arg[0] the file, arg[1]... the arguments); each `coroutine.yield()`
+// waits one frame. `print` goes to standard output and the log to standard error.
+// Exit 0 when the file returns, 1 with the error and its traceback when it fails, 2 with one line for a bad
+// option.
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bridge/lua_machine.h"
+#include "bridge/script_error.h"
+#include "core/log.h"
+#include "engine/input/input.h"
+#include "engine/scene/runtime.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/time.h"
+
+namespace {
+
+using namespace Orrin;
+using Bridge::LuaCoroutine;
+using Bridge::LuaMachine;
+using Bridge::LuaRef;
+
+constexpr int kExitFailed = 1;
+constexpr int kExitBadOption = 2;
+/// On the real clock the headless loop paces itself to this rate rather than spinning.
+constexpr int kHeadlessFramesPerSecond = 60;
+
+struct Options {
+  std::optional<std::string> package;
+  std::optional<std::string> data;
+  bool headless = true;
+  std::optional<std::string> size;
+  std::optional<double> step;
+  std::optional<int64_t> frames;
+  std::optional<std::string> screenshot;
+  std::vector<std::string> settings;
+  std::string file;
+  std::vector<std::string> arguments;
+};
+
+[[noreturn]] void BadOption(const std::string& line) {
+  std::fprintf(stderr, "orrin-script: %s\n", line.c_str());
+  std::exit(kExitBadOption);
+}
+
+/// The index of the Lua file in argv: the first word that is neither an option nor an option's value. What follows
+/// it belongs to the script.
+int FileIndex(int argc, char** argv) {
+  static const std::set<std::string> kTakesValue = {"--package", "--data",       "--size", "--step",
+                                                    "--frames",  "--screenshot", "--set"};
+  for (int i = 1; i < argc; ++i) {
+    std::string word = argv[i];
+    if (word.rfind("-", 0) != 0) return i;
+    if (kTakesValue.contains(word)) ++i;
+  }
+  return argc;
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  int file = FileIndex(argc, argv);
+  for (int i = file + 1; i < argc; ++i) options.arguments.push_back(argv[i]);
+  argc = std::min(argc, file + 1);
+  CLI::App app{"Runs a Lua file in a headless client, one coroutine step per frame.", "orrin-script"};
+  app.add_option("--package", options.package, "the application package (not available to this driver yet)");
+  app.add_option("--data", options.data, "the persistent data folder");
+  app.add_flag("--headless", options.headless, "run without a window (always so here)");
+  app.add_option("--size", options.size, "the screen size, WxH");
+  app.add_option("--step", options.step, "run on a stepped clock, SECONDS per frame")->check(CLI::PositiveNumber);
+  app.add_option("--frames", options.frames, "fail when the file has not returned after N frames")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--screenshot", options.screenshot, "write the last frame to FILE");
+  app.add_option("--set", options.settings, "override one setting, KEY=VALUE");
+  app.add_option("file", options.file, "the Lua file")->required();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
+    std::exit(0);
+  } catch (const CLI::ParseError& error) {
+    BadOption(error.what());
+  }
+
+  for (const std::string& setting : options.settings)
+    if (setting.find('=') == std::string::npos || setting.front() == '=')
+      BadOption("--set wants KEY=VALUE, got \"" + setting + "\"");
+  if (options.package) BadOption("--package needs the client's start-up, which this build does not have yet");
+  if (options.screenshot) BadOption("--screenshot needs drawing, which this build does not have yet");
+  return options;
+}
+
+void ApplyScreenSize(const std::optional<std::string>& size) {
+  if (!size) return;
+  int width = 0, height = 0;
+  char separator = 0, rest = 0;
+  if (std::sscanf(size->c_str(), "%d%c%d%c", &width, &separator, &height, &rest) != 3 || separator != 'x' ||
+      width <= 0 || height <= 0)
+    BadOption("--size wants WxH, got \"" + *size + "\"");
+  Engine::Input::SetScreen(width, height, 0.0f);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) BadOption("cannot read \"" + path + "\"");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+/// Steps the script's coroutine once per frame, from the update stage like the game's own scripts.
+class ScriptDriver : public Engine::Component {
+  ORRIN_CLASS(ScriptDriver, Engine::Component);
+
+ public:
+  LuaCoroutine* coroutine = nullptr;
+  bool done = false;
+  std::optional<std::string> failure;
+
+  void OnUpdate() override {
+    if (done) return;
+    try {
+      done = !coroutine->Resume();
+    } catch (const std::exception& error) {  // a script error carries its traceback
+      failure = error.what();
+      done = true;
+    }
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options = ParseOptions(argc, argv);
+  ApplyScreenSize(options.size);
+  if (options.step) Engine::Time::SetClock(std::make_unique<Engine::SteppedClock>(*options.step));
+  std::string text = ReadFile(options.file);
+
+  LuaMachine machine;
+  machine.SetPrint([](std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  });
+  try {
+    LuaRef arg = machine.NewTable();
+    arg.Set(int64_t{0}, options.file);
+    for (size_t i = 0; i < options.arguments.size(); ++i) arg.Set(static_cast<int64_t>(i + 1), options.arguments[i]);
+    machine.SetGlobal("arg", arg);
+    LuaRef chunk = machine.Compile(text, "@" + options.file);
+    LuaCoroutine coroutine(chunk);
+
+    Ref<Engine::SceneObject> host = New<Engine::SceneObject>("orrin-script");
+    Ref<ScriptDriver> driver = host->AddComponent<ScriptDriver>();
+    driver->coroutine = &coroutine;
+
+    using Clock = std::chrono::steady_clock;
+    const auto framePeriod = std::chrono::microseconds(1000000 / kHeadlessFramesPerSecond);
+    auto nextFrame = Clock::now();
+    for (int64_t frame = 0; !driver->done; ++frame) {
+      if (options.frames && frame >= *options.frames) {
+        driver->failure = "the file did not return within " + std::to_string(*options.frames) + " frames";
+        break;
+      }
+      Engine::Runtime::RunFrame();
+      machine.Tick();
+      if (!options.step) {
+        nextFrame += framePeriod;
+        std::this_thread::sleep_until(nextFrame);
+      }
+    }
+    Engine::Runtime::Quit();
+    if (driver->failure) {
+      std::fprintf(stderr, "orrin-script: %s\n", driver->failure->c_str());
+      return kExitFailed;
+    }
+  } catch (const std::exception& error) {  // a syntax error, or the machine failing to start
+    std::fprintf(stderr, "orrin-script: %s\n", error.what());
+    return kExitFailed;
+  }
+  return 0;
+}
