@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "bridge/binding.h"
 #include "bridge/host_call.h"
 #include "core/log.h"
 
@@ -91,6 +92,7 @@ LuaMachine::LuaMachine()
   lua_setfield(state, LUA_REGISTRYINDEX, "Orrin.Spawner");
   lua_pushcfunction(state, Print);
   lua_setglobal(state, "print");
+  Detail::InstallHost(state);
   if (luaL_loadbufferx(state, kTextOnlyLoaders.data(), kTextOnlyLoaders.size(), "=host", kTextOnly) != LUA_OK ||
       lua_pcall(state, 0, 0, 0) != LUA_OK) {
     lua_close(state);
