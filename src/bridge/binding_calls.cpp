@@ -8,6 +8,7 @@
 
 #include "bridge/binding.h"
 #include "bridge/host_call.h"
+#include "core/container.h"
 #include "core/errors.h"
 #include "core/object.h"
 
@@ -135,6 +136,21 @@ std::string ParameterTypes(const MethodInfo& method) {
                    "no overload takes " + ArgumentTypes(state, first, count) + "; expected " + expected);
 }
 
+/// The list that a variadic parameter takes: every further argument, or one list (or table) given as it is.
+Object* GatherVariadic(lua_State* state, const ClassInfo& cls, const MethodInfo& method, const TypeInfo& type,
+                       int first, int count, Scratch& scratch) {
+  if (count == 1 && lua_type(state, first) != LUA_TNUMBER && FitContainer(state, first, type)) {
+    return ToContainer(state, first, type, scratch);
+  }
+  if (!type.make) RaiseMemberError(state, cls, method.name, "its variadic parameter cannot be made");
+  Ref<Object> made = type.make();
+  scratch.Keep(made.Get());
+  auto* list = dynamic_cast<ListBase*>(made.Get());
+  if (!list) RaiseMemberError(state, cls, method.name, "its variadic parameter is no list");
+  for (int index = 0; index < count; ++index) list->AddAny(ToAny(state, first + index));
+  return made.Get();
+}
+
 /// Converts the arguments and calls `method`; returns the number of results it pushed. With `check`, an argument
 /// that does not fit raises the script error (for a method without overloads, whose arguments were not scored).
 int Invoke(lua_State* state, const ClassInfo& cls, const MethodInfo& method, Arg self, int first, int count,
@@ -150,24 +166,38 @@ int Invoke(lua_State* state, const ClassInfo& cls, const MethodInfo& method, Arg
   Scratch scratch;
   uint32_t given = 0;  // C++ parameters given, out parameters included
   int used = 0;
-  for (size_t index = 0; index < params.size(); ++index) {
-    const ParamInfo& param = params[index];
-    args[index] = Arg{};
-    if (!param.IsPassed()) {
-      given = static_cast<uint32_t>(index + 1);  // reached, so every parameter before it is given
-      continue;
+  bool misfit = false;
+  try {
+    for (size_t index = 0; index < params.size(); ++index) {
+      const ParamInfo& param = params[index];
+      args[index] = Arg{};
+      if (!param.IsPassed()) {
+        given = static_cast<uint32_t>(index + 1);  // reached, so every parameter before it is given
+        continue;
+      }
+      if (param.IsVariadic()) {
+        args[index] =
+            Arg::ObjectRef(GatherVariadic(state, cls, method, *param.type, first + used, count - used, scratch));
+        given = static_cast<uint32_t>(index + 1);
+        break;
+      }
+      if (used >= count) break;
+      if (!check) {
+        args[index] = ToArg(state, first + used, *param.type, scratch);
+      } else if (!TryToArg(state, first + used, *param.type, scratch, &args[index])) {
+        misfit = true;
+        break;
+      }
+      ++used;
+      given = static_cast<uint32_t>(index + 1);
     }
-    if (used >= count) break;
-    if (param.IsVariadic())
-      throw ArgumentError(std::string(method.name) + ": variadic calls from scripts are not supported");
-    if (!check) {
-      args[index] = ToArg(state, first + used, *param.type, scratch);
-    } else if (!TryToArg(state, first + used, *param.type, scratch, &args[index])) {
-      const MethodInfo* only = &method;
-      RaiseNoFit(state, cls, std::span(&only, 1), first, count);
-    }
-    ++used;
-    given = static_cast<uint32_t>(index + 1);
+  } catch (const ArgumentError& error) {
+    // A table item or a list that does not fit: say which call and argument it was.
+    RaiseMemberError(state, cls, method.name, "argument " + std::to_string(used + 1) + ": " + error.what());
+  }
+  if (misfit) {
+    const MethodInfo* only = &method;
+    RaiseNoFit(state, cls, std::span(&only, 1), first, count);
   }
   CallFrame frame;
   frame.signature = &method.signature;

@@ -15,8 +15,6 @@ namespace Detail {
 
 namespace {
 
-std::recursive_mutex gScriptMutex;
-thread_local int tScriptLockDepth = 0;
 thread_local lua_State* tRunning = nullptr;
 
 /// Room an entry makes on its stack before anyone pushes; calls with more arguments reserve more themselves.
@@ -37,21 +35,9 @@ int KeepTraceback(lua_State* state) {
 
 }  // namespace
 
-ScriptLockGuard::ScriptLockGuard() {
-  gScriptMutex.lock();
-  ++tScriptLockDepth;
-}
-
-ScriptLockGuard::~ScriptLockGuard() {
-  --tScriptLockDepth;
-  gScriptMutex.unlock();
-}
-
-bool ScriptLockGuard::HeldHere() { return tScriptLockDepth > 0; }
-
 void MachineState::Release(int reference) {
   if (reference == LUA_NOREF || reference == LUA_REFNIL) return;
-  if (ScriptLockGuard::HeldHere()) {
+  if (ScriptLock::IsHeldByThisThread()) {
     // Held on this thread, so no other thread can be closing the machine or using the spawner's stack.
     if (spawner) luaL_unref(spawner, LUA_REGISTRYINDEX, reference);
     return;

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/script_lock.h"
+
 struct lua_State;
 
 namespace Orrin::Bridge {
@@ -18,16 +20,8 @@ class LuaMachine;
 
 namespace Detail {
 
-/// The one recursive lock under which every script runs, whatever the machine. Knows whether this thread holds it.
-class ScriptLockGuard {
- public:
-  ScriptLockGuard();
-  ~ScriptLockGuard();
-  ScriptLockGuard(const ScriptLockGuard&) = delete;
-  ScriptLockGuard& operator=(const ScriptLockGuard&) = delete;
-
-  static bool HeldHere();
-};
+/// The script lock for a scope (core/script_lock.h): every entry into Lua takes it.
+using ScriptLockGuard = ScriptLock::Guard;
 
 struct MachineState {
   /// The main Lua thread; null once the machine is closed.
