@@ -11,6 +11,7 @@
 
 #include "core/any.h"
 #include "core/callback.h"
+#include "core/errors.h"
 #include "core/ref.h"
 #include "core/registry.h"
 
@@ -39,11 +40,13 @@ struct ObjectBox {
   const ClassInfo* cls;
 };
 
-/// The userdata of a copied value type; the value follows the header, aligned for any scalar.
-struct alignas(std::max_align_t) ValueBox {
+/// The userdata of a copied value type. The value follows the header in the same block, aligned for any type
+/// (Lua aligns a block only for its own scalars).
+struct ValueBox {
   const void* magic;
   const ClassInfo* cls;
-  void* Value() { return reinterpret_cast<std::byte*>(this) + sizeof(ValueBox); }
+  void* value;
+  void* Value() { return value; }
 };
 
 /// Storage for values made while converting a call's arguments (lists from tables, optionals, callbacks), destroyed
@@ -129,6 +132,12 @@ void InstallHost(lua_State* state);
 
 /// True for scene objects and components, which only the machine's own thread may touch.
 bool IsEngineObject(const ClassInfo& cls);
+
+/// An error that already names the class and member it concerns.
+class MemberError : public ArgumentError {
+ public:
+  using ArgumentError::ArgumentError;
+};
 
 /// Raises a script error naming the class and member: "Orrin.Battle.BattlePlayer.BeginSkill: <what>".
 [[noreturn]] void RaiseMemberError(lua_State* state, const ClassInfo& cls, std::string_view member,

@@ -43,6 +43,8 @@ Arity ArityOf(const MethodInfo& method) {
     if (param.IsVariadic()) arity.variadic = true;
   }
   arity.required = method.signature.required;
+  // A variadic parameter may take nothing at all.
+  if (arity.variadic && arity.required == arity.passed) --arity.required;
   return arity;
 }
 
@@ -137,7 +139,7 @@ std::string ParameterTypes(const MethodInfo& method) {
 }
 
 /// The list that a variadic parameter takes: every further argument, or one list (or table) given as it is.
-Object* GatherVariadic(lua_State* state, const ClassInfo& cls, const MethodInfo& method, const TypeInfo& type,
+Object* GatherVariadic(lua_State* state, const ClassInfo& cls, const MethodInfo& method, const TypeInfo& type, int base,
                        int first, int count, Scratch& scratch) {
   if (count == 1 && lua_type(state, first) != LUA_TNUMBER && FitContainer(state, first, type)) {
     return ToContainer(state, first, type, scratch);
@@ -147,7 +149,14 @@ Object* GatherVariadic(lua_State* state, const ClassInfo& cls, const MethodInfo&
   scratch.Keep(made.Get());
   auto* list = dynamic_cast<ListBase*>(made.Get());
   if (!list) RaiseMemberError(state, cls, method.name, "its variadic parameter is no list");
-  for (int index = 0; index < count; ++index) list->AddAny(ToAny(state, first + index));
+  for (int index = 0; index < count; ++index) {
+    try {
+      list->AddAny(ToAny(state, first + index));
+    } catch (const ArgumentError& error) {
+      RaiseMemberError(state, cls, method.name,
+                       "argument " + std::to_string(first + index - base + 1) + ": " + error.what());
+    }
+  }
   return made.Get();
 }
 
@@ -177,7 +186,7 @@ int Invoke(lua_State* state, const ClassInfo& cls, const MethodInfo& method, Arg
       }
       if (param.IsVariadic()) {
         args[index] =
-            Arg::ObjectRef(GatherVariadic(state, cls, method, *param.type, first + used, count - used, scratch));
+            Arg::ObjectRef(GatherVariadic(state, cls, method, *param.type, first, first + used, count - used, scratch));
         given = static_cast<uint32_t>(index + 1);
         break;
       }
@@ -191,6 +200,8 @@ int Invoke(lua_State* state, const ClassInfo& cls, const MethodInfo& method, Arg
       ++used;
       given = static_cast<uint32_t>(index + 1);
     }
+  } catch (const MemberError&) {
+    throw;
   } catch (const ArgumentError& error) {
     // A table item or a list that does not fit: say which call and argument it was.
     RaiseMemberError(state, cls, method.name, "argument " + std::to_string(used + 1) + ": " + error.what());

@@ -101,8 +101,9 @@ int SetHook(lua_State* state) {
       throw ArgumentError(std::string("Host.SetHook: argument 3 expected function, got ") + luaL_typename(state, 3));
     }
     LuaStack stack(state);
-    Ref<ScriptFunction> target = New<ScriptFunction>(LuaRef::FromStack(stack, 3), &cls);
-    Hooks::Set(cls, lua_tostring(state, 2), target);
+    std::string_view method = lua_tostring(state, 2);
+    Ref<ScriptFunction> target = New<ScriptFunction>(LuaRef::FromStack(stack, 3), &cls, method == "new");
+    Hooks::Set(cls, method, target);
     return 0;
   });
 }

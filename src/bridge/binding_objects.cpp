@@ -14,6 +14,7 @@
 
 #include "bridge/binding.h"
 #include "bridge/host_call.h"
+#include "bridge/lua_ref.h"
 #include "core/callback.h"
 #include "core/errors.h"
 #include "core/event.h"
@@ -417,7 +418,7 @@ void RaiseMemberError(lua_State* state, const ClassInfo& cls, std::string_view m
   std::string message = MemberName(cls, member);
   message += ": ";
   message += what;
-  throw ArgumentError(message);
+  throw MemberError(message);
 }
 
 ObjectBox* ToObjectBox(lua_State* state, int index) {
@@ -465,11 +466,26 @@ void PushObject(lua_State* state, Object* object) {
   lua_remove(state, -2);
 }
 
+void PushHostObject(LuaStack& stack, Object* object) { PushObject(stack.State(), object); }
+
+Object* ToHostObject(LuaStack& stack, int index) {
+  lua_State* state = stack.State();
+  if (lua_isnoneornil(state, index)) return nullptr;
+  ObjectBox* box = ToObjectBox(state, index);
+  if (!box) ThrowMismatch(stack, index, "a host object");
+  return box->object.Get();
+}
+
 void PushValue(lua_State* state, const ClassInfo& cls, void* value, bool move) {
-  if (!cls.life) throw ArgumentError(std::string(cls.fullName) + " cannot be copied to a script");
-  auto* box = static_cast<ValueBox*>(lua_newuserdata(state, sizeof(ValueBox) + cls.size));
+  if (!cls.life || (move ? !cls.life->move : !cls.life->copy)) {
+    throw ArgumentError(std::string(cls.fullName) + " cannot be copied to a script");
+  }
+  constexpr size_t kAlign = alignof(std::max_align_t);
+  auto* box = static_cast<ValueBox*>(lua_newuserdata(state, sizeof(ValueBox) + cls.size + kAlign));
   box->magic = &kValueMagic;
   box->cls = &cls;
+  auto after = reinterpret_cast<uintptr_t>(box + 1);
+  box->value = reinterpret_cast<void*>((after + kAlign - 1) & ~(uintptr_t{kAlign} - 1));
   if (move)
     cls.life->move(box->Value(), value);
   else

@@ -74,10 +74,13 @@ void Scratch::DestroyMade() {
 
 void* Scratch::Make(const LifeOps& life, size_t size) {
   if (!life.construct) throw ArgumentError("a value of this type cannot be made from a script");
-  auto& memory = memory_.emplace_back(new (std::align_val_t{alignof(std::max_align_t)}) std::byte[size]);
-  life.construct(memory.get());
-  made_.push_back({memory.get(), &life});
-  return memory.get();
+  constexpr size_t kAlign = alignof(std::max_align_t);
+  auto& memory = memory_.emplace_back(new std::byte[size + kAlign]);
+  auto address = reinterpret_cast<uintptr_t>(memory.get());
+  void* at = reinterpret_cast<void*>((address + kAlign - 1) & ~(uintptr_t{kAlign} - 1));
+  life.construct(at);
+  made_.push_back({at, &life});
+  return at;
 }
 
 void Scratch::Keep(Object* object) { kept_.emplace_back(object); }
@@ -110,7 +113,7 @@ int Fit(lua_State* state, int index, const TypeInfo& type) {
       if (luaType <= LUA_TNIL) return type.nullable ? kExact : kConversion;
       return kNoFit;
     case TypeKind::Object: {
-      if (luaType <= LUA_TNIL) return kExact;
+      if (luaType <= LUA_TNIL) return type.nullable ? kExact : kNoFit;
       ObjectBox* box = ToObjectBox(state, index);
       const ClassInfo* wanted = type.Class();
       if (!box || !wanted || !box->cls->IsA(*wanted)) return kNoFit;

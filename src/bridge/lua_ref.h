@@ -24,6 +24,7 @@
 #include "bridge/lua_stack.h"
 #include "bridge/machine_state.h"
 #include "core/errors.h"
+#include "core/ref.h"
 
 namespace Orrin::Bridge {
 
@@ -39,6 +40,11 @@ struct Convert;
 namespace Detail {
 
 [[noreturn]] void ThrowMismatch(LuaStack& stack, int index, std::string_view expected);
+
+/// Pushes the one Lua value of a host object (nil for null).
+void PushHostObject(LuaStack& stack, Object* object);
+/// The host object at `index`, null for nil; `ArgumentError` for any other value.
+Object* ToHostObject(LuaStack& stack, int index);
 
 /// One registry slot, shared by the copies of a reference.
 struct RefSlot {
@@ -238,6 +244,21 @@ struct Convert<std::optional<T>> {
   static std::optional<T> Read(LuaStack& stack, int index) {
     if (stack.TypeAt(index) <= LuaType::Nil) return std::nullopt;
     return Convert<T>::Read(stack, index);
+  }
+};
+
+/// Host objects: the same Lua value for the same object, whatever type it travels as.
+template <class T>
+struct Convert<Ref<T>> {
+  static void Push(LuaStack& stack, const Ref<T>& object) {
+    Detail::PushHostObject(stack, object.Get() ? const_cast<Object*>(Orrin::Detail::ObjectOf(object.Get())) : nullptr);
+  }
+  static Ref<T> Read(LuaStack& stack, int index) {
+    Object* object = Detail::ToHostObject(stack, index);
+    if (!object) return nullptr;
+    T* typed = dynamic_cast<T*>(object);
+    if (!typed) Detail::ThrowMismatch(stack, index, "a host object of another class");
+    return Ref<T>(typed);
   }
 };
 

@@ -7,8 +7,8 @@
 
 namespace Orrin::Bridge {
 
-ScriptFunction::ScriptFunction(LuaRef function, const ClassInfo* selfClass)
-    : function_(std::move(function)), selfClass_(selfClass) {}
+ScriptFunction::ScriptFunction(LuaRef function, const ClassInfo* selfClass, bool constructor)
+    : function_(std::move(function)), selfClass_(selfClass), constructor_(constructor) {}
 
 void ScriptFunction::Invoke(CallFrame& frame) {
   Detail::Entry entry(function_.MachineOf());
@@ -31,7 +31,8 @@ void ScriptFunction::Invoke(CallFrame& frame) {
     Detail::PushArg(state, *param.type, frame.args[index], false);
     ++count;
   }
-  int first = entry.Call(count, -1);
+  int first = entry.Call(count, constructor_ ? 0 : -1);
+  if (constructor_) return;
   int needed = signature.result && signature.result->kind != TypeKind::Void ? 1 : 0;
   for (const ParamInfo& param : signature.params) needed += param.IsReturned() ? 1 : 0;
   if (lua_gettop(state) < first + needed - 1) lua_settop(state, first + needed - 1);  // missing results are nil

@@ -15,7 +15,8 @@ class ScriptFunction : public HookTarget {
  public:
   /// `self` says whether the call's object goes first: instance methods of a hooked class (the class is then that
   /// of the object or value), not callbacks.
-  ScriptFunction(LuaRef function, const ClassInfo* selfClass);
+  /// A constructor's hook (`constructor`) gets the new object and the arguments, and its results are ignored.
+  ScriptFunction(LuaRef function, const ClassInfo* selfClass, bool constructor = false);
 
   void Invoke(CallFrame& frame) override;
 
@@ -24,6 +25,7 @@ class ScriptFunction : public HookTarget {
  private:
   LuaRef function_;
   const ClassInfo* selfClass_;
+  bool constructor_;
 };
 
 /// A Lua function behind a typed callback. Two callbacks of one Lua function are equal, so a function converted
