@@ -39,6 +39,13 @@ def tolerate_new_kinds() -> None:
 tolerate_new_kinds()
 
 
+def shown_path(path: str) -> str:
+    """A path as messages show it: relative to the working directory when inside it."""
+    path = os.path.realpath(path)
+    relative = os.path.relpath(path)
+    return path if relative.startswith("..") else relative
+
+
 def annotations(cursor: Cursor) -> list[str]:
     return [child.spelling[len("orrin:"):] for child in cursor.get_children()
             if child.kind == CursorKind.ANNOTATE_ATTR and child.spelling.startswith("orrin:")]
@@ -98,7 +105,7 @@ class FolderParser:
     def place(self, cursor: Cursor) -> Place:
         location = cursor.location
         name = location.file.name if location.file else "?"
-        return Place(os.path.relpath(os.path.realpath(name)), location.line)
+        return Place(shown_path(name), location.line)
 
     def error(self, cursor: Cursor, what: str) -> None:
         self.errors.append(f"{self.place(cursor)}: error: {what}")
@@ -238,7 +245,8 @@ class FolderParser:
 
     def read_field(self, cls: Class, cursor: Cursor, notes: list[str]) -> None:
         script = self.reaches(cls, cursor, notes)
-        stored = ("stored" in notes or (is_public(cursor) and "not_stored" not in notes)) and cls.kind != "interface"
+        public_stored = is_public(cursor) and "not_stored" not in notes and "host_only" not in notes
+        stored = ("stored" in notes or public_stored) and cls.kind != "interface"
         if cursor.type.kind in (TypeKind.LVALUEREFERENCE, TypeKind.RVALUEREFERENCE):
             stored = False
         if not script and not stored:

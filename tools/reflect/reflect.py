@@ -21,7 +21,7 @@ import emit  # noqa: E402
 import hook_check  # noqa: E402
 import output  # noqa: E402
 from model import GenerationError  # noqa: E402
-from parse import parse_folder  # noqa: E402
+from parse import parse_folder, shown_path  # noqa: E402
 
 
 def arguments(argv: list[str]) -> argparse.Namespace:
@@ -49,7 +49,7 @@ def check_definitions(folder_dir: str, required) -> list[str]:
     faults = []
     for path in sources_of(folder_dir, ".cpp") + sources_of(folder_dir, ".h"):
         with open(path, encoding="utf-8") as source:
-            faults += hook_check.check_source(os.path.relpath(path), source.read(), required)
+            faults += hook_check.check_source(shown_path(path), source.read(), required)
     return faults
 
 
