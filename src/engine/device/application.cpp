@@ -1,0 +1,87 @@
+#include "engine/device/application.h"
+
+#include <filesystem>
+#include <mutex>
+
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "engine/device/device.h"
+#include "engine/device/settings.h"
+
+namespace Engine {
+namespace {
+
+constexpr std::string_view kStreamingFolder = "streaming";
+constexpr std::string_view kCachingFolder = "Caching";
+constexpr std::string_view kTemporaryFolder = "orrin";
+
+struct Folders {
+  std::mutex lock;
+  std::string package;
+  std::string data;
+};
+
+Folders& Shared() {
+  static Folders folders;
+  return folders;
+}
+
+std::string Absolute(std::string_view path) {
+  std::string absolute = std::filesystem::absolute(std::filesystem::path(path)).lexically_normal().string();
+  while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+  return absolute;
+}
+
+}  // namespace
+
+void Application::SetFolders(std::string_view package, std::string_view data) {
+  std::string packagePath = Absolute(package);
+  std::string dataPath = Absolute(data);
+  const std::string streaming = JoinPath(packagePath, kStreamingFolder);
+  if (StartsWith(dataPath, streaming))
+    throw ArgumentError("the data folder \"" + dataPath + "\" must not lie inside \"" + streaming + "\"");
+  Folders& folders = Shared();
+  std::lock_guard guard(folders.lock);
+  folders.package = std::move(packagePath);
+  folders.data = std::move(dataPath);
+}
+
+std::string Application::PackagePath() {
+  Folders& folders = Shared();
+  std::lock_guard guard(folders.lock);
+  return folders.package;
+}
+
+std::string Application::StreamingAssetsPath() { return JoinPath(PackagePath(), kStreamingFolder); }
+
+std::string Application::PersistentDataPath() {
+  Folders& folders = Shared();
+  std::lock_guard guard(folders.lock);
+  return folders.data;
+}
+
+std::string Application::CachingPath() { return JoinPath(PersistentDataPath(), kCachingFolder); }
+
+std::string Application::TemporaryCachePath() {
+  return JoinPath(std::filesystem::temp_directory_path().string(), kTemporaryFolder);
+}
+
+std::string Application::Version() { return Settings::GetString(SettingKeys::kVersion); }
+std::string Application::Identifier() { return Settings::GetString(SettingKeys::kIdentifier); }
+std::string Application::ProductName() { return Settings::GetString(SettingKeys::kProductName); }
+
+RuntimePlatform Application::Platform() { return RuntimePlatform::Android; }
+
+std::string Application::PlatformName(RuntimePlatform platform) {
+  switch (platform) {
+    case RuntimePlatform::IPhonePlayer: return "IPhonePlayer";
+    case RuntimePlatform::Android: return "Android";
+    case RuntimePlatform::LinuxPlayer: return "LinuxPlayer";
+  }
+  return std::to_string(static_cast<int32_t>(platform));
+}
+
+void Application::OpenUrl(const std::string& url) { Device::GetDesktopServices()->OpenUrl(url); }
+
+}  // namespace Engine

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/errors.h"
+#include "core/files.h"
+#include "engine/device/application.h"
+#include "engine/device/device.h"
+#include "engine/device/settings.h"
+
+namespace Engine {
+namespace {
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Settings::Clear();
+    folder_ = std::filesystem::path(::testing::TempDir()) / ("settings-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override {
+    Settings::Clear();
+    std::filesystem::remove_all(folder_);
+  }
+  std::filesystem::path folder_;
+};
+
+TEST_F(SettingsTest, ReadsEveryTypeAsTextAndNestedKeysByPath) {
+  WriteAllText((folder_ / "settings.json").string(),
+               R"({"version": "1.4.2", "mail": {"port": 2525}, "debug": true, "ratio": 0.5, "list": [1],
+                   "web.trustedCertificates": "certs/ca.pem"})");
+  Settings::Load(folder_.string());
+  EXPECT_EQ(Settings::GetString("version"), "1.4.2");
+  EXPECT_EQ(Settings::GetInteger(SettingKeys::kMailPort, 25), 2525);
+  EXPECT_EQ(Settings::Get("debug"), "true");
+  EXPECT_TRUE(Settings::GetBool("debug"));
+  EXPECT_EQ(Settings::Get("ratio"), "0.5");
+  EXPECT_FALSE(Settings::Has("list")) << "arrays are no setting";
+  EXPECT_FALSE(Settings::Has("mail")) << "nor are objects";
+  EXPECT_EQ(Settings::GetPath(SettingKeys::kTrustedCertificates), (folder_ / "certs/ca.pem").string());
+  EXPECT_EQ(Settings::GetInteger("version", 7), 7) << "not an integer";
+  EXPECT_EQ(Application::Version(), "1.4.2");
+}
+
+TEST_F(SettingsTest, OverridesWinAndSurviveReloading) {
+  Settings::LoadText(R"({"device": {"language": "French"}})");
+  Settings::ApplyOverride("device.language=zh-TW");
+  Settings::ApplyOverride("empty=");
+  EXPECT_EQ(Device::Language(), SystemLanguage::ChineseTraditional);
+  Settings::LoadText("{}");
+  EXPECT_EQ(Settings::Get("device.language"), "zh-TW");
+  EXPECT_EQ(Settings::Get("empty"), "");
+  EXPECT_THROW(Settings::ApplyOverride("novalue"), ArgumentError);
+  EXPECT_THROW(Settings::ApplyOverride("=x"), ArgumentError);
+}
+
+TEST_F(SettingsTest, AMissingFileIsNoSettingsAndABadOneAnError) {
+  Settings::Load(folder_.string());
+  EXPECT_FALSE(Settings::Has("version"));
+  WriteAllText((folder_ / "settings.json").string(), "[1, 2]");
+  EXPECT_THROW(Settings::Load(folder_.string()), FormatError);
+  WriteAllText((folder_ / "settings.json").string(), "{\"a\": ");
+  EXPECT_THROW(Settings::Load(folder_.string()), FormatError);
+}
+
+TEST(DeviceTest, LanguagesFromNamesCodesAndLocales) {
+  const std::pair<const char*, SystemLanguage> cases[] = {
+      {"English", SystemLanguage::English},
+      {"english", SystemLanguage::English},
+      {"en_US.UTF-8", SystemLanguage::English},
+      {"de-DE", SystemLanguage::German},
+      {"zh_CN.UTF-8", SystemLanguage::ChineseSimplified},
+      {"zh_HK", SystemLanguage::ChineseTraditional},
+      {"zh", SystemLanguage::Chinese},
+      {"nb_NO", SystemLanguage::Norwegian},
+      {"pt_BR@euro", SystemLanguage::Portuguese},
+      {"ChineseTraditional", SystemLanguage::ChineseTraditional},
+      {"tlh", SystemLanguage::Unknown},
+      {"", SystemLanguage::Unknown},
+  };
+  for (const auto& [name, language] : cases) EXPECT_EQ(Device::LanguageFromName(name), language) << name;
+}
+
+TEST(DeviceTest, FactsAreThoseOfThisMachine) {
+  Settings::Clear();
+  EXPECT_GE(Device::ProcessorCount(), 1);
+  EXPECT_GT(Device::SystemMemoryMegabytes(), 0);
+  EXPECT_NE(Device::OperatingSystem().find("Linux"), std::string::npos);
+  EXPECT_EQ(Device::UniqueIdentifier().size(), 32u);
+  EXPECT_EQ(Device::UniqueIdentifier(), Device::UniqueIdentifier());
+  Settings::Override(SettingKeys::kMemory, "512");
+  EXPECT_EQ(Device::SystemMemoryMegabytes(), 512);
+  Settings::Clear();
+  Device::SetClipboard("copied");
+  EXPECT_EQ(Device::GetClipboard(), "copied");
+}
+
+TEST(ApplicationTest, FoldersAreAbsoluteAndDataMayNotLieInStreamingAssets) {
+  Application::SetFolders("/srv/game/package/", "/var/game/data");
+  EXPECT_EQ(Application::PackagePath(), "/srv/game/package");
+  EXPECT_EQ(Application::StreamingAssetsPath(), "/srv/game/package/streaming");
+  EXPECT_EQ(Application::PersistentDataPath(), "/var/game/data");
+  EXPECT_EQ(Application::CachingPath(), "/var/game/data/Caching");
+  EXPECT_THROW(Application::SetFolders("/srv/p", "/srv/p/streaming/data"), ArgumentError);
+  EXPECT_THROW(Application::SetFolders("/srv/p", "/srv/p/streamingdata"), ArgumentError)
+      << "the prefix alone is enough to be taken for packaged files";
+}
+
+}  // namespace
+}  // namespace Engine
