@@ -1,0 +1,50 @@
+#include "engine/assets/asset.h"
+
+#include <stb/stb_image.h>
+
+#include <limits>
+
+#include "core/errors.h"
+
+namespace Engine {
+
+namespace {
+
+constexpr int kRgba = 4;
+// Larger images than this would not fit a texture of any device we draw on, and would cost gigabytes to decode.
+constexpr int kLargestSide = 16384;
+
+}  // namespace
+
+void Asset::DestroyImmediately() {
+  if (IsDying()) return;
+  BeginDying();
+  MarkDestroyed();
+}
+
+Texture::Texture(int32_t width, int32_t height, Bytes pixels)
+    : width_(width), height_(height), pixels_(std::move(pixels)) {
+  if (width < 0 || height < 0 || pixels_.Size() != static_cast<size_t>(width) * static_cast<size_t>(height) * kRgba)
+    throw ArgumentError("a texture of " + std::to_string(width) + " by " + std::to_string(height) +
+                        " needs that many RGBA pixels");
+}
+
+Ref<Texture> Texture::FromPng(const Bytes& png) {
+  if (png.Size() > static_cast<size_t>(std::numeric_limits<int>::max())) throw FormatError("the image is too large");
+  int width = 0;
+  int height = 0;
+  int channels = 0;
+  const auto* data = png.Data();
+  int length = static_cast<int>(png.Size());
+  if (!stbi_info_from_memory(data, length, &width, &height, &channels))
+    throw FormatError(std::string("not a readable image: ") + stbi_failure_reason());
+  if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide)
+    throw FormatError("an image of " + std::to_string(width) + " by " + std::to_string(height) + " is too large");
+  stbi_uc* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, kRgba);
+  if (!pixels) throw FormatError(std::string("not a readable image: ") + stbi_failure_reason());
+  Bytes copy(std::span<const uint8_t>(pixels, static_cast<size_t>(width) * static_cast<size_t>(height) * kRgba));
+  stbi_image_free(pixels);
+  return New<Texture>(width, height, std::move(copy));
+}
+
+}  // namespace Engine
