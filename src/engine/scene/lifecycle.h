@@ -68,11 +68,12 @@ struct Component::Lifecycle {
 
   /// The teardown, once `OnDestroy` has run everywhere it must.
   static void Release(Component& c) {
-    c.MarkDestroyed();
     Runtime::CancelStart(c);
     c.StopAllRoutines();
     c.CancelAllCalls();
+    // Before it tests as destroyed: the registry's field access refuses destroyed objects.
     Runtime::Guard("releasing references", &c, [&] { c.ReleaseReferences(); });
+    c.MarkDestroyed();
   }
 };
 

@@ -70,6 +70,7 @@ class RectTransform : public Transform {
   ORRIN_CLASS(RectTransform, Transform);
 
  public:
+  RectTransform() = default;
   Vector2 AnchorMin() const { return anchorMin_; }
   void SetAnchorMin(Vector2 anchor);
   Vector2 AnchorMax() const { return anchorMax_; }
