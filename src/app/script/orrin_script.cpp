@@ -37,7 +37,8 @@ using Bridge::LuaRef;
 
 constexpr int kExitFailed = 1;
 constexpr int kExitBadOption = 2;
-/// On the real clock the headless loop paces itself to this rate rather than spinning.
+/// On the real clock the headless loop paces itself to the target frame rate, or to this one without a target,
+/// rather than spinning.
 constexpr int kHeadlessFramesPerSecond = 60;
 
 struct Options {
@@ -170,7 +171,6 @@ int main(int argc, char** argv) {
     driver->coroutine = &coroutine;
 
     using Clock = std::chrono::steady_clock;
-    const auto framePeriod = std::chrono::microseconds(1000000 / kHeadlessFramesPerSecond);
     auto nextFrame = Clock::now();
     for (int64_t frame = 0; !driver->done; ++frame) {
       if (options.frames && frame >= *options.frames) {
@@ -180,7 +180,8 @@ int main(int argc, char** argv) {
       Engine::Runtime::RunFrame();
       machine.Tick();
       if (!options.step) {
-        nextFrame += framePeriod;
+        int32_t rate = Engine::Time::TargetFrameRate() > 0 ? Engine::Time::TargetFrameRate() : kHeadlessFramesPerSecond;
+        nextFrame += std::chrono::microseconds(1000000 / rate);
         std::this_thread::sleep_until(nextFrame);
       }
     }

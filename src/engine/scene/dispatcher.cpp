@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/thread.h"
 #include "engine/scene/runtime.h"
 
 namespace Engine {
@@ -44,7 +45,7 @@ class Pool {
       queue_.clear();
     }
     wake_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();  // joins each, letting go of the script lock meanwhile
   }
 
   void Add(std::function<void()> work) {
@@ -80,7 +81,7 @@ class Pool {
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
   bool stopping_ = false;
-  std::vector<std::thread> threads_;
+  std::vector<Thread> threads_;
 };
 
 Pool& Workers() {
