@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "reflect/fixture/gauge.h"
+#include "reflect/upper/far.h"
 
 namespace Orrin::Fixture {
 namespace {
@@ -52,6 +53,10 @@ TEST(CallByName, ObjectsExtensionsAndIndexers) {
   EXPECT_EQ(followed.AsObject(), other);
   EXPECT_EQ(gauge->next, other);
   EXPECT_THROW(Reflect::Call(gauge, "Follow", std::vector<Any>{Any()}), NullReferenceError);
+  // A class that the fixture only declares travels like any other.
+  Ref<Object> beyond = Reflect::Call(gauge, "Beyond").result.AsObject();
+  ASSERT_TRUE(Cast<Far>(beyond));
+  EXPECT_EQ(Cast<Far>(beyond)->depth, 2);
   // Total is hidden (3) + level (3); the extension doubles it.
   EXPECT_EQ(Reflect::Call(gauge, "Doubled").result.AsInteger(), 12);
 

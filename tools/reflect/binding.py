@@ -72,6 +72,7 @@ class TypeBinder:
     def __init__(self, record_kind: Callable[[Cursor], Optional[str]]):
         self.record_kind = record_kind
         self.why = ""
+        self.incomplete: set[str] = set()  # classes used through references but only declared
 
     def fail(self, message: str) -> None:
         self.why = message
@@ -124,8 +125,11 @@ class TypeBinder:
         kind = self.record_kind(declaration)
         if kind == "value":
             return self.fail(f"'{qualified_name(declaration)}' is a value type, not an object")
-        if kind is None and declaration.is_definition():
+        complete = declaration.get_definition() is not None
+        if kind is None and complete:
             return self.fail(f"class '{qualified_name(declaration)}' is not reflected (no ORRIN_CLASS)")
+        if not complete:
+            self.incomplete.add(qualified_name(declaration))
         full = script_name(declaration)
         return BoundType("Object", cpp, full, nullable=nullable, class_name=full)
 

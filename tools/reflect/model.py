@@ -136,3 +136,4 @@ class Folder:
     # Methods whose definitions must begin with their HOOK: (class C++ name, method name) -> param counts needing it.
     hooked_definitions: dict[tuple[str, str], set[int]] = field(default_factory=dict)
     included_files: set[str] = field(default_factory=set)
+    extra_includes: list[str] = field(default_factory=list)  # headers of classes the folder only declares

@@ -9,6 +9,7 @@ from typing import Iterable, Optional
 from clang.cindex import AccessSpecifier, Config, Cursor, CursorKind, Index, TranslationUnit, TypeKind
 
 from binding import TypeBinder, class_kind, qualified_name, script_name
+import definitions
 import hook_check
 from model import (BoundType, Class, Enum, Field, Folder, GenerationError, Indexer, Method, Param, Place)
 
@@ -411,6 +412,13 @@ def parse_folder(name: str, folder_dir: str, include_root: str, include_dirs: li
     folder.included_files = {os.path.realpath(include.include.name) for include in unit.get_includes()}
     parser = FolderParser(folder, folder_dir, reach, hooks, lenient)
     parser.walk(unit.cursor)
+    for qualified in sorted(parser.binder.incomplete):
+        header = definitions.defining_header(qualified, include_root)
+        if header is None:
+            parser.errors.append(f"error: '{qualified}' is only declared in {name}, and no header under "
+                                 f"{shown_path(include_root)} defines it")
+        else:
+            folder.extra_includes.append(header)
     for warning in parser.warnings:
         print(warning, file=sys.stderr)
     if parser.errors:

@@ -66,9 +66,10 @@ def run(argv: list[str]) -> int:
     if faults:
         print("\n".join(faults) + f"\nreflect: the tables of {args.folder} were not generated", file=sys.stderr)
         return 1
-    output.write_if_changed(args.output, emit.render(folder, []))
+    output.write_if_changed(args.output, emit.render(folder, folder.extra_includes))
     if args.depfile:
         dependencies = sorted(folder.included_files) + sources_of(args.dir, ".cpp") + sources_of(args.dir, ".h")
+        dependencies += [os.path.join(args.root, header) for header in folder.extra_includes]
         output.write_depfile(args.depfile, args.output, dependencies)
     return 0
 
