@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "reflect/fixture/box.h"
 #include "reflect/fixture/gauge.h"
 #include "reflect/upper/far.h"
 
@@ -121,6 +122,29 @@ TEST(CallByName, ErrorsNameTheMemberAndWhatWasExpected) {
   EXPECT_THROW(Reflect::Call(gauge, "Total"), NullReferenceError);
   EXPECT_THROW(Reflect::Get(gauge, "speed"), NullReferenceError);
   EXPECT_THROW(Reflect::Call(nullptr, "Total"), NullReferenceError);
+}
+
+}  // namespace
+}  // namespace Orrin::Fixture
+
+namespace Orrin::Fixture {
+namespace {
+
+TEST(CallByName, ChosenInstancesOfAGenericClassAreClassesOfTheirOwn) {
+  const ClassInfo* ints = Registry::FindClass("Orrin.Fixture.IntBox");
+  const ClassInfo* texts = Registry::FindClass("Orrin.Fixture.TextBox");
+  ASSERT_NE(ints, nullptr);
+  ASSERT_NE(texts, nullptr);
+  EXPECT_EQ(Registry::ClassOf<Box<int>>(), ints);
+  EXPECT_TRUE(ints->Is(ClassInfo::kInstance));
+  EXPECT_EQ(ints->FindField("value")->type->kind, TypeKind::Int32);
+  EXPECT_EQ(texts->FindField("value")->type->kind, TypeKind::Text);
+
+  Ref<Object> box = Reflect::Construct(*texts);
+  Reflect::Call(box, "Put", std::vector<Any>{Any("kept")});
+  EXPECT_EQ(Reflect::Call(box, "Get").result.AsText(), "kept");
+  EXPECT_EQ(Reflect::CallStatic(*ints, "Kind").result.AsInteger(), 4);
+  EXPECT_NE(ints->FindMethods("Get")[0].slot, texts->FindMethods("Get")[0].slot);
 }
 
 }  // namespace

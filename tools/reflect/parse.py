@@ -6,7 +6,8 @@ import os
 import sys
 from typing import Iterable, Optional
 
-from clang.cindex import AccessSpecifier, Config, Cursor, CursorKind, Index, TranslationUnit, TypeKind
+from clang.cindex import (AccessSpecifier, Config, Cursor, CursorKind, Index, TranslationUnit, Type, TypeKind,
+                          conf)
 
 from binding import TypeBinder, class_kind, qualified_name, script_name
 import definitions
@@ -92,6 +93,8 @@ class FolderParser:
         self.errors: list[str] = []
         self.warnings: list[str] = []
         self.lenient = lenient
+        self.probe_types: dict[str, dict[str, Type]] = {}  # instance alias -> member -> its type there
+        self.overrides: dict[str, Type] = {}
 
     # --- helpers --------------------------------------------------------------------------------------------------
 
@@ -156,12 +159,18 @@ class FolderParser:
 
     def read_instance(self, alias: Cursor) -> None:
         target = alias.underlying_typedef_type.get_canonical()
-        declaration = target.get_declaration()
-        kind = class_kind(declaration)
+        template = conf.lib.clang_getSpecializedCursorTemplate(target.get_declaration())
+        kind = class_kind(template) if template is not None else None
         if kind is None:
             self.error(alias, f"ORRIN_INSTANCE({alias.spelling}): '{target.spelling}' is not a reflected class")
             return
-        cls = self.read_class(declaration, kind, alias=alias)
+        # Member types of the instance come from the probes (see `probes`): libclang shows a template's members
+        # only with their parameters unsubstituted.
+        self.overrides = self.probe_types.get(alias.spelling, {})
+        try:
+            cls = self.read_class(template, kind, alias=alias)
+        finally:
+            self.overrides = {}
         cls.instance = True
 
     def read_class(self, cursor: Cursor, kind: str, alias: Optional[Cursor] = None) -> Class:
@@ -174,7 +183,7 @@ class FolderParser:
         named = alias or cursor
         full_name = script_name(named)
         namespace = full_name.rpartition(".")[0]
-        cpp = "::" + (cursor.type.get_canonical().spelling if alias else qualified_name(cursor))
+        cpp = "::" + (alias.underlying_typedef_type.get_canonical().spelling if alias else qualified_name(cursor))
         cls = Class(named.spelling, full_name, namespace, cpp, kind, self.place(named), reach, hookable,
                     cursor.is_abstract_record() or kind == "interface", marks=marks_of(notes))
         cls.base = self.base_of(cursor) if kind == "object" else None
@@ -243,6 +252,13 @@ class FolderParser:
                 cls.nested_enums.append(self.read_enum(child))
         self.read_indexers(cls, indexers)
         self.group_overloads(cls)
+        declares_constructor = any(c.kind == CursorKind.CONSTRUCTOR for c in cursor.get_children())
+        if not declares_constructor and not cls.abstract and cls.kind != "interface" and cls.reach != "none":
+            # The implicit default constructor.
+            result = BoundType("Object" if cls.kind == "object" else "Value", cls.cpp, cls.full_name,
+                               class_name=cls.full_name)
+            cls.constructors.append(Method("new", "new", result, cls.cpp, [], cls.place, static=True,
+                                           hooked=cls.hookable))
 
     def read_field(self, cls: Class, cursor: Cursor, notes: list[str]) -> None:
         script = self.reaches(cls, cursor, notes)
@@ -253,12 +269,13 @@ class FolderParser:
         if not script and not stored:
             return
         member = f"field {cls.cpp[2:]}::{cursor.spelling}"
-        bound = self.bind(cursor, cursor.type, member, required=True)
+        field_type = self.overrides.get(f"f_{cursor.spelling}", cursor.type)
+        bound = self.bind(cursor, field_type, member, required=True)
         if bound is None:
             return
-        read_only = cursor.type.is_const_qualified()
+        read_only = field_type.is_const_qualified()
         cls.fields.append(Field(cursor.spelling, option(notes, "name") or cursor.spelling, bound,
-                                cursor.type.get_canonical().spelling, self.place(cursor), read_only=read_only,
+                                field_type.get_canonical().spelling, self.place(cursor), read_only=read_only,
                                 stored=stored and not read_only, script=script, marks=marks_of(notes)))
 
     def read_static(self, cls: Class, cursor: Cursor, notes: list[str]) -> None:
@@ -280,14 +297,16 @@ class FolderParser:
                 and not cursor.is_pure_virtual_method() and not cursor.is_default_method()
                 and not cursor.is_deleted_method() and not cursor.spelling.startswith("operator"))
 
-    def read_params(self, cls: Class, cursor: Cursor, member: str, required: bool) -> Optional[list[Param]]:
+    def read_params(self, cls: Class, cursor: Cursor, member: str, required: bool,
+                    types: Optional[list[Type]] = None) -> Optional[list[Param]]:
         params = []
-        for argument in cursor.get_arguments():
+        for i, argument in enumerate(cursor.get_arguments()):
             notes = annotations(argument)
-            bound = self.bind(argument, argument.type, f"{member}, parameter '{argument.spelling}'", required)
+            argument_type = types[i] if types else argument.type
+            bound = self.bind(argument, argument_type, f"{member}, parameter '{argument.spelling}'", required)
             if bound is None:
                 return None
-            param = Param(argument.spelling, argument.type.get_canonical().spelling, bound, has_default(argument),
+            param = Param(argument.spelling, argument_type.get_canonical().spelling, bound, has_default(argument),
                           "out" in notes, "in_out" in notes, "variadic" in notes)
             if not self.check_param(argument, param, member):
                 return None
@@ -319,12 +338,21 @@ class FolderParser:
         if not script and not hooked:
             return None
         member = f"method {cls.cpp[2:]}::{name}"
-        result = self.bind(cursor, cursor.result_type, f"{member}, result", required=script)
-        params = self.read_params(cls, cursor, member, required=script)
+        result_type, param_types = cursor.result_type, None
+        if self.overrides:
+            probed = self.overrides.get(f"m_{name}")
+            if probed is None:
+                if script:
+                    self.error(cursor, f"{member}: an overloaded method of a generic class cannot be reflected")
+                return None
+            function = probed.get_pointee()  # a pointer to a member function, or to a static one
+            result_type, param_types = function.get_result(), list(function.argument_types())
+        result = self.bind(cursor, result_type, f"{member}, result", required=script)
+        params = self.read_params(cls, cursor, member, required=script, types=param_types)
         if result is None or params is None:
             return None
         script_name_ = option(notes, "name") or name
-        method = Method(name, script_name_, result, cursor.result_type.get_canonical().spelling, params, self.place(cursor),
+        method = Method(name, script_name_, result, result_type.get_canonical().spelling, params, self.place(cursor),
                         static=cursor.is_static_method(), const=cursor.is_const_method(), script=script,
                         hooked=hooked, extension="extension" in notes, routine=result.kind == "Routine",
                         property="property" in notes, marks=marks_of(notes))
@@ -354,6 +382,8 @@ class FolderParser:
             return
         if cursor.is_copy_constructor() or cursor.is_move_constructor() or cursor.is_deleted_method():
             return
+        if self.overrides and list(cursor.get_arguments()):
+            return  # a generic instance is made by its default constructor only
         script = cls.reach != "none"
         member = f"constructor of {cls.cpp[2:]}"
         params = self.read_params(cls, cursor, member, required=script)
@@ -393,6 +423,44 @@ def umbrella(headers: Iterable[str]) -> str:
     return "".join(f'#include "{header}"\n' for header in headers)
 
 
+def instance_aliases(unit: TranslationUnit, parser: "FolderParser") -> list[Cursor]:
+    return [c for c in unit.cursor.walk_preorder()
+            if c.kind == CursorKind.TYPE_ALIAS_DECL and parser.in_folder(c) and "instance" in annotations(c)]
+
+
+def probes(aliases: list[Cursor]) -> str:
+    """Declarations whose types are the members of each chosen generic instance, fully substituted."""
+    text = []
+    for index, alias in enumerate(aliases):
+        target = alias.underlying_typedef_type.get_canonical()
+        template = conf.lib.clang_getSpecializedCursorTemplate(target.get_declaration())
+        if template is None:
+            continue
+        methods = [c.spelling for c in template.get_children()
+                   if c.kind == CursorKind.CXX_METHOD and c.spelling not in MACRO_MEMBERS]
+        lines = [f"namespace OrrinProbe{index} {{", f"using Self = ::{target.spelling};"]
+        for child in template.get_children():
+            if child.kind == CursorKind.FIELD_DECL:
+                lines.append(f"using f_{child.spelling} = decltype(Self::{child.spelling});")
+        for name in sorted(set(methods)):
+            if methods.count(name) == 1 and not name.startswith("operator"):
+                lines.append(f"using m_{name} = decltype(&Self::{name});")
+        text.append("\n".join(lines + ["}"]))
+    return "\n".join(text) + "\n"
+
+
+def probe_types(unit: TranslationUnit, aliases: list[Cursor]) -> dict[str, dict[str, Type]]:
+    by_index = {f"OrrinProbe{i}": alias.spelling for i, alias in enumerate(aliases)}
+    found: dict[str, dict[str, Type]] = {}
+    for space in unit.cursor.get_children():
+        if space.kind == CursorKind.NAMESPACE and space.spelling in by_index:
+            members = found.setdefault(by_index[space.spelling], {})
+            for alias in space.get_children():
+                if alias.kind == CursorKind.TYPE_ALIAS_DECL and alias.spelling != "Self":
+                    members[alias.spelling] = alias.underlying_typedef_type.get_canonical()
+    return found
+
+
 def parse_folder(name: str, folder_dir: str, include_root: str, include_dirs: list[str], reach: str,
                  hooks: bool, extra_args: list[str], lenient: bool = False) -> Folder:
     headers = sorted(
@@ -404,13 +472,22 @@ def parse_folder(name: str, folder_dir: str, include_root: str, include_dirs: li
     source = os.path.join(folder_dir, "__reflected_headers__.cpp")
     args = ["-x", "c++", "-std=c++20", "-DORRIN_REFLECTING", "-Wno-everything"] + \
         [f"-I{d}" for d in include_dirs] + extra_args
-    unit = Index.create().parse(source, args=args, unsaved_files=[(source, umbrella(headers))],
-                                options=TranslationUnit.PARSE_INCOMPLETE)
-    problems = [str(d) for d in unit.diagnostics if d.severity >= 3]
-    if problems:
-        raise GenerationError("\n".join(problems))
-    folder.included_files = {os.path.realpath(include.include.name) for include in unit.get_includes()}
     parser = FolderParser(folder, folder_dir, reach, hooks, lenient)
+
+    def parse(text: str) -> TranslationUnit:
+        unit = Index.create().parse(source, args=args, unsaved_files=[(source, text)],
+                                    options=TranslationUnit.PARSE_INCOMPLETE)
+        problems = [str(d) for d in unit.diagnostics if d.severity >= 3]
+        if problems:
+            raise GenerationError("\n".join(problems))
+        return unit
+
+    unit = parse(umbrella(headers))
+    aliases = instance_aliases(unit, parser)
+    if aliases:
+        unit = parse(umbrella(headers) + probes(aliases))
+        parser.probe_types = probe_types(unit, instance_aliases(unit, parser))
+    folder.included_files = {os.path.realpath(include.include.name) for include in unit.get_includes()}
     parser.walk(unit.cursor)
     for qualified in sorted(parser.binder.incomplete):
         header = definitions.defining_header(qualified, include_root)
