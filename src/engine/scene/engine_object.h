@@ -20,7 +20,7 @@ class EngineObject : public Object {
 
   /// Destroys `target` in the destruction stage of the frame in which `delaySeconds` of scaled time have passed
   /// (this frame's for 0). A scene object takes its children and components with it. A null or destroyed target
-  /// is ignored, so a second call is harmless.
+  /// is ignored, so a second call is harmless. A transform goes only with its object: `ArgumentError`.
   static void Destroy(const Ref<EngineObject>& target, float delaySeconds = 0.0f);
   /// Destroys `target` now, with the same callbacks as `Destroy`.
   static void DestroyNow(const Ref<EngineObject>& target);

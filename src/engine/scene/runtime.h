@@ -38,8 +38,9 @@ enum class FrameStage { Animation, Timelines, Canvas, Drawing };
 
 class Runtime {
  public:
-  /// Runs one frame on the calling thread, which is the main thread from then on.
-  static void RunFrame();
+  /// Runs one frame on the calling thread, which is the main thread from then on. The program's loop calls it;
+  /// scripts do not.
+  HOST_ONLY static void RunFrame();
 
   /// Adds a handler to a stage; handlers run in the order added, each guarded so that an exception is logged and
   /// the frame goes on. Returns an id for `RemoveStageHandler`.
@@ -51,10 +52,10 @@ class Runtime {
 
   /// The application runs its frames (true from the start; false in tools that only build content).
   static bool IsPlaying();
-  static void SetPlaying(bool playing);
+  HOST_ONLY static void SetPlaying(bool playing);
   /// The application runs inside content tools rather than as the game; false here.
   static bool IsEditor();
-  static void SetEditor(bool editor);
+  HOST_ONLY static void SetEditor(bool editor);
   /// True once `Quit` has been asked for.
   static bool IsQuitting();
   /// Asks the application to end after this frame: components get `OnQuit` now.
