@@ -113,6 +113,14 @@ int FitContainer(lua_State* state, int index, const TypeInfo& type);
 /// The container storage for a parameter: the given container itself, or a new one filled from a table.
 Object* ToContainer(lua_State* state, int index, const TypeInfo& type, Scratch& scratch);
 
+// ---- routines (binding_routines.cpp) ----------------------------------------------------------------------------
+
+/// A Lua function (run as a coroutine, each yield a wait) or a routine a host method returned.
+int FitRoutine(lua_State* state, int index);
+Arg ToRoutine(lua_State* state, int index, const TypeInfo& type, Scratch& scratch);
+/// Moves the routine at `routine` into a Lua value that a component can start later.
+void PushRoutine(lua_State* state, void* routine);
+
 // ---- objects and classes (binding_objects.cpp) -------------------------------------------------------------------
 
 /// Pushes the one Lua value of `object` (nil for null), made on first push and kept while scripts hold it.

@@ -124,6 +124,18 @@ void ReadMember(lua_State* state, const ClassInfo& cls, const MemberEntry& entry
   }
 }
 
+/// The value at `index` for a member of `type`; an item of a table that does not fit names the member.
+Arg Converted(lua_State* state, const ClassInfo& cls, std::string_view member, int index, const TypeInfo& type,
+              Scratch& scratch) {
+  try {
+    return ToArg(state, index, type, scratch);
+  } catch (const MemberError&) {
+    throw;
+  } catch (const ArgumentError& error) {
+    RaiseMemberError(state, cls, member, error.what());
+  }
+}
+
 /// Stores the Lua value at `index` into the member.
 void WriteMember(lua_State* state, const ClassInfo& cls, const MemberEntry& entry, Arg self, int index) {
   Scratch scratch;
@@ -138,7 +150,7 @@ void WriteMember(lua_State* state, const ClassInfo& cls, const MemberEntry& entr
       RaiseMemberError(state, cls, field.name,
                        std::string("expected ") + field.type->name + ", got " + luaL_typename(state, index));
     }
-    field.write(self, ToArg(state, index, *field.type, scratch));
+    field.write(self, Converted(state, cls, field.name, index, *field.type, scratch));
     return;
   }
   if (entry.kind != MemberEntry::kProperty) RaiseMemberError(state, cls, "", "cannot be assigned");
@@ -148,7 +160,7 @@ void WriteMember(lua_State* state, const ClassInfo& cls, const MemberEntry& entr
     RaiseMemberError(state, cls, property.name,
                      std::string("expected ") + property.type->name + ", got " + luaL_typename(state, index));
   }
-  Arg value = ToArg(state, index, *property.type, scratch);
+  Arg value = Converted(state, cls, property.name, index, *property.type, scratch);
   int top = lua_gettop(state);
   CallAccessor(state, cls, *property.setter, self, &value, 1);
   lua_settop(state, top);
@@ -278,21 +290,27 @@ Arg SelfOf(lua_State* state, const ClassInfo** cls) {
   return Arg::Pointer(value->Value());
 }
 
+/// The class of the object or value behind a metamethod's first argument.
+const ClassInfo* BoxClass(lua_State* state) {
+  if (ObjectBox* box = ToObjectBox(state, 1)) return box->cls;
+  if (ValueBox* box = ToValueBox(state, 1)) return box->cls;
+  throw ArgumentError(std::string("expected a host object, got ") + luaL_typename(state, 1));
+}
+
 int InstanceIndex(lua_State* state) {
   // A member found before is one raw read; a method needs nothing more, as it checks its self when called.
   lua_pushvalue(state, 2);
   int found = lua_rawget(state, lua_upvalueindex(1));
   if (found == LUA_TFUNCTION) return 1;
   return HostCall(state, [&] {
-    const ClassInfo* cls = nullptr;
+    const ClassInfo* cls = BoxClass(state);
+    if (found == LUA_TNIL) {
+      lua_pop(state, 1);
+      found = LookUpMember(state, *cls, 2, true) ? lua_type(state, -1) : LUA_TNIL;
+      if (found == LUA_TFUNCTION) return 1;
+    }
     Arg self = SelfOf(state, &cls);
     if (found == LUA_TUSERDATA) {
-      ReadMember(state, *cls, *static_cast<MemberEntry*>(lua_touserdata(state, -1)), self);
-      return 1;
-    }
-    lua_pop(state, 1);
-    if (LookUpMember(state, *cls, 2, true)) {
-      if (lua_type(state, -1) != LUA_TUSERDATA) return 1;  // a method
       ReadMember(state, *cls, *static_cast<MemberEntry*>(lua_touserdata(state, -1)), self);
       return 1;
     }

@@ -129,6 +129,7 @@ int Fit(lua_State* state, int index, const TypeInfo& type) {
     case TypeKind::Array:
     case TypeKind::Set:
     case TypeKind::Map: return FitContainer(state, index, type);
+    case TypeKind::Routine: return FitRoutine(state, index);
     case TypeKind::Any:
       return luaType == LUA_TTABLE || luaType == LUA_TTHREAD || luaType == LUA_TLIGHTUSERDATA ? kNoFit : kConversion;
     default: return kNoFit;
@@ -162,6 +163,7 @@ Arg ToArg(lua_State* state, int index, const TypeInfo& type, Scratch& scratch) {
     case TypeKind::Array:
     case TypeKind::Set:
     case TypeKind::Map: return Arg::ObjectRef(ToContainer(state, index, type, scratch));
+    case TypeKind::Routine: return ToRoutine(state, index, type, scratch);
     case TypeKind::Any: {
       if (!type.life) throw ArgumentError("any-values cannot come from a script here");
       auto* value = static_cast<Any*>(scratch.Make(*type.life, sizeof(Any)));

@@ -1,0 +1,182 @@
+// Scripts and the engine: routines started from Lua, hooked engine callbacks, scene objects on worker threads, and
+// destroyed objects with callbacks and closures that refer back to them.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "bridge/fixture/probe.h"
+#include "bridge/lua_machine.h"
+#include "bridge/script_error.h"
+#include "engine/scene/runtime.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/time.h"
+
+namespace Orrin::Bridge {
+namespace {
+
+constexpr double kFrameStep = 0.1;
+
+class ScriptedEngine : public ::testing::Test {
+ protected:
+  ScriptedEngine() {
+    Engine::Time::SetClock(std::make_unique<Engine::SteppedClock>(kFrameStep));
+    machine.Run(R"(
+      Probe = Host.Orrin.BridgeTest.Probe
+      function expectError(pattern, f, ...)
+        local ok, message = pcall(f, ...)
+        assert(not ok, 'no error, wanted ' .. pattern)
+        assert(string.find(message, pattern, 1, true), message)
+      end)",
+                "@setup");
+  }
+
+  void Frames(int count) {
+    for (int frame = 0; frame < count; ++frame) {
+      Engine::Runtime::RunFrame();
+      machine.Tick();
+    }
+  }
+  int Global(const char* name) { return machine.Global(name).As<int>(); }
+
+  LuaMachine machine;
+};
+
+TEST_F(ScriptedEngine, ScriptsStartRoutinesOnComponents) {
+  machine.Run(R"(
+    node = Host.Engine.SceneObject('node')
+    probe = node:AddComponent(Probe)
+    steps, waited = 0, 0
+    counting = probe:StartRoutine(function()
+      while true do steps = steps + 1 coroutine.yield() end
+    end)
+    probe:StartRoutine(function()
+      coroutine.yield(0.35)  -- scaled seconds
+      waited = 1
+      coroutine.yield(counting)
+      waited = 2
+    end))");
+  EXPECT_EQ(Global("steps"), 1);  // a routine runs to its first wait inside the start call
+  Frames(3);
+  EXPECT_EQ(Global("steps"), 4);
+  EXPECT_EQ(Global("waited"), 0);
+  Frames(1);
+  EXPECT_EQ(Global("waited"), 1);
+  machine.Run("counting:Stop() assert(not counting:IsAlive())");
+  Frames(2);
+  EXPECT_EQ(Global("steps"), 5);
+  EXPECT_EQ(Global("waited"), 2);
+
+  // A script error inside a routine ends that routine only, and the frame goes on.
+  machine.Run(
+      "probe:StartRoutine(function() coroutine.yield() error('inside') end) alive = probe:StartRoutine(function() "
+      "coroutine.yield() coroutine.yield() end)");
+  Frames(1);
+  EXPECT_TRUE(machine.Run("return alive:IsAlive()")[0].As<bool>());
+  machine.Run(
+      "expectError('Orrin.BridgeTest.Probe.StartRoutine: argument 1 expected routine, got number', probe.StartRoutine, "
+      "probe, 5)");
+}
+
+TEST_F(ScriptedEngine, HooksReplaceEngineCallbacks) {
+  machine.Run(R"(
+    probe = Host.Engine.SceneObject('node'):AddComponent(Probe)
+    hooked = 0
+    Host.SetHook('Orrin.BridgeTest.Probe', 'OnUpdate', function(self) hooked = hooked + 1 end))");
+  Frames(2);
+  EXPECT_EQ(Global("hooked"), 2);
+  EXPECT_EQ(machine.Run("return probe.updates")[0].As<int>(), 0);
+  machine.Run("Host.ClearHook('Orrin.BridgeTest.Probe', 'OnUpdate')");
+  Frames(1);
+  EXPECT_EQ(machine.Run("return probe.updates")[0].As<int>(), 1);
+}
+
+TEST_F(ScriptedEngine, RunTimeKindsTravel) {
+  machine.Run(R"(
+    local probe = Host.Engine.SceneObject('node'):AddComponent(Probe)
+    assert(probe:Reversed('abc') == 'cba' and probe:Reversed('') == '')
+    assert(probe:Echo(5) == 5 and probe:Echo('five') == 'five' and probe:Echo(nil) == nil)
+    assert(rawequal(probe:Echo(probe), probe))
+    probe.scores = { first = 1 }
+    probe.scores.second = 2
+    assert(probe.scores.first == 1 and #probe.scores == 2 and probe.scores:ContainsKey('second'))
+    probe.scores.first = nil
+    assert(#probe.scores == 1 and probe.scores.first == nil)
+    probe.tags = { 3, 4 }
+    assert(probe.tags[3] and not probe.tags[5])
+    probe.tags:Add(5)
+    assert(#probe.tags == 3)
+    expectError('Orrin.BridgeTest.Probe.scores: ', function() probe.scores = { first = 'one' } end))");
+}
+
+TEST_F(ScriptedEngine, DestroyedObjectsAreErrorsAndTheirTreesAreFreed) {
+  machine.Run(R"(
+    local node = Host.Engine.SceneObject('node')
+    local first, second = node:AddComponent(Probe), node:AddComponent(Probe)
+    first.partner, second.partner = second, first  -- mutual references
+    first.onUpdate = function() return second.updates end  -- closures that hold the objects
+    second.onHit:Add(function() return first end)
+    destroyed = first
+    Host.Engine.EngineObject.DestroyNow(node))");
+  machine.Run(R"(
+    expectError('Orrin.BridgeTest.Probe.updates: the object is destroyed', function() return destroyed.updates end)
+    expectError('Orrin.BridgeTest.Probe.Hit: the object is destroyed', function() destroyed:Hit(1) end)
+    destroyed = nil)");
+  Frames(1);
+  machine.Run("collectgarbage() collectgarbage()");
+  machine.Tick();
+  EXPECT_EQ(BridgeTest::Probe::live, 0);
+}
+
+TEST_F(ScriptedEngine, CallbacksThatUndoThemselvesWhileRaised) {
+  // A listener that removes itself from the event being raised, stops its own routine and destroys its object.
+  machine.Run(R"(
+    local node = Host.Engine.SceneObject('node')
+    local probe = node:AddComponent(Probe)
+    local routine
+    local function listener(damage)
+      probe.onHit:Remove(listener)
+      routine:Stop()
+      Host.Engine.EngineObject.DestroyNow(node)
+      heard = damage
+    end
+    routine = probe:StartRoutine(function()
+      coroutine.yield()
+      probe:Hit(7)
+      coroutine.yield()
+      after = true
+    end)
+    probe.onHit:Add(listener)
+    probe.onHit:Add(function() second = true end))");
+  Frames(2);
+  EXPECT_EQ(Global("heard"), 7);
+  EXPECT_TRUE(machine.Global("second").As<bool>());  // the raise went on over its snapshot
+  EXPECT_TRUE(machine.Global("after").IsNil());
+  machine.Run("collectgarbage() collectgarbage()");
+  Frames(1);
+  machine.Run("collectgarbage()");
+  EXPECT_EQ(BridgeTest::Probe::live, 0);
+}
+
+using ScriptedEngineThreaded = ScriptedEngine;
+
+TEST_F(ScriptedEngineThreaded, WorkerThreadsCannotTouchSceneObjects) {
+  machine.Run(R"(
+    probe = Host.Engine.SceneObject('node'):AddComponent(Probe)
+    Host.SetHook('Orrin.BridgeTest.Probe', 'Hit', function(self, damage) return self.updates end))");
+  Ref<BridgeTest::Probe> probe = machine.Global("probe").As<Ref<BridgeTest::Probe>>();
+  std::string message;
+  std::thread([&] {
+    try {
+      probe->Hit(1);
+    } catch (const ScriptError& error) {
+      message = error.Message();
+    }
+  }).join();
+  EXPECT_NE(message.find("scene objects are only reachable on the main thread"), std::string::npos) << message;
+  probe->Hit(1);  // on the main thread the hook runs
+  machine.Run("Host.ClearHook('Orrin.BridgeTest.Probe', 'Hit')");
+}
+
+}  // namespace
+}  // namespace Orrin::Bridge
