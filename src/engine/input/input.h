@@ -82,7 +82,10 @@ enum class Key : int32_t {
 
 enum class MouseButton : int32_t { Left = 0, Right = 1, Middle = 2 };
 
-class Input {
+class Input : public Object {
+  ORRIN_CLASS(Input, Object);
+  Input() = delete;
+
  public:
   // Reading: main thread, the state taken at this frame's input stage.
 

@@ -36,7 +36,10 @@ enum class RoutineStage;
 /// The stages that other services of the engine fill.
 enum class FrameStage { Animation, Timelines, Canvas, Drawing };
 
-class Runtime {
+class Runtime : public Object {
+  ORRIN_CLASS(Runtime, Object);
+  Runtime() = delete;
+
  public:
   /// Runs one frame on the calling thread, which is the main thread from then on. The program's loop calls it;
   /// scripts do not.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/object.h"
 #include "core/reflect.h"
 #include "engine/engine.h"
 
@@ -47,7 +48,10 @@ class SteppedClock final : public Clock {
 };
 
 /// The frame's time. Main thread only, except `Real`.
-class Time {
+class Time : public Object {
+  ORRIN_CLASS(Time, Object);
+  Time() = delete;
+
  public:
   /// Scaled seconds since the start, as of this frame's start (the first frame already counts its own delta).
   static float Scaled();
