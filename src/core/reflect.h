@@ -20,9 +20,17 @@
 //   ORRIN_VALUE(Name)         a copied value type (vectors, colours, records); leaves the body `public:`
 //   ORRIN_INTERFACE(Name)     an abstract interface that object classes implement; leaves the body `public:`
 //
-// Before the class name, options that override the folder's defaults (see cmake/reflect.cmake):
+// A folder's defaults are set where it is declared, `orrin_module(base DEPS ... REACH public HOOKS on)`
+// (cmake/reflect.cmake gives the defaults of each layer); before the class name, a class overrides them:
 //   class REACH_PUBLIC Foo ...    REACH_NONE, REACH_PUBLIC, REACH_ALL: how far scripts reach
 //   class NO_HOOKS Foo ...        HOOKABLE, NO_HOOKS: whether its methods have hook slots
+//
+// In a hookable class every method begins with its HOOK, the method's name then its parameters in order:
+// HOOK for instance methods, HOOK_STATIC for statics, HOOK_ROUTINE (HOOK_ROUTINE_STATIC) for methods that return
+// a routine. The generator fails the build, naming the method, when one is missing. Exempt: NO_HOOK and HOST_ONLY
+// methods, pure virtuals, operators, member templates, constructors (their hook runs from New) and destructors.
+// Member templates are not reflected; any reachable member whose type cannot be bound is a build error that names
+// it (mark it HOST_ONLY if scripts need not see it).
 //
 // Before a member:
 //   STORED, NOT_STORED   a field that templates store although private, or leave out although public

@@ -27,7 +27,7 @@ SCALARS = {
     TypeKind.DOUBLE: ("Float64", "float64", 8),
 }
 
-UNSIGNED_ENUM_BASES = {TypeKind.UCHAR, TypeKind.CHAR_U, TypeKind.USHORT, TypeKind.UINT, TypeKind.ULONG,
+UNSIGNED_KINDS = {TypeKind.UCHAR, TypeKind.CHAR_U, TypeKind.USHORT, TypeKind.UINT, TypeKind.ULONG,
                        TypeKind.ULONGLONG, TypeKind.BOOL}
 
 # Templates whose instances are containers: kind, and whether the element is a key and a value.

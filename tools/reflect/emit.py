@@ -3,8 +3,6 @@
 from __future__ import annotations
 
 import re
-from typing import Optional
-
 from model import BoundType, Class, Enum, Field, Folder, Indexer, Method, Param
 
 # Kinds that travel by address and so have a LifeOps.

@@ -6,18 +6,18 @@ import os
 import sys
 from typing import Iterable, Optional
 
-from clang.cindex import (AccessSpecifier, Config, Cursor, CursorKind, Index, TranslationUnit, Type, TypeKind,
-                          conf)
+from clang.cindex import AccessSpecifier, Config, Cursor, CursorKind, Index, TranslationUnit, Type, TypeKind
 
-from binding import TypeBinder, class_kind, qualified_name, script_name
+from binding import UNSIGNED_KINDS, TypeBinder, class_kind, qualified_name, script_name
 import definitions
 import hook_check
+import instances
 from model import (BoundType, Class, Enum, Field, Folder, GenerationError, Indexer, Method, Param, Place)
 
 LIBCLANG = "/usr/lib/llvm-16/lib/libclang-16.so.1"
 
-# Members that ORRIN_CLASS and its kin declare; they are the registry's own, not the class's.
-MACRO_MEMBERS = {"StaticClass", "GetClass", "OrrinHasConstructorHook", "OrrinConstructed"}
+# Members that ORRIN_CLASS and its kin declare are the registry's own, not the class's.
+MACRO_MEMBERS = instances.MACRO_MEMBERS
 
 RECORDS = (CursorKind.CLASS_DECL, CursorKind.STRUCT_DECL)
 
@@ -145,8 +145,7 @@ class FolderParser:
     def read_enum(self, cursor: Cursor) -> Enum:
         underlying = cursor.enum_type.get_canonical()
         size = {1: 1, 2: 2, 4: 4, 8: 8}.get(underlying.get_size(), 4)
-        unsigned = underlying.kind in (TypeKind.UCHAR, TypeKind.CHAR_U, TypeKind.USHORT, TypeKind.UINT,
-                                       TypeKind.ULONG, TypeKind.ULONGLONG, TypeKind.BOOL)
+        unsigned = underlying.kind in UNSIGNED_KINDS
         values = []
         for child in cursor.get_children():
             if child.kind == CursorKind.ENUM_CONSTANT_DECL:
@@ -159,7 +158,7 @@ class FolderParser:
 
     def read_instance(self, alias: Cursor) -> None:
         target = alias.underlying_typedef_type.get_canonical()
-        template = conf.lib.clang_getSpecializedCursorTemplate(target.get_declaration())
+        template = instances.template_of(alias)
         kind = class_kind(template) if template is not None else None
         if kind is None:
             self.error(alias, f"ORRIN_INSTANCE({alias.spelling}): '{target.spelling}' is not a reflected class")
@@ -428,39 +427,6 @@ def instance_aliases(unit: TranslationUnit, parser: "FolderParser") -> list[Curs
             if c.kind == CursorKind.TYPE_ALIAS_DECL and parser.in_folder(c) and "instance" in annotations(c)]
 
 
-def probes(aliases: list[Cursor]) -> str:
-    """Declarations whose types are the members of each chosen generic instance, fully substituted."""
-    text = []
-    for index, alias in enumerate(aliases):
-        target = alias.underlying_typedef_type.get_canonical()
-        template = conf.lib.clang_getSpecializedCursorTemplate(target.get_declaration())
-        if template is None:
-            continue
-        methods = [c.spelling for c in template.get_children()
-                   if c.kind == CursorKind.CXX_METHOD and c.spelling not in MACRO_MEMBERS]
-        lines = [f"namespace OrrinProbe{index} {{", f"using Self = ::{target.spelling};"]
-        for child in template.get_children():
-            if child.kind == CursorKind.FIELD_DECL:
-                lines.append(f"using f_{child.spelling} = decltype(Self::{child.spelling});")
-        for name in sorted(set(methods)):
-            if methods.count(name) == 1 and not name.startswith("operator"):
-                lines.append(f"using m_{name} = decltype(&Self::{name});")
-        text.append("\n".join(lines + ["}"]))
-    return "\n".join(text) + "\n"
-
-
-def probe_types(unit: TranslationUnit, aliases: list[Cursor]) -> dict[str, dict[str, Type]]:
-    by_index = {f"OrrinProbe{i}": alias.spelling for i, alias in enumerate(aliases)}
-    found: dict[str, dict[str, Type]] = {}
-    for space in unit.cursor.get_children():
-        if space.kind == CursorKind.NAMESPACE and space.spelling in by_index:
-            members = found.setdefault(by_index[space.spelling], {})
-            for alias in space.get_children():
-                if alias.kind == CursorKind.TYPE_ALIAS_DECL and alias.spelling != "Self":
-                    members[alias.spelling] = alias.underlying_typedef_type.get_canonical()
-    return found
-
-
 def parse_folder(name: str, folder_dir: str, include_root: str, include_dirs: list[str], reach: str,
                  hooks: bool, extra_args: list[str], lenient: bool = False) -> Folder:
     headers = sorted(
@@ -485,8 +451,8 @@ def parse_folder(name: str, folder_dir: str, include_root: str, include_dirs: li
     unit = parse(umbrella(headers))
     aliases = instance_aliases(unit, parser)
     if aliases:
-        unit = parse(umbrella(headers) + probes(aliases))
-        parser.probe_types = probe_types(unit, instance_aliases(unit, parser))
+        unit = parse(umbrella(headers) + instances.probes(aliases))
+        parser.probe_types = instances.probe_types(unit, instance_aliases(unit, parser))
     folder.included_files = {os.path.realpath(include.include.name) for include in unit.get_includes()}
     parser.walk(unit.cursor)
     for qualified in sorted(parser.binder.incomplete):
