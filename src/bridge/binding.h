@@ -1,6 +1,6 @@
 #pragma once
 // The binding of reflected classes to Lua, for the bridge's own files: how host values look in Lua and how the
-// registry's tables are served. Scripts see it as described in bridge/host.h.
+// registry's tables are served. Scripts see it as bridge/lua_machine.h describes.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +23,7 @@ class EventBase;
 
 namespace Orrin::Bridge::Detail {
 
-/// Fit scores; an overload's score is the sum of its arguments' (see bridge/host.h).
+/// Fit scores; an overload's score is the sum of its arguments' (see bridge/lua_machine.h).
 constexpr int kFitNone = 0;
 constexpr int kFitConversion = 10;
 constexpr int kFitExact = 100;
@@ -38,6 +38,7 @@ struct ObjectBox {
   const void* magic;
   Ref<Object> object;
   const ClassInfo* cls;
+  bool sceneObject;  // a scene object or component, which only the machine's own thread may touch
 };
 
 /// The userdata of a copied value type. The value follows the header in the same block, aligned for any type
@@ -80,7 +81,7 @@ class Scratch {
 // ---- values (binding_values.cpp) ---------------------------------------------------------------------------------
 
 /// How well the Lua value at `index` fits `type`: 0 not at all, higher is better (see the overload rules in
-/// bridge/host.h).
+/// bridge/lua_machine.h).
 int Fit(lua_State* state, int index, const TypeInfo& type);
 /// Converts the Lua value at `index` to `type`'s Arg form. The caller has seen it fit. Views stay valid while the
 /// value stays on the stack and `scratch` lives.

@@ -3,6 +3,7 @@
 #include <lauxlib.h>
 #include <lua.h>
 
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -24,6 +25,9 @@ struct MethodGroup {
   const ClassInfo* cls;
   uint32_t count;
   bool instance;
+  // The argument counts that a method without overloads takes, worked out once.
+  int fewest;
+  int most;
 
   std::span<const MethodInfo* const> Overloads() const {
     return {reinterpret_cast<const MethodInfo* const*>(this + 1), count};
@@ -231,7 +235,7 @@ int CallMethodGroup(lua_State* state) {
     if (ObjectBox* box = ToObjectBox(state, 1); box && (box->cls == &cls || box->cls->IsA(cls))) {
       Object* object = box->object.Get();
       if (object->IsDestroyed()) RaiseMemberError(state, cls, overloads.front()->name, "the object is destroyed");
-      if (std::this_thread::get_id() != StateOf(state).owner && IsEngineObject(*box->cls)) {
+      if (box->sceneObject && std::this_thread::get_id() != StateOf(state).owner) {
         RaiseMemberError(state, cls, overloads.front()->name, "scene objects are only reachable on the main thread");
       }
       self = Arg::ObjectRef(object);
@@ -241,6 +245,11 @@ int CallMethodGroup(lua_State* state) {
       RaiseMemberError(
           state, cls, overloads.front()->name,
           std::string("expected self of ") + cls.fullName + " (call it with ':'), got " + luaL_typename(state, 1));
+    }
+    if (group->count == 1 && !overloads.front()->IsExtension()) {
+      int count = lua_gettop(state) - 1;
+      if (count < group->fewest || count > group->most) RaiseNoFit(state, cls, overloads, 2, count);
+      return Invoke(state, cls, *overloads.front(), self, 2, count, true);
     }
     return CallOverloads(state, cls, overloads, self, 2);
   });
@@ -283,6 +292,9 @@ void PushMethodGroup(lua_State* state, const ClassInfo& cls, std::span<const Met
   auto* group = static_cast<MethodGroup*>(lua_newuserdata(state, size));
   group->cls = &cls;
   group->count = static_cast<uint32_t>(overloads.size());
+  Arity arity = ArityOf(*overloads.front());
+  group->fewest = static_cast<int>(arity.required);
+  group->most = arity.variadic ? std::numeric_limits<int>::max() : static_cast<int>(arity.passed);
   group->instance = instance;
   auto** stored = reinterpret_cast<const MethodInfo**>(group + 1);
   for (size_t index = 0; index < overloads.size(); ++index) stored[index] = overloads[index];

@@ -279,7 +279,7 @@ Arg SelfOf(lua_State* state, const ClassInfo** cls) {
     *cls = box->cls;
     if (box->object.Get()->IsDestroyed())
       RaiseMemberError(state, *box->cls, KeyText(state, 2), "the object is destroyed");
-    if (!IsOwnThread(state) && IsEngineObject(*box->cls)) {
+    if (box->sceneObject && !IsOwnThread(state)) {
       RaiseMemberError(state, *box->cls, KeyText(state, 2), "scene objects are only reachable on the main thread");
     }
     return Arg::ObjectRef(box->object.Get());
@@ -476,7 +476,7 @@ void PushObject(lua_State* state, Object* object) {
   }
   const ClassInfo& cls = object->GetClass();
   auto* box = static_cast<ObjectBox*>(lua_newuserdata(state, sizeof(ObjectBox)));
-  new (box) ObjectBox{&kObjectMagic, Ref<Object>(object), &cls};
+  new (box) ObjectBox{&kObjectMagic, Ref<Object>(object), &cls, IsEngineObject(cls)};
   if (!PushContainerMetatable(state, *object)) PushMetatable(state, cls);
   lua_setmetatable(state, -2);
   lua_pushvalue(state, -1);

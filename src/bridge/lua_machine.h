@@ -7,6 +7,23 @@
 //   LuaRef update = machine.Global("Update");
 //   ...each frame: update.Call(delta); machine.Tick();
 //
+// Every machine has the global `Host`, through which scripts reach the reflected classes:
+//
+//   local Battle = Host.Orrin.Battle                 -- namespaces; a class with no namespace is Host.Name
+//   local core = Host.Orrin.Common.RandomCore(42)    -- calling a class constructs it
+//   player:BeginSkill(1, {7, 8}, "skills/slash")     -- methods by ":", statics, fields and properties by "."
+//   Host.SetHook("Orrin.Script.Utility", "SHA1", f)  -- f replaces the method; instance methods get self first,
+//   Host.ClearHook("Orrin.Script.Utility", "SHA1")   -- and a constructor's hook ("new") runs after it
+//
+// Overloads are chosen by argument count (defaults filled in), then by fit: an exact Lua type first (integer and
+// float apart, the nearest class), then a conversion (3.0 fits an integer, an integer a float, nil an empty text).
+// Out parameters come back as extra results, in-out ones are passed and come back. Texts and `Bytes` are strings,
+// null is nil, values (vectors, colours) are copies, enumerations are integers, containers are live (`list[0]`,
+// `#list`, `pairs`) and a table converts to one, a function converts to any callback and to a routine. One host
+// object is one Lua value, of its most derived class. Events have `:Add`, `:Remove` and a call that raises them; a
+// callback or event field can be assigned, called and set to nil. A wrong name or an argument that does not fit
+// is a script error naming the class, the member and what was expected.
+//
 // Every entry into Lua takes the script lock. A script error reaches the host as `ScriptError` with its traceback; a
 // host exception thrown inside a call from Lua reaches the script as an error with the exception's message. There may
 // be several machines; each has the thread that made it as its own thread. Calls from another thread run on a Lua
