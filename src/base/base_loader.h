@@ -26,7 +26,7 @@ class BaseLoader : public Engine::Component {
   ORRIN_CLASS(BaseLoader, Component);
 
  public:
-  static constexpr char kAssetBundlesPath[] = "/AssetBundles/";
+  static constexpr const char* kAssetBundlesPath = "/AssetBundles/";
 
   /// The folder facts the paths are built from: the application's read-only package folder, its persistent folder
   /// and its data folder, plain paths without a closing "/". The application sets them at start-up.

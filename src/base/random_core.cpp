@@ -61,13 +61,13 @@ uint32_t RandomCore::GetSeed() {
   return x;
 }
 
-RandomCore::State RandomCore::Getstate() {
-  HOOK(Getstate);
+RandomCore::State RandomCore::GetState() {
+  HOOK(GetState);
   return State{x, y, z, w};
 }
 
-void RandomCore::Setstate(State value) {
-  HOOK(Setstate, value);
+void RandomCore::SetState(State value) {
+  HOOK(SetState, value);
   x = value.x;
   y = value.y;
   z = value.z;

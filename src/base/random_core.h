@@ -43,8 +43,8 @@ class RandomCore : public Object {
   /// The current `x`: the seed only until the first draw.
   uint32_t GetSeed();
 
-  PROPERTY State Getstate();
-  PROPERTY void Setstate(State value);
+  PROPERTY SCRIPT_NAME(state) State GetState();
+  PROPERTY SCRIPT_NAME(state) void SetState(State value);
 
   uint32_t x = 0;
   uint32_t y = 0;

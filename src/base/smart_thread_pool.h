@@ -46,7 +46,7 @@ class SmartThreadPool : public Object {
   int32_t m_ThreadCount = 0;
 
  private:
-  void WorkerLoop(int32_t index);
+  NO_HOOK void WorkerLoop(int32_t index);
 
   /// Adapts core's mutex, which lets go of the script lock while it waits, to the standard condition.
   struct SyncRoot {

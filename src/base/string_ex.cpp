@@ -182,22 +182,22 @@ std::optional<std::string> StringEx::GetEncode(const Bytes& ss) {
   return std::nullopt;
 }
 
-void StringEx::print(const Ref<Object>& ob, List<Any> args) {
+void StringEx::print(const Any& ob, List<Any> args) {
   HOOK_STATIC(print, ob, args);
   LogInfo(Orrin::Format("{0}:{1}", Engine::Time::Scaled(), JoinArgs(args)));
 }
 
-void StringEx::printA(const Ref<Object>& ob, List<Any> args) {
+void StringEx::printA(const Any& ob, List<Any> args) {
   HOOK_STATIC(printA, ob, args);
   Engine::Dispatcher::Post([ob, args] { print(ob, args); });
 }
 
-void StringEx::PrintError(const Ref<Object>& ob, List<Any> args) {
+void StringEx::PrintError(const Any& ob, List<Any> args) {
   HOOK_STATIC(PrintError, ob, args);
   LogError(Orrin::Format("{0}:{1}", SecondsSinceFirstStamp(), JoinArgs(args)));
 }
 
-void StringEx::PrintThread(const Ref<Object>& ob, List<Any> args) {
+void StringEx::PrintThread(const Any& ob, List<Any> args) {
   HOOK_STATIC(PrintThread, ob, args);
   LogInfo(Orrin::Format("{0}:{1}", SecondsSinceFirstStamp(), JoinArgs(args)));
 }

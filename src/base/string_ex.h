@@ -36,14 +36,16 @@ class StringEx : public Object {
   /// "UTF-8", "UTF-16BE", "UTF-16LE" or null, from the structure and the first three bytes.
   static std::optional<std::string> GetEncode(const Bytes& ss);
 
+  // The print lines take the object they are called for as `ob`, which they do not use.
+
   /// Logs the game time and the arguments joined by tabs. Main thread only.
-  EXTENSION static void print(const Ref<Object>& ob, VARIADIC List<Any> args);
+  static void print(const Any& ob, VARIADIC List<Any> args);
   /// `print` from any thread: posted to the main thread.
-  EXTENSION static void printA(const Ref<Object>& ob, VARIADIC List<Any> args);
+  static void printA(const Any& ob, VARIADIC List<Any> args);
   /// An error line stamped with the seconds since the first stamped line; safe on any thread.
-  EXTENSION static void PrintError(const Ref<Object>& ob, VARIADIC List<Any> args);
+  static void PrintError(const Any& ob, VARIADIC List<Any> args);
   /// The same at the normal level; safe on any thread.
-  EXTENSION static void PrintThread(const Ref<Object>& ob, VARIADIC List<Any> args);
+  static void PrintThread(const Any& ob, VARIADIC List<Any> args);
 
   /// The frame number and the real time since start-up in seconds, stored once per frame by the HTTP layer's
   /// routine runner for the scripts to read; 0 until then. Main thread only.
@@ -68,7 +70,7 @@ class Converter : public Object {
   static inline const JsonReaderSettings Settings{};
 
   /// A date under these settings; null when the text is no ISO 8601 date-time.
-  static std::optional<DateTime> ReadDateTime(const std::string& text);
+  HOST_ONLY static std::optional<DateTime> ReadDateTime(const std::string& text);
 };
 
 }  // namespace Orrin::Base

@@ -214,8 +214,9 @@ std::string EmbbedUI::EscapePath(const std::string& name) {
   return Replace(name.substr(0, last), "_", "/");
 }
 
-void EmbbedUI::MakeEmbbedUI(const Ref<Object>& c, const Ref<Engine::SceneObject>& parent) {
-  HOOK_STATIC(MakeEmbbedUI, c, parent);
+void EmbbedUI::MakeEmbbedUI(const Any& target, const Ref<Engine::SceneObject>& parent) {
+  HOOK_STATIC(MakeEmbbedUI, target, parent);
+  const Ref<Object> c = target.Kind() == AnyKind::Object ? target.AsObject() : nullptr;
   if (!parent || !c) return;
   std::vector<const FieldInfo*> marked;
   for (const ClassInfo* cls = &ClassOf(*c); cls; cls = cls->Base()) {

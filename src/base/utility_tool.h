@@ -110,7 +110,7 @@ class EmbbedUI : public Object {
 
   /// Fills every marked field of `c` with the scene object, or the component of the field's class, found at the
   /// field's path under `parent`; a path that is not found is logged and its field left as it was.
-  static void MakeEmbbedUI(const Ref<Object>& c, const Ref<Engine::SceneObject>& parent);
+  static void MakeEmbbedUI(const Any& c, const Ref<Engine::SceneObject>& parent);
   /// The path a field's name stands for: "Panel_Ok_Button" is "Panel/Ok", "Title" stays "Title".
   static std::string EscapePath(const std::string& name);
 

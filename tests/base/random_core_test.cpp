@@ -19,7 +19,7 @@ TEST(RandomCore, SeedsAndDrawsTheReplayWords) {
   EXPECT_EQ(core->Get(), 2899782266u);
 
   const auto zero = New<RandomCore>(0u);
-  EXPECT_EQ(zero->Getstate().w, 1900727103u);
+  EXPECT_EQ(zero->GetState().w, 1900727103u);
   EXPECT_EQ(zero->Get(), 1900725526u);
   EXPECT_EQ(zero->Get(), 1900725046u);
   EXPECT_EQ(zero->Get(), 559298752u);
@@ -49,9 +49,9 @@ TEST(RandomCore, RangedDrawsFromSeedOne) {
 
 TEST(RandomCore, IntegerBoundsAtTheEdges) {
   const auto core = New<RandomCore>(7u);
-  const RandomCore::State before = core->Getstate();
+  const RandomCore::State before = core->GetState();
   EXPECT_EQ(Random::RangedRandom(core, 5, 5), 5);
-  EXPECT_EQ(core->Getstate().w, before.w);  // equal bounds draw nothing
+  EXPECT_EQ(core->GetState().w, before.w);  // equal bounds draw nothing
   for (int i = 0; i < 20; ++i) {
     EXPECT_EQ(Random::RangedRandom(core, 0, 1), 0);
     EXPECT_EQ(Random::RangedRandom(core, 1, 0), 1);
@@ -65,10 +65,10 @@ TEST(RandomCore, IntegerBoundsAtTheEdges) {
 TEST(RandomCore, WritingBackAStateReplaysTheDraws) {
   const auto core = New<RandomCore>(42u);
   core->Get();
-  const RandomCore::State saved = core->Getstate();
+  const RandomCore::State saved = core->GetState();
   uint32_t first[10];
   for (uint32_t& value : first) value = core->Get();
-  core->Setstate(saved);
+  core->SetState(saved);
   for (const uint32_t value : first) EXPECT_EQ(core->Get(), value);
 }
 
