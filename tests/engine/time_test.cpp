@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "fixture.h"
 
 namespace Engine::Testing {
@@ -32,6 +34,12 @@ TEST_F(Times, SteppedClockDrivesScaledUnscaledRealAndFixedTime) {
 
   Time::SetFixedStep(0.0f);
   EXPECT_GT(Time::FixedStep(), 0.0f);
+  Time::SetTimeScale(std::numeric_limits<float>::infinity());  // a script's mistake must not hang the frame
+  EXPECT_EQ(Time::TimeScale(), 100.0f);
+  Frames(2);
+  EXPECT_LE(Only(log, "OnFixedUpdate").size(), 5u + 2 * 1000);
+  Time::SetTimeScale(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_EQ(Time::TimeScale(), 0.0f);
   EXPECT_EQ(Time::TargetFrameRate(), -1);
   Time::SetTargetFrameRate(30);
   EXPECT_EQ(Time::TargetFrameRate(), 30);

@@ -10,6 +10,11 @@ namespace {
 
 constexpr float kDefaultFixedStep = 0.02f;
 constexpr float kMinFixedStep = 1e-4f;
+// Beyond this a script's time scale would only make frames longer than anything can follow.
+constexpr float kMaxTimeScale = 100.0f;
+// A frame runs at most this many fixed steps; the rest are dropped, so a long stall or a huge step cannot keep one
+// frame busy for ever.
+constexpr int kMaxFixedStepsPerFrame = 1000;
 
 struct State {
   std::unique_ptr<Clock> clock = std::make_unique<RealClock>();
@@ -25,6 +30,7 @@ struct State {
   int64_t frameCount = 0;
   int32_t targetFrameRate = -1;
   bool inFixedStep = false;
+  int fixedStepsThisFrame = 0;
 };
 
 State& S() {
@@ -53,7 +59,9 @@ float Time::Real() {
 }
 
 float Time::TimeScale() { return S().timeScale; }
-void Time::SetTimeScale(float scale) { S().timeScale = scale > 0.0f ? scale : 0.0f; }
+void Time::SetTimeScale(float scale) {
+  S().timeScale = scale > 0.0f ? std::min(scale, kMaxTimeScale) : 0.0f;  // NaN counts as 0
+}
 float Time::FixedStep() { return S().fixedStep; }
 void Time::SetFixedStep(float seconds) { S().fixedStep = seconds >= kMinFixedStep ? seconds : kMinFixedStep; }
 float Time::FixedTime() { return static_cast<float>(S().fixedTime); }
@@ -87,6 +95,7 @@ void Time::BeginFrame() {
   s.scaledDelta = s.unscaledDelta * s.timeScale;
   s.scaled += s.scaledDelta;
   ++s.frameCount;
+  s.fixedStepsThisFrame = 0;
 }
 
 bool Time::BeginFixedStep() {
@@ -95,6 +104,10 @@ bool Time::BeginFixedStep() {
   // that a frame as long as the step takes exactly one.
   double next = s.fixedTime + s.fixedStep;
   if (next > s.scaled + 1e-9) return false;
+  if (++s.fixedStepsThisFrame > kMaxFixedStepsPerFrame) {
+    s.fixedTime = s.scaled;
+    return false;
+  }
   s.fixedTime = next;
   s.inFixedStep = true;
   return true;

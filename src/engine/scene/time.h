@@ -62,7 +62,8 @@ class Time : public Object {
   static float UnscaledDeltaTime();
   /// Seconds since the start read from the clock now, also between frames and on other threads.
   static float Real();
-  /// How fast scaled time runs: 0 stops it, 1 is real speed. Negative values count as 0.
+  /// How fast scaled time runs: 0 stops it, 1 is real speed. Negative values count as 0, values above 100 as 100.
+  /// A frame runs at most 1000 fixed steps and drops the rest.
   static float TimeScale();
   static void SetTimeScale(float scale);
   /// Length of one fixed step, in scaled seconds; 0.02 unless set. Values below 0.0001 count as 0.0001.
