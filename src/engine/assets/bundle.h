@@ -87,7 +87,10 @@ class Bundle : public Object {
 
  private:
   Bundle() = default;
-  /// Parses `bytes`; throws `FormatError` when they are no sound bundle.
+  /// Parses `bytes` into a bundle that is not among the open ones; throws `FormatError` when they are no sound
+  /// bundle.
+  friend class Resources;
+  friend class SceneLoader;
   HOST_ONLY static Ref<Bundle> Open(Bytes bytes, uint32_t crc);
   HOST_ONLY static Ref<Bundle> OpenLogged(Bytes bytes, uint32_t crc, const std::string& source);
   HOST_ONLY static Ref<Bundle> ReadAndOpen(const std::string& path, uint32_t crc, uint64_t offset);

@@ -1,5 +1,17 @@
 #pragma once
-// The readable content format: templates, scenes and reflected objects (data assets and the like) written as JSON.
+// The readable content format: templates, scenes and reflected objects (data assets and the like) in JSON, read
+// through the class registry, so that any reflected class's stored fields are filled by name.
+//
+//   {"template": {"name": "Slot", "id": "root",
+//                 "components": [{"class": "Orrin.UI.Slot", "fields": {"icon": {"ref": "icon"}, "size": 2}}],
+//                 "children": [{"name": "Icon", "id": "icon"},
+//                              {"template": "#badge", "name": "Badge", "overrides": [...]}]},
+//    "templates": {"badge": {...}}}
+//   {"class": "Orrin.Common.ResKey", "fields": {"keys": [{"key": "worker", "value": "3"}]}}
+//   {"roots": [{...}, {...}]}                       a scene; see engine/assets/scenes.h
+//
+// docs/content.md describes every form a value takes. Mistakes raise `ContentError` with the file, the place and
+// what was expected there.
 
 #include <string>
 #include <string_view>
@@ -7,6 +19,8 @@
 #include "core/errors.h"
 #include "core/ref.h"
 #include "engine/scene/engine_object.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/scene_object.h"
 
 namespace Engine {
 
@@ -16,7 +30,7 @@ class ContentError : public FormatError {
   ContentError(std::string file, std::string place, std::string expected);
 
   const std::string& File() const { return file_; }
-  /// Where in the file: a path of member names and indices ("template.children[2].components[0].fields.speed").
+  /// Where in the file: member names and indices from the top ("template.children[2].components[0].fields.speed").
   const std::string& Place() const { return place_; }
   const std::string& Expected() const { return expected_; }
 
@@ -28,8 +42,13 @@ class ContentError : public FormatError {
 
 class ContentLoader {
  public:
-  /// The object that the content text describes; `file` names it in errors. Throws `ContentError`.
+  /// The template or object that the content text describes. `file` names it in errors; its part before the first
+  /// "/" is the bundle that references without a bundle name look in. A template is a scene object kept outside
+  /// every scene, inactive there, whose copies (`SceneObject::Copy`) are what the game uses. Throws `ContentError`.
   static Ref<EngineObject> Load(std::string_view text, const std::string& file);
+  /// Builds the roots of a scene description into `scene`, which must be the active scene. Throws `ContentError`;
+  /// what was built before the mistake stays.
+  static void BuildScene(std::string_view text, const std::string& file, const Ref<Scene>& scene);
 };
 
 }  // namespace Engine

@@ -1,0 +1,81 @@
+#pragma once
+// Reflected classes that the content tests author: a component with a field of every kind, a smaller one to refer
+// to, and a data asset.
+
+#include <cstdint>
+#include <string>
+
+#include "core/callback.h"
+#include "core/event.h"
+#include "core/list.h"
+#include "core/map.h"
+#include "core/reflect.h"
+#include "engine/assets/asset.h"
+#include "engine/math/color.h"
+#include "engine/math/curve.h"
+#include "engine/math/vector.h"
+#include "engine/scene/component.h"
+#include "engine/scene/scene_object.h"
+
+namespace Engine::Testing {
+
+enum class Rarity { Common, Rare = 3 };
+
+struct Stat {
+  ORRIN_VALUE(Stat);
+  std::string name;
+  int32_t value = 0;
+};
+
+class Badge : public Component {
+  ORRIN_CLASS(Badge, Component);
+
+ public:
+  Badge() = default;
+  int32_t level = 0;
+};
+
+class Slot : public Component {
+  ORRIN_CLASS(Slot, Component);
+
+ public:
+  Slot() = default;
+
+  float speed = 1.0f;
+  int8_t small = 0;
+  bool locked = false;
+  std::string title;
+  Rarity rarity = Rarity::Common;
+  Vector3 offset;
+  Color tint;
+  Curve fade;
+  Stat stat;
+  List<Stat> stats;  // records cannot travel as list items yet: content cannot fill it
+  List<int32_t> numbers;
+  Map<std::string, int32_t> weights;
+  Ref<SceneObject> icon;
+  Ref<Badge> badge;
+  Ref<Texture> picture;
+  Event<void()> onPress;
+  Event<void(int32_t)> onCount;
+  NOT_STORED int32_t pressed = 0;
+  NOT_STORED int32_t counted = 0;
+
+  NO_HOOK void Press() { ++pressed; }
+  NO_HOOK void Count(int32_t by) { counted += by; }
+  NO_HOOK int32_t Secret() const { return secret_; }
+
+ private:
+  STORED int32_t secret_ = 0;
+};
+
+class Settings : public DataAsset {
+  ORRIN_CLASS(Settings, DataAsset);
+
+ public:
+  Settings() = default;
+  List<std::string> names;
+  std::string label;
+};
+
+}  // namespace Engine::Testing
