@@ -234,6 +234,9 @@ void PushArg(lua_State* state, const TypeInfo& type, Arg value, bool move) {
     case TypeKind::Array:
     case TypeKind::Set:
     case TypeKind::Map: PushObject(state, value.object); return;
+    case TypeKind::Routine:
+      PushRoutine(state, value.value);  // never copied: the script's value takes the routine over
+      return;
     case TypeKind::Any:
       if (value.value)
         PushAny(state, *static_cast<const Any*>(value.value));

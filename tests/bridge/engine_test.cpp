@@ -78,6 +78,23 @@ TEST_F(ScriptedEngine, ScriptsStartRoutinesOnComponents) {
       "probe, 5)");
 }
 
+TEST_F(ScriptedEngine, HostRoutinesTravelThroughScriptsAndScriptsReplaceThem) {
+  machine.Run(R"(
+    probe = Host.Engine.SceneObject('node'):AddComponent(Probe)
+    local counting = probe:Count(2)  -- made, not yet started
+    assert(probe.counted == 0)
+    probe:StartRoutine(counting)
+    expectError('already been started', probe.StartRoutine, probe, counting)  -- taken over
+    Host.SetHook('Orrin.BridgeTest.Probe', 'Count', function(self, times)
+      return function() for _ = 1, times do replaced = (replaced or 0) + 1 coroutine.yield() end end
+    end)
+    probe:StartRoutine(probe:Count(3)))");
+  Frames(4);
+  EXPECT_EQ(machine.Run("return probe.counted")[0].As<int>(), 2);
+  EXPECT_EQ(Global("replaced"), 3);
+  machine.Run("Host.ClearHook('Orrin.BridgeTest.Probe', 'Count')");
+}
+
 TEST_F(ScriptedEngine, HooksReplaceEngineCallbacks) {
   machine.Run(R"(
     probe = Host.Engine.SceneObject('node'):AddComponent(Probe)
