@@ -88,7 +88,9 @@ TEST_F(Lifecycle, AnExceptionInOneCallbackIsLoggedAndTheFrameGoesOn) {
   AddLogListener(listener);
   Frames(2);
   RemoveLogListener(listener);
-  EXPECT_EQ(logged, (Log{"OnUpdate of \"a\": broken update", "OnUpdate of \"a\": broken update"}));
+  // Recorder is not reflected: the log names its nearest reflected class.
+  EXPECT_EQ(logged, (Log{"OnUpdate of Engine.Component on \"a\": broken update",
+                         "OnUpdate of Engine.Component on \"a\": broken update"}));
   EXPECT_EQ(failing->updates, 2);
   EXPECT_EQ(other->updates, 2);
   EXPECT_EQ(Only(log, "OnLateUpdate"),

@@ -8,6 +8,7 @@
 
 #include "core/event.h"
 #include "core/log.h"
+#include "core/registry.h"
 #include "engine/input/input.h"
 #include "engine/scene/component.h"
 #include "engine/scene/dispatcher.h"
@@ -209,9 +210,11 @@ void Runtime::AddLowMemoryListener(Callback<void()> listener) { S().lowMemory.Ad
 void Runtime::RemoveLowMemoryListener(const Callback<void()>& listener) { S().lowMemory.Remove(listener); }
 
 void Runtime::LogCallbackError(const char* what, const EngineObject* who, const std::exception& error) {
+  // "OnUpdate of Orrin.Script.Net on \"hud\": message"
   std::string line = std::string(what);
   if (auto* component = dynamic_cast<const Component*>(who)) {
-    if (SceneObject* owner = component->owner_) line += " of \"" + owner->Name() + "\"";
+    line += std::string(" of ") + ClassOf(*component).fullName;
+    if (SceneObject* owner = component->owner_) line += " on \"" + owner->Name() + "\"";
   } else if (auto* object = dynamic_cast<const SceneObject*>(who)) {
     line += " of \"" + object->Name() + "\"";
   }
