@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "core/json.h"
+#include "net/net_fixture.h"
+#include "net/tcp_socket_client.h"
+
+namespace Orrin::Base::Testing {
+namespace {
+
+using Orrin::Testing::PythonPeer;
+
+Ref<QueueNode<NetData>> Outgoing(uint32_t action, const ByteList& body) {
+  auto node = New<QueueNode<NetData>>();
+  node->item = New<NetData>();
+  node->item->BuildMessage(1, 2, 0x0304, action, Bytes(body));
+  return node;
+}
+
+struct Connection {
+  explicit Connection(uint16_t port, uint32_t id = 1) {
+    client->SetSink(sink);
+    client->SetSocketID(id);
+    client->CreateConnection("127.0.0.1", port);
+  }
+  ~Connection() { client->Close(); }
+
+  Ref<RecordingSink> sink = New<RecordingSink>();
+  Ref<TCPSocketClient> client = New<TCPSocketClient>();
+};
+
+/// The body of the peer's report on one message it received.
+Json Report(const ByteList& message) {
+  EXPECT_GE(message.size(), 8u);
+  return Json::Parse(std::string(message.begin() + 8, message.end()));
+}
+
+std::vector<int64_t> Frames(const Json& report) {
+  std::vector<int64_t> lengths;
+  for (const Json& length : report["frames"].Items()) lengths.push_back(length.AsInteger());
+  return lengths;
+}
+
+TEST(TcpClientThreaded, CutsMessagesIntoFramesTheServerJoins) {
+  PythonPeer peer(PeerScript("game_peer.py"), {"report"});
+  Connection link(peer.Port(), 5);
+  ASSERT_TRUE(link.sink->WaitForCount("connect", 1));
+  EXPECT_EQ(link.sink->Events()[0].id, 5u);
+
+  struct Case {
+    size_t body;
+    std::vector<int64_t> frames;
+  };
+  const Case cases[] = {
+      {2, {10}},           {16375, {16383, 4}},  // a message that ends on a full frame gets the terminator
+      {16376, {16383, 1}}, {32758, {16383, 16383, 4}}, {39992, {16383, 16383, 7234}},
+  };
+  for (const Case& c : cases) {
+    ByteList body(c.body);
+    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i * 13 + 1);
+    if (c.body == 2) body = {'A', 'B'};
+    link.client->Send(Outgoing(399, body));
+  }
+  ASSERT_TRUE(link.sink->WaitForCount("receive", std::size(cases)));
+  std::vector<ByteList> reports = link.sink->Received();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    Json report = Report(reports[i]);
+    EXPECT_EQ(Frames(report), cases[i].frames) << cases[i].body;
+    EXPECT_EQ(report["size"].AsInteger(), static_cast<int64_t>(cases[i].body + 8));
+  }
+  EXPECT_EQ(Report(reports[0])["head"].AsString(), "010204038f0100004142");
+  EXPECT_TRUE(link.sink->WaitForCount("finish", std::size(cases)));
+  EXPECT_FALSE(link.client->CanClose());
+}
+
+TEST(TcpClientThreaded, ReadsCompressedAndBytewiseFrames) {
+  PythonPeer lzo(PeerScript("game_peer.py"), {"lzo"});
+  Connection compressed(lzo.Port());
+  ASSERT_TRUE(compressed.sink->WaitForCount("receive", 1));
+  ByteList message = compressed.sink->Received()[0];
+  ASSERT_EQ(message.size(), 16388u);
+  EXPECT_EQ(message[4], 0x90);  // action 400
+  for (size_t i = 8; i < message.size(); ++i) ASSERT_EQ(message[i], static_cast<uint8_t>((i - 8) * 7 % 256)) << i;
+
+  const std::string frames = "0e00" + Hex(Message(399, {10, 0, 0, 0, 'A', 'B'})) + "0400ddbaddba";
+  PythonPeer bytewise(PeerScript("game_peer.py"), {"send", frames, "--bytewise"});
+  Connection slow(bytewise.Port());
+  ASSERT_TRUE(slow.sink->WaitForCount("receive", 2));
+  EXPECT_EQ(slow.sink->Received()[0], Message(399, {10, 0, 0, 0, 'A', 'B'}));
+  EXPECT_EQ(slow.sink->Received()[1], (ByteList{0xDD, 0xBA, 0xDD, 0xBA}));
+}
+
+TEST(TcpClientThreaded, ReportsEachWayAConnectionEnds) {
+  // The server closes: one close, no error, and the receive thread is done.
+  PythonPeer closing(PeerScript("game_peer.py"), {"close"});
+  {
+    Connection link(closing.Port());
+    ASSERT_TRUE(link.sink->WaitForCount("close", 1));
+    link.client->Disconnect();
+    ASSERT_TRUE(link.sink->WaitFor([&](auto&) { return link.client->CanClose(); }));
+    auto events = link.sink->Events();
+    EXPECT_EQ(RecordingSink::Count(events, "connect"), 1u);
+    EXPECT_EQ(RecordingSink::Count(events, "close"), 1u);
+    EXPECT_EQ(RecordingSink::Count(events, "error"), 0u);
+  }
+  // Nobody listens: the connect fails.
+  {
+    Connection link(static_cast<uint16_t>(ClosedPort()));
+    ASSERT_TRUE(link.sink->WaitForCount("error", 1));
+    EXPECT_EQ(link.sink->Events()[0].reason, SOCKET_ERROR::SOCKET_ERROR_CONNECT_FAIL);
+    EXPECT_TRUE(link.client->CanClose());
+  }
+  // A frame that does not decode ends the receive thread with an error.
+  PythonPeer corrupt(PeerScript("game_peer.py"), {"corrupt"});
+  {
+    Connection link(corrupt.Port());
+    ASSERT_TRUE(link.sink->WaitForCount("error", 1));
+    auto events = link.sink->Events();
+    EXPECT_EQ(events.back().reason, SOCKET_ERROR::SOCKET_ERROR_CONNECT_ERROR);
+    EXPECT_EQ(RecordingSink::Count(events, "receive"), 0u);
+  }
+}
+
+TEST(TcpClientThreaded, RefusesBadAddressesWhenConnecting) {
+  auto client = New<TCPSocketClient>();
+  EXPECT_THROW(client->CreateConnection("127.0.0.1", 70000), SocketException);
+  EXPECT_THROW(client->CreateConnection("127.0.0.1", -1), SocketException);
+  EXPECT_THROW(client->CreateConnection("no-such-host.invalid", 80), SocketException);
+  EXPECT_TRUE(client->CanClose());
+  client->Close();
+}
+
+TEST(TcpClientThreaded, ReconnectingEndsTheEarlierLinkSilently) {
+  PythonPeer peer(PeerScript("game_peer.py"), {"report"});
+  const size_t descriptors = OpenDescriptors();
+  {
+    Connection link(peer.Port());
+    for (int round = 0; round < 20; ++round) {
+      ASSERT_TRUE(link.sink->WaitForCount("connect", static_cast<size_t>(round + 1)));
+      link.client->Send(Outgoing(400, {static_cast<uint8_t>(round)}));
+      link.client->CreateConnection("127.0.0.1", peer.Port());
+    }
+    ASSERT_TRUE(link.sink->WaitForCount("connect", 21));
+    link.client->Send(Outgoing(400, {99}));
+    ASSERT_TRUE(link.sink->WaitFor([](auto& events) {
+      return !events.empty() && events.back().kind == "receive" && Report(events.back().bytes)["size"] == Json(9);
+    }));
+    // Ending a link on purpose is no event: only connects, reports and finished sends were heard.
+    for (const auto& event : link.sink->Events()) {
+      EXPECT_TRUE(event.kind == "connect" || event.kind == "receive" || event.kind == "finish") << event.kind;
+    }
+  }
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+}
+
+TEST(IP, NameFunctions) {
+  EXPECT_TRUE(IP::IsIPAdress("10.0.0.1"));
+  EXPECT_TRUE(IP::IsIPAdress("server at 999.1.22.333 today"));
+  EXPECT_FALSE(IP::IsIPAdress("10.0.1"));
+  EXPECT_FALSE(IP::IsIPAdress("game.example"));
+  EXPECT_EQ(IP::GetIpV6("game.example"), "game.example");
+  EXPECT_EQ(IP::Url2IPv6("http://a/b"), "http://a/b");
+  EXPECT_EQ(IP::GetIPV6Adress(""), "");
+}
+
+}  // namespace
+}  // namespace Orrin::Base::Testing
