@@ -24,7 +24,7 @@ class ByteData : public Object {
   ORRIN_CLASS(ByteData, Object);
 
  public:
-  Bytes data{nullptr};
+  Bytes data = nullptr;
   int32_t nLen = 0;
 };
 
