@@ -157,6 +157,8 @@ TEST(IP, NameFunctions) {
   EXPECT_TRUE(IP::IsIPAdress("server at 999.1.22.333 today"));
   EXPECT_FALSE(IP::IsIPAdress("10.0.1"));
   EXPECT_FALSE(IP::IsIPAdress("game.example"));
+  EXPECT_FALSE(IP::IsIPAdress("1234.1.1.1"));
+  EXPECT_TRUE(IP::IsIPAdress("at:1.2.3.4:80"));
   EXPECT_EQ(IP::GetIpV6("game.example"), "game.example");
   EXPECT_EQ(IP::Url2IPv6("http://a/b"), "http://a/b");
   EXPECT_EQ(IP::GetIPV6Adress(""), "");
