@@ -12,7 +12,9 @@ Modes (the first argument), each for every connection accepted:
   lzo      write one message of 16388 bytes (action 400) as an LZO1X-1 frame that decodes to 16383 bytes and a
            plain frame of 5, then keep the connection open
   corrupt  write a compressed frame that does not decode
-  flood    write N (--count) messages of 100 bytes (action 400, module = index), then keep reading
+  flood    write N (--count) messages of 100 bytes (action 400, module = index) in one go, then close
+  stream   write a message (action 400) every millisecond whose body is the connection's number (4 bytes, counted
+           from 0 in the order of accepting), until the client goes
 """
 
 import hashlib
@@ -89,11 +91,22 @@ def send(connection, chunks, bytewise):
 def flood(connection, count):
     stream = b"".join(b"".join(frames_of(message(400, bytes([i % 256]) * 92, module=i))) for i in range(count))
     connection.sendall(stream)
-    while connection.recv(65536):
-        pass
 
 
-def serve(connection, arguments):
+def stream(connection, number):
+    body = message(400, struct.pack("<I", number))
+    frame = b"".join(frames_of(body))
+    connection.settimeout(0.001)
+    while True:
+        connection.sendall(frame)
+        try:
+            if connection.recv(65536) == b"":
+                return
+        except socket.timeout:
+            pass
+
+
+def serve(connection, arguments, number):
     mode = arguments[0]
     try:
         with connection:
@@ -113,6 +126,8 @@ def serve(connection, arguments):
             elif mode == "corrupt":
                 connection.sendall(struct.pack("<H", 6 | 0x8000) + b"\xff" * 6)
                 send(connection, [], False)
+            elif mode == "stream":
+                stream(connection, number)
             elif mode == "flood":
                 flood(connection, int(arguments[arguments.index("--count") + 1]))
     except (EOFError, ConnectionError, OSError):
@@ -123,10 +138,12 @@ def main():
     arguments = sys.argv[1:]
     server = socket.create_server(("127.0.0.1", 0))
     print(server.getsockname()[1], flush=True)
+    number = 0
     while True:
         connection, _ = server.accept()
         connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        threading.Thread(target=serve, args=(connection, arguments), daemon=True).start()
+        threading.Thread(target=serve, args=(connection, arguments, number), daemon=True).start()
+        number += 1
 
 
 main()
