@@ -174,7 +174,8 @@ void UDPSocketClient::ReceiveCallback() {
     const int ready = ::poll(watched, 2, -1);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0 || watched[1].revents) return;
-    const ssize_t got = ::recv(mUdpClient, buffer.data(), buffer.size(), 0);
+    // Never blocks: the error that woke the poll may be taken by a send meanwhile.
+    const ssize_t got = ::recv(mUdpClient, buffer.data(), buffer.size(), MSG_DONTWAIT);
     // A refused datagram (nobody listens yet) does not end the listening; only the time-outs judge the link.
     if (got < 0) continue;
     OnData(Bytes(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(got))));

@@ -82,8 +82,9 @@ struct Driven {
   explicit Driven(uint16_t port) {
     client->SetSink(sink);
     client->SetSocketID(3);
-    client->CreateConnection("127.0.0.1", port);
+    // Read first, so that the client's own start is never earlier than the test's.
     now = UDPSocketClient::iclock();
+    client->CreateConnection("127.0.0.1", port);
   }
   ~Driven() { client->Close(); }
 
