@@ -109,15 +109,52 @@ class Hooked {
  public:
   explicit operator bool() const { return ran_; }
   R Take() { return std::move(*value_); }
-  void Set(R value) {
-    value_.emplace(std::move(value));
-    ran_ = true;
-  }
+  void SetFrom(Arg value) { value_.emplace(FromArgMoving<R>(value)); }
   void Ran() { ran_ = true; }
   bool HasValue() const { return value_.has_value(); }
 
  private:
   std::optional<R> value_;
+  bool ran_ = false;
+};
+
+/// A method that returns a reference: an object is returned as itself; any other value as a copy that the thread
+/// keeps until its next hooked call with a result of the same type.
+template <class R>
+class Hooked<R&> {
+  using Value = std::remove_cv_t<R>;
+  static constexpr bool kObject =
+      std::is_class_v<Value> && (std::is_base_of_v<Object, Value> || std::is_polymorphic_v<Value>);
+
+ public:
+  explicit operator bool() const { return ran_; }
+  R& Take() {
+    if constexpr (kObject) {
+      return *object_;
+    } else {
+      return *Kept();
+    }
+  }
+  void SetFrom(Arg value) {
+    if constexpr (kObject) {
+      object_ = Downcast<Value>(value.object);
+      if (!object_) ThrowNullReference("a hook returned null for a reference");
+    } else {
+      Kept().emplace(FromArgMoving<Value>(value));
+    }
+    set_ = true;
+  }
+  void Ran() { ran_ = true; }
+  bool HasValue() const { return set_; }
+
+ private:
+  static std::optional<Value>& Kept() {
+    thread_local std::optional<Value> kept;
+    return kept;
+  }
+
+  Value* object_ = nullptr;
+  bool set_ = false;
   bool ran_ = false;
 };
 
@@ -170,7 +207,7 @@ const Signature* SignatureOf(const HookSlot& slot);
 
 template <class R>
 void AssignResult(void* result, Arg value) {
-  static_cast<Hooked<R>*>(result)->Set(FromArgMoving<R>(value));
+  static_cast<Hooked<R>*>(result)->SetFrom(value);
 }
 
 /// The cold path of HOOK: calls the slot's target with `self` (null for statics) and the arguments.

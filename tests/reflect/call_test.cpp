@@ -53,6 +53,7 @@ TEST(CallByName, ObjectsExtensionsAndIndexers) {
   Any followed = Reflect::Call(gauge, "Follow", std::vector<Any>{Any(other)}).result;
   EXPECT_EQ(followed.AsObject(), other);
   EXPECT_EQ(gauge->next, other);
+  EXPECT_EQ(Reflect::Call(gauge, "Self").result.AsObject(), gauge);  // a reference result is the object
   EXPECT_THROW(Reflect::Call(gauge, "Follow", std::vector<Any>{Any()}), NullReferenceError);
   // A class that the fixture only declares travels like any other.
   Ref<Object> beyond = Reflect::Call(gauge, "Beyond").result.AsObject();

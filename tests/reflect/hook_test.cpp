@@ -95,6 +95,23 @@ TEST_F(Hooked, StaticMethodsObjectsAndMissingResults) {
   EXPECT_THROW(gauge->Total(), StateError);
 }
 
+TEST_F(Hooked, MethodsThatReturnReferences) {
+  Ref<Gauge> gauge = New<Gauge>();
+  Ref<Gauge> other = New<Gauge>();
+  Hooks::Set(Gauge::StaticClass(), "Title", Target([](CallFrame& frame) {
+               frame.Push(*frame.signature->result, Arg::Text(std::string_view("kept")));
+             }));
+  Hooks::Set(Gauge::StaticClass(), "Self",
+             Target([&](CallFrame& frame) { frame.Push(*frame.signature->result, Arg::ObjectRef(other.Get())); }));
+  EXPECT_EQ(gauge->Title(), "kept");
+  EXPECT_EQ(&gauge->Self(), other.Get());  // the object itself, not a copy
+  Hooks::Set(Gauge::StaticClass(), "Self",
+             Target([&](CallFrame& frame) { frame.Push(*frame.signature->result, Arg::ObjectRef(nullptr)); }));
+  EXPECT_THROW(gauge->Self(), NullReferenceError);
+  Hooks::Clear(Gauge::StaticClass(), "Title");
+  Hooks::Clear(Gauge::StaticClass(), "Self");
+}
+
 TEST_F(Hooked, TheConstructorHookRunsOnTheWholeObjectWithItsArguments) {
   std::vector<int64_t> starts;
   Hooks::Set(Gauge::StaticClass(), "new", Target([&](CallFrame& frame) {
