@@ -142,5 +142,24 @@ TEST_F(Reflected, CopiesRemapInnerReferencesShareOuterOnesAndLeaveRunTimeFieldsO
   EXPECT_THROW(SceneObject::Copy(nullptr), NullReferenceError);
 }
 
+/// A constructor hook that refuses, as a failing script would.
+class FailingHook : public HookTarget {
+ public:
+  void Invoke(CallFrame&) override { throw StateError("refused"); }
+};
+
+TEST_F(Reflected, AFailingCopyLeavesNothingBehind) {
+  auto root = New<SceneObject>("root");
+  auto child = New<SceneObject>("child");
+  child->SetParent(root);
+  child->AddComponent<Fragile>();
+  int rootsBefore = Scene::Active()->RootCount();
+  Hooks::Set(Fragile::StaticClass(), "new", New<FailingHook>());
+  EXPECT_THROW(SceneObject::Copy(root), StateError);
+  Hooks::Clear(Fragile::StaticClass(), "new");
+  EXPECT_EQ(Scene::Active()->RootCount(), rootsBefore);
+  EXPECT_EQ(Scene::FindObject("child"), child);
+}
+
 }  // namespace
 }  // namespace Engine::Testing

@@ -100,6 +100,14 @@ void CopyStoredFields(Object& from, Object& to, const CopyMap& map) {
 
 bool IsTransformClass(const ClassInfo& cls) { return cls.IsA(Transform::StaticClass()); }
 
+/// Empties one reference field; a field that refuses null stays as it is and the others still let go.
+void ReleaseField(const FieldInfo& field, Arg self) {
+  try {
+    field.write(self, Arg::ObjectRef(nullptr));
+  } catch (const Error&) {
+  }
+}
+
 }  // namespace
 
 Ref<Component> SceneObject::AddComponent(const ClassInfo* type) {
@@ -186,7 +194,7 @@ void Component::ReleaseReferences() {
         case TypeKind::Array:
         case TypeKind::Set:
         case TypeKind::Map:
-          if (field.write) field.write(self, Arg::ObjectRef(nullptr));
+          if (field.write) ReleaseField(field, self);
           break;
         case TypeKind::Event:
           if (auto* event = static_cast<EventBase*>(field.read(self).value)) event->Clear();
@@ -201,40 +209,46 @@ Ref<SceneObject> SceneObject::Copy(const Ref<SceneObject>& original, const Ref<S
   if (!original) throw NullReferenceError("Copy: the original is null or destroyed");
   if (parent && parent->IsDying()) throw StateError("Copy: the parent is being destroyed");
 
-  // Build the whole copy switched off, so that nothing wakes before every component exists.
+  // Build the whole copy switched off, so that nothing wakes before every component exists. A failure on the way
+  // (a constructor, a field) takes the partial copy down again.
   std::vector<std::pair<SceneObject*, Ref<SceneObject>>> pairs;  // original, copy; parents first
   CopyMap map;
-  std::vector<std::pair<SceneObject*, SceneObject*>> pending{{original.Get(), nullptr}};
-  for (size_t i = 0; i < pending.size(); ++i) {
-    auto [from, copyParent] = pending[i];
-    Ref<SceneObject> copy = New<SceneObject>(from->name_);
-    copy->activeSelf_ = false;
-    copy->RefreshActivation();
-    copy->tag_ = from->tag_;
-    copy->layer_ = from->layer_;
-    if (copyParent) copy->SetParent(Ref<SceneObject>(copyParent), false);
-    map[from] = copy.Get();
-    for (size_t c = 0; c < from->components_.size(); ++c) {
-      Component& component = *from->components_[c];
-      if (c == 0) {  // the transform
-        if (dynamic_cast<RectTransform*>(&component)) copy->AddComponent<RectTransform>();
-        copy->GetTransform()->CopyPoseFrom(static_cast<Transform&>(component));
-        map[&component] = copy->components_[0].Get();
-        continue;
+  try {
+    std::vector<std::pair<SceneObject*, SceneObject*>> pending{{original.Get(), nullptr}};
+    for (size_t i = 0; i < pending.size(); ++i) {
+      auto [from, copyParent] = pending[i];
+      Ref<SceneObject> copy = New<SceneObject>(from->name_);
+      copy->activeSelf_ = false;
+      copy->RefreshActivation();
+      copy->tag_ = from->tag_;
+      copy->layer_ = from->layer_;
+      if (copyParent) copy->SetParent(Ref<SceneObject>(copyParent), false);
+      map[from] = copy.Get();
+      pairs.emplace_back(from, copy);
+      for (size_t c = 0; c < from->components_.size(); ++c) {
+        Component& component = *from->components_[c];
+        if (c == 0) {  // the transform
+          if (dynamic_cast<RectTransform*>(&component)) copy->AddComponent<RectTransform>();
+          copy->GetTransform()->CopyPoseFrom(static_cast<Transform&>(component));
+          map[&component] = copy->components_[0].Get();
+          continue;
+        }
+        Ref<Component> made = Cast<Component>(Make(ClassOf(component)));
+        if (!made) throw ArgumentError(std::string("Copy: ") + ClassOf(component).fullName + " made no component");
+        made->enabled_ = component.enabled_;
+        made->owner_ = copy.Get();
+        copy->components_.push_back(made);
+        map[&component] = made.Get();
       }
-      Ref<Component> made = Cast<Component>(Make(ClassOf(component)));
-      if (!made) throw ArgumentError(std::string("Copy: ") + ClassOf(component).fullName + " made no component");
-      made->enabled_ = component.enabled_;
-      made->owner_ = copy.Get();
-      copy->components_.push_back(made);
-      map[&component] = made.Get();
+      for (const Ref<SceneObject>& child : from->children_) pending.push_back({child.Get(), copy.Get()});
     }
-    for (const Ref<SceneObject>& child : from->children_) pending.push_back({child.Get(), copy.Get()});
-    pairs.emplace_back(from, std::move(copy));
-  }
-  for (auto& [from, copy] : pairs) {
-    for (size_t c = 1; c < from->components_.size(); ++c)
-      CopyStoredFields(*from->components_[c], *copy->components_[c], map);
+    for (auto& [from, copy] : pairs) {
+      for (size_t c = 1; c < from->components_.size(); ++c)
+        CopyStoredFields(*from->components_[c], *copy->components_[c], map);
+    }
+  } catch (...) {
+    if (!pairs.empty()) EngineObject::DestroyNow(pairs.front().second);
+    throw;  // rethrown as it came, a script machine's unwinding too
   }
 
   Ref<SceneObject> root = pairs.front().second;

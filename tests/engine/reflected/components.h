@@ -59,3 +59,15 @@ class Linked : public Component {
 };
 
 }  // namespace Engine::Testing
+
+namespace Engine::Testing {
+
+/// A component whose construction a test can make fail, as a script's constructor hook may.
+class Fragile : public Component {
+  ORRIN_CLASS(Fragile, Component);
+
+ public:
+  Fragile() = default;
+};
+
+}  // namespace Engine::Testing
