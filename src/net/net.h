@@ -67,9 +67,9 @@ class Net : public Engine::Component, public Base::ISocketSink {
   /// Queues a message on the current client; without one it is dropped.
   void SendMessage(uint8_t srcEndPoint, uint8_t dstEndPoint, uint16_t keyModule, uint32_t keyAction,
                    const Bytes& messageBuffer);
-  PROPERTY bool GetisConnected();
+  PROPERTY SCRIPT_NAME(isConnected) bool GetisConnected();
   /// Messages handled in the current frame.
-  PROPERTY int32_t GetrecvMessageCount();
+  PROPERTY SCRIPT_NAME(recvMessageCount) int32_t GetrecvMessageCount();
 
   /// Calls the message function under the script lock with the first `nLen` bytes of `buffer` as the body.
   void HandleMessage(uint8_t src, uint8_t dst, uint16_t module, uint32_t action, uint32_t sid, const Bytes& buffer,
