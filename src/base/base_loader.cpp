@@ -45,6 +45,8 @@ void BaseLoader::SetFolders(Folders folders) {
   facts.folders = std::move(folders);
 }
 
+BaseLoader::Folders BaseLoader::GetFolders() { return CurrentFolders(); }
+
 void BaseLoader::SetPlatform(RuntimePlatform platform) {
   PlatformFacts& facts = Facts();
   std::lock_guard hold(facts.lock);

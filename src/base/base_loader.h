@@ -37,6 +37,7 @@ class BaseLoader : public Engine::Component {
     std::string data;
   };
   HOST_ONLY static void SetFolders(Folders folders);
+  HOST_ONLY static Folders GetFolders();
   HOST_ONLY static void SetPlatform(RuntimePlatform platform);
 
   /// "iOS", "OSX", "Windows", or "Android" for every other platform.
