@@ -113,7 +113,7 @@ int EventRemove(lua_State* state) {
 
 int EventRaise(lua_State* state) {
   return HostCall(state, [&] {
-    auto* box = static_cast<EventBox*>(lua_touserdata(state, 1));
+    auto* box = CheckBox<EventBox>(state, 1, &kEventMetaKey, "an event");
     Ref<Object> owner = box->owner;  // a listener may drop the last other reference
     std::vector<Any> arguments = ArgumentsAsAny(state, 2);
     box->event->RaiseAny(arguments);
@@ -123,7 +123,7 @@ int EventRaise(lua_State* state) {
 
 int EventIndex(lua_State* state) {
   return HostCall(state, [&] {
-    auto* box = static_cast<EventBox*>(lua_touserdata(state, 1));
+    auto* box = CheckBox<EventBox>(state, 1, &kEventMetaKey, "an event");
     std::string_view key = lua_type(state, 2) == LUA_TSTRING ? lua_tostring(state, 2) : "";
     if (key == "Add")
       lua_pushcfunction(state, EventAdd);
@@ -140,8 +140,10 @@ int EventIndex(lua_State* state) {
 // ---- containers --------------------------------------------------------------------------------------------------
 
 ContainerBase& ContainerOf(lua_State* state) {
-  auto* box = static_cast<ObjectBox*>(lua_touserdata(state, 1));
-  return static_cast<ContainerBase&>(*box->object);  // throws for a destroyed one
+  ObjectBox* box = ToObjectBox(state, 1);
+  auto* container = box ? dynamic_cast<ContainerBase*>(box->object.Get()) : nullptr;
+  if (!container) throw ArgumentError(std::string("expected a container, got ") + luaL_typename(state, 1));
+  return *container;
 }
 
 /// A 0-based list index from a Lua integer.

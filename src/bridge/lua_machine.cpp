@@ -17,9 +17,11 @@ namespace {
 /// Only source text is loaded, by the host and by scripts alike: malformed precompiled chunks can crash Lua itself.
 constexpr const char* kTextOnly = "t";
 
-/// Keeps scripts' own `load`, `loadfile` and `dofile` to source text too.
-constexpr std::string_view kTextOnlyLoaders = R"(
-local load, loadfile, select, error = load, loadfile, select, error
+/// What keeps scripts from corrupting the host's memory: their own `load`, `loadfile` and `dofile` take source text
+/// only, and the debug library cannot reach into the host's C functions, their upvalues and stack slots, the
+/// registry, or protected metatables. What it offers on Lua functions and values is unchanged.
+constexpr std::string_view kSafeguards = R"(
+local load, loadfile, select, error, type, getmetatable = load, loadfile, select, error, type, getmetatable
 function _G.load(chunk, name, mode, ...)
   if select('#', ...) > 0 then return load(chunk, name, 't', ...) end
   return load(chunk, name, 't')
@@ -32,6 +34,41 @@ function _G.dofile(file)
   local chunk, message = loadfile(file, 't')
   if not chunk then error(message, 2) end
   return chunk()
+end
+
+local debug = debug
+local getinfo, rawgetmetatable, rawsetmetatable = debug.getinfo, debug.getmetatable, debug.setmetatable
+local getupvalue, setupvalue, upvalueid, upvaluejoin, setlocal =
+  debug.getupvalue, debug.setupvalue, debug.upvalueid, debug.upvaluejoin, debug.setlocal
+local function luaFunction(f, argument)
+  if type(f) ~= 'function' or getinfo(f, 'S').what == 'C' then
+    error('bad argument #' .. argument .. ' (a Lua function expected)', 3)
+  end
+end
+debug.getregistry = nil
+function debug.getmetatable(value) return getmetatable(value) end
+function debug.setmetatable(value, metatable)
+  if type(value) == 'userdata' or getmetatable(value) ~= rawgetmetatable(value) then
+    error('cannot change a protected metatable', 2)
+  end
+  return rawsetmetatable(value, metatable)
+end
+function debug.getupvalue(f, n) luaFunction(f, 1) return getupvalue(f, n) end
+function debug.setupvalue(f, n, value) luaFunction(f, 1) return setupvalue(f, n, value) end
+function debug.upvalueid(f, n) luaFunction(f, 1) return upvalueid(f, n) end
+function debug.upvaluejoin(f1, n1, f2, n2) luaFunction(f1, 1) luaFunction(f2, 3) return upvaluejoin(f1, n1, f2, n2) end
+function debug.setlocal(...)
+  if type(...) == 'thread' then
+    local thread, level, n, value = ...
+    local frame = getinfo(thread, level, 'S')
+    if frame and frame.what == 'C' then error('cannot change a local of a C function', 2) end
+    return setlocal(thread, level, n, value)
+  end
+  local level, n, value = ...
+  if type(level) ~= 'number' then return setlocal(...) end
+  local frame = getinfo(level + 1, 'S')
+  if frame and frame.what == 'C' then error('cannot change a local of a C function', 2) end
+  return setlocal(level + 1, n, value)
 end
 )";
 
@@ -93,7 +130,7 @@ LuaMachine::LuaMachine()
   lua_pushcfunction(state, Print);
   lua_setglobal(state, "print");
   Detail::InstallHost(state);
-  if (luaL_loadbufferx(state, kTextOnlyLoaders.data(), kTextOnlyLoaders.size(), "=host", kTextOnly) != LUA_OK ||
+  if (luaL_loadbufferx(state, kSafeguards.data(), kSafeguards.size(), "=host", kTextOnly) != LUA_OK ||
       lua_pcall(state, 0, 0, 0) != LUA_OK) {
     lua_close(state);
     throw StateError("cannot set up the script machine");

@@ -153,6 +153,13 @@ int64_t LuaRef::Length() const {
   return entry.Stack().Length(-1);
 }
 
+std::string LuaRef::ToDisplay() const {
+  if (!slot_) return "nil";
+  Detail::Entry entry(slot_->machine);
+  entry.Push(*this);
+  return entry.Stack().ToDisplay(-1);
+}
+
 bool LuaRef::operator==(const LuaRef& other) const {
   if (slot_ == other.slot_) return true;
   if (!slot_ || !other.slot_ || slot_->machine != other.slot_->machine || slot_->type != other.slot_->type) {

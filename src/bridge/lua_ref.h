@@ -144,6 +144,8 @@ class LuaRef {
   void Set(const K& key, const V& item) const;
   /// `#value`, honouring `__len`.
   int64_t Length() const;
+  /// The value as `tostring` writes it ("nil" for nil).
+  std::string ToDisplay() const;
 
   /// Calls the value with `arguments` and returns its results as `R`: nothing, one value, a `std::tuple` of the
   /// first few, or `LuaResults` for all of them. A script error throws `ScriptError`.

@@ -45,4 +45,13 @@ class ScriptCallback : public CallbackTarget {
   LuaRef function_;
 };
 
+/// A typed callback that calls a Lua function (empty for nil): `ToCallback<void(float)>(machine.Global("Update"))`.
+/// Converting one function twice gives equal callbacks.
+template <class Signature>
+Callback<Signature> ToCallback(const LuaRef& function) {
+  if (function.IsNil()) return {};
+  if (!function.IsFunction()) throw ArgumentError("a callback needs a function");
+  return Callback<Signature>::FromTarget(New<ScriptCallback>(function));
+}
+
 }  // namespace Orrin::Bridge

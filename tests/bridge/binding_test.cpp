@@ -6,6 +6,7 @@
 
 #include "bridge/lua_machine.h"
 #include "bridge/script_error.h"
+#include "bridge/script_function.h"
 #include "reflect/fixture/gauge.h"
 
 namespace Orrin::Bridge {
@@ -181,6 +182,14 @@ TEST_F(Binding, HostCallsScriptCallbacksWithTypedResults) {
   // The object comes back as itself, and a Lua value that is no such object does not convert.
   EXPECT_EQ(machine.Compile("return ...").Call<Ref<Fixture::Gauge>>(gauge), gauge);
   EXPECT_THROW(machine.Run("return 5")[0].As<Ref<Fixture::Gauge>>(), ArgumentError);
+
+  // A host-made callback of a Lua function: typed, and equal to another made of the same function.
+  LuaRef twice = machine.Run("return function(x) return x * 2 end")[0];
+  Callback<int(int)> doubled = ToCallback<int(int)>(twice);
+  EXPECT_EQ(doubled(21), 42);
+  EXPECT_EQ(doubled, ToCallback<int(int)>(twice));
+  EXPECT_FALSE(ToCallback<int(int)>(LuaRef()));
+  EXPECT_EQ(machine.Run("return 1.5, nil, {}")[0].ToDisplay(), "1.5");
 
   machine.Run("function broken() error('inside') end");
   gauge->transform = Callback<int(int)>();

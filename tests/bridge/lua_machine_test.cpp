@@ -135,6 +135,27 @@ TEST(LuaMachine, OnlySourceTextLoads) {
   EXPECT_EQ(machine.Run("return load('return ...', 'x', 'b', {})(3)")[0].As<int>(), 3);
 }
 
+TEST(LuaMachine, TheDebugLibraryKeepsOutOfHostFunctions) {
+  LuaMachine machine;
+  machine.SetGlobal("host", machine.Function([](LuaStack&) { return 0; }));
+  machine.Run(R"(
+    local function refused(f, ...) assert(not pcall(f, ...)) end
+    assert(debug.getregistry == nil)
+    refused(debug.getupvalue, host, 1)
+    refused(debug.setupvalue, host, 1, 5)
+    refused(debug.setmetatable, io.stdout, {})
+    assert(debug.getmetatable(Host) == getmetatable(Host))
+    -- Lua functions keep the whole library.
+    local hidden = 1
+    local function peek() return hidden end
+    assert(debug.getupvalue(peek, 1) == 'hidden')
+    debug.setupvalue(peek, 1, 2)
+    assert(peek() == 2)
+    local function changeLocal() local x = 1 debug.setlocal(1, 1, 3) return x end
+    assert(changeLocal() == 3)
+    assert(debug.traceback('here'):find('here', 1, true)))");
+}
+
 TEST(LuaMachine, PrintCanBeRedirected) {
   LuaMachine machine;
   std::vector<std::string> lines;
