@@ -29,7 +29,14 @@
 namespace Orrin {
 
 class ClassInfo;
+class HookSlot;
 struct MethodInfo;
+
+namespace Detail {
+/// The signature of the method a slot belongs to; null for a slot that no table names (or a constructor's).
+const Signature* SignatureOf(const HookSlot& slot);
+void SetSignature(HookSlot& slot, const Signature* signature);
+}  // namespace Detail
 
 /// What a filled slot calls: a script function (the bridge) or a C++ replacement (host code, tests).
 ///
@@ -58,7 +65,11 @@ class HookSlot {
   Ref<HookTarget> Target() const;
 
  private:
+  friend const Signature* Detail::SignatureOf(const HookSlot& slot);
+  friend void Detail::SetSignature(HookSlot& slot, const Signature* signature);
+
   mutable std::atomic<HookTarget*> target_{nullptr};  // owns one reference
+  std::atomic<const Signature*> signature_{nullptr};  // of the method it belongs to, set when the registry starts
   mutable std::atomic_flag busy_ = ATOMIC_FLAG_INIT;  // guards taking a reference against a concurrent Fill
 };
 
@@ -201,8 +212,6 @@ Arg SelfArg(const Self* self) {
     return Arg::Pointer(static_cast<const void*>(self));
   }
 }
-/// The signature of the method a slot belongs to; set when the registry starts. Null for an unknown slot.
-const Signature* SignatureOf(const HookSlot& slot);
 [[noreturn]] void ThrowUnregisteredSlot();
 
 template <class R>

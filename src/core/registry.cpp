@@ -33,7 +33,6 @@ struct Index {
   std::vector<const EnumInfo*> enums;
   // Extension methods by extended class, then by name.
   std::unordered_map<const ClassInfo*, std::unordered_map<std::string_view, std::vector<const MethodInfo*>>> extensions;
-  std::unordered_map<const HookSlot*, const Signature*> slotSignatures;
   size_t indexed = 0;  // folders already in the maps
 };
 
@@ -67,17 +66,12 @@ void ResolveSlots(const Index& index, const FolderTables& folder) {
 
 void IndexMembers(Index& index, const ClassInfo* cls) {
   for (const MethodInfo& method : cls->methods) {
-    if (method.slot) index.slotSignatures.emplace(method.slot, &method.signature);
+    if (method.slot && !method.IsConstructor()) Detail::SetSignature(*method.slot, &method.signature);
     if (method.IsExtension() && !method.signature.params.empty()) {
       const TypeInfo* extended = method.signature.params.front().type;
       if (const ClassInfo* target = extended->Class()) {
         index.extensions[target][method.name].push_back(&method);
       }
-    }
-  }
-  for (const PropertyInfo& property : cls->properties) {
-    for (const MethodInfo* accessor : {property.getter, property.setter}) {
-      if (accessor && accessor->slot) index.slotSignatures.emplace(accessor->slot, &accessor->signature);
     }
   }
 }
@@ -124,8 +118,13 @@ void RegisterFolder(const FolderTables& tables) {
 const ClassInfo& RootClass() { return kObjectClass; }
 
 const Signature* SignatureOf(const HookSlot& slot) {
-  Index& index = Ready();
-  return FindIn(index.slotSignatures, &slot);
+  if (const Signature* signature = slot.signature_.load(std::memory_order_acquire)) return signature;
+  Ready();  // a slot is filled only through the tables, which index it first; this covers the order anyway
+  return slot.signature_.load(std::memory_order_acquire);
+}
+
+void SetSignature(HookSlot& slot, const Signature* signature) {
+  slot.signature_.store(signature, std::memory_order_release);
 }
 
 }  // namespace Detail
