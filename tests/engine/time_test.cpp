@@ -1,3 +1,4 @@
+#include <chrono>
 #include <limits>
 
 #include "fixture.h"
@@ -43,6 +44,20 @@ TEST_F(Times, SteppedClockDrivesScaledUnscaledRealAndFixedTime) {
   EXPECT_EQ(Time::TargetFrameRate(), -1);
   Time::SetTargetFrameRate(30);
   EXPECT_EQ(Time::TargetFrameRate(), 30);
+}
+
+TEST_F(Times, SteppedFramesKeepToTheWallClockWhileRealWorkIsUnderWay) {
+  Time::SetClock(std::make_unique<SteppedClock>(0.03));
+  auto start = std::chrono::steady_clock::now();
+  Frames(3);
+  auto free = std::chrono::steady_clock::now() - start;
+  {
+    RealPace transfer;
+    Frames(4);  // the first frame counts from the last one without the pace
+  }
+  auto paced = std::chrono::steady_clock::now() - start - free;
+  EXPECT_GE(paced, std::chrono::milliseconds(85));
+  EXPECT_FLOAT_EQ(Time::Real(), 0.21f);  // stepped time itself is unchanged
 }
 
 TEST_F(Times, FixedStepsSeeTheStepAsTheirDelta) {

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "core/thread.h"
+
 namespace Engine {
 
 namespace {
@@ -39,6 +41,28 @@ State& S() {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<int> realWork{0};
+}
+
+RealPace::RealPace() { realWork.fetch_add(1, std::memory_order_relaxed); }
+RealPace::~RealPace() { realWork.fetch_sub(1, std::memory_order_relaxed); }
+bool RealPace::IsHeld() { return realWork.load(std::memory_order_relaxed) > 0; }
+
+void SteppedClock::BeginFrame() {
+  auto now = std::chrono::steady_clock::now();
+  if (RealPace::IsHeld()) {
+    auto due = lastFrame_ +
+               std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(step_));
+    if (due > now) {
+      Thread::Sleep(std::chrono::ceil<std::chrono::milliseconds>(due - now));
+      now = std::chrono::steady_clock::now();
+    }
+  }
+  lastFrame_ = now;
+  now_ += step_;
+}
 
 double RealClock::Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
 

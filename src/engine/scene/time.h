@@ -33,18 +33,33 @@ class RealClock final : public Clock {
   std::chrono::steady_clock::time_point start_;
 };
 
-/// A clock that moves by a fixed step at each frame, and by `Advance` when a test says so; it never waits.
+/// A clock that moves by a fixed step at each frame, and by `Advance` when a test says so. It does not wait, except
+/// while real work is under way (see `RealPace`): then a frame lasts at least its step on the wall clock, so that
+/// time-outs counted in stepped time never outrun a socket or a disk.
 class SteppedClock final : public Clock {
  public:
   explicit SteppedClock(double step) : step_(step) {}
   double Now() override { return now_; }
-  void BeginFrame() override { now_ += step_; }
+  void BeginFrame() override;
   void Advance(double seconds) { now_ += seconds; }
   double Step() const { return step_; }
 
  private:
   double step_;
   double now_ = 0.0;
+  std::chrono::steady_clock::time_point lastFrame_ = std::chrono::steady_clock::now();
+};
+
+/// Held while a real transfer or file read is under way (any thread): stepped clocks keep to the wall clock's pace
+/// meanwhile.
+class RealPace {
+ public:
+  RealPace();
+  ~RealPace();
+  RealPace(const RealPace&) = delete;
+  RealPace& operator=(const RealPace&) = delete;
+  /// True while any is held.
+  static bool IsHeld();
 };
 
 /// The frame's time. Main thread only, except `Real`.
