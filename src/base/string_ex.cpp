@@ -1,5 +1,7 @@
 #include "base/string_ex.h"
 
+#include "base/script_text.h"
+
 #include <atomic>
 #include <vector>
 
@@ -19,8 +21,22 @@ constexpr size_t kNumberLengthGuess = 16;
 constexpr size_t kOtherLengthGuess = 8;
 constexpr char kUnexpectedByteFormat[] = "非预期的byte格式";
 
-/// The text an argument shows in a print line or a format: what scripts would see.
-std::string AnyText(const Any& value) {
+/// Ticks of the first stamped line, 0 until then; shared by `PrintError` and `PrintThread` on any thread.
+std::atomic<int64_t> firstStamp{0};
+
+double SecondsSinceFirstStamp() {
+  const int64_t now = DateTime::UtcNow().Ticks();
+  int64_t expected = 0;
+  firstStamp.compare_exchange_strong(expected, now);
+  const int64_t first = firstStamp.load();
+  return static_cast<double>(now - first) / static_cast<double>(DateTime::kTicksPerSecond);
+}
+
+}  // namespace
+
+namespace Detail {
+
+std::string ScriptText(const Any& value) {
   switch (value.Kind()) {
     case AnyKind::Null: return "null";
     case AnyKind::Bool: return value.AsBool() ? "True" : "False";
@@ -35,30 +51,19 @@ std::string AnyText(const Any& value) {
   }
 }
 
-std::string JoinArgs(const List<Any>& args) {
+std::string JoinScriptTexts(const List<Any>& values, std::string_view separator) {
   std::string joined;
-  if (!args) return joined;
+  if (!values) return joined;
   bool first = true;
-  for (const Any& arg : args) {
-    if (!first) joined += '\t';
-    joined += AnyText(arg);
+  for (const Any& value : values) {
+    if (!first) joined += separator;
+    joined += ScriptText(value);
     first = false;
   }
   return joined;
 }
 
-/// Ticks of the first stamped line, 0 until then; shared by `PrintError` and `PrintThread` on any thread.
-std::atomic<int64_t> firstStamp{0};
-
-double SecondsSinceFirstStamp() {
-  const int64_t now = DateTime::UtcNow().Ticks();
-  int64_t expected = 0;
-  firstStamp.compare_exchange_strong(expected, now);
-  const int64_t first = firstStamp.load();
-  return static_cast<double>(now - first) / static_cast<double>(DateTime::kTicksPerSecond);
-}
-
-}  // namespace
+}  // namespace Detail
 
 std::string StringEx::Format(const std::string& format, List<Any> args) {
   HOOK_STATIC(Format, format, args);
@@ -92,7 +97,7 @@ std::string StringEx::Format(const std::string& format, List<Any> args) {
         break;
       default:
         estimate += kOtherLengthGuess;
-        texts.push_back(AnyText(arg));
+        texts.push_back(Detail::ScriptText(arg));
         formatArgs.push_back(FormatArg::Text(texts.back()));
         break;
     }
@@ -184,7 +189,7 @@ std::optional<std::string> StringEx::GetEncode(const Bytes& ss) {
 
 void StringEx::print(const Any& ob, List<Any> args) {
   HOOK_STATIC(print, ob, args);
-  LogInfo(Orrin::Format("{0}:{1}", Engine::Time::Scaled(), JoinArgs(args)));
+  LogInfo(Orrin::Format("{0}:{1}", Engine::Time::Scaled(), Detail::JoinScriptTexts(args, "\t")));
 }
 
 void StringEx::printA(const Any& ob, List<Any> args) {
@@ -194,12 +199,12 @@ void StringEx::printA(const Any& ob, List<Any> args) {
 
 void StringEx::PrintError(const Any& ob, List<Any> args) {
   HOOK_STATIC(PrintError, ob, args);
-  LogError(Orrin::Format("{0}:{1}", SecondsSinceFirstStamp(), JoinArgs(args)));
+  LogError(Orrin::Format("{0}:{1}", SecondsSinceFirstStamp(), Detail::JoinScriptTexts(args, "\t")));
 }
 
 void StringEx::PrintThread(const Any& ob, List<Any> args) {
   HOOK_STATIC(PrintThread, ob, args);
-  LogInfo(Orrin::Format("{0}:{1}", SecondsSinceFirstStamp(), JoinArgs(args)));
+  LogInfo(Orrin::Format("{0}:{1}", SecondsSinceFirstStamp(), Detail::JoinScriptTexts(args, "\t")));
 }
 
 std::optional<DateTime> Converter::ReadDateTime(const std::string& text) {
