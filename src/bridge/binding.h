@@ -63,11 +63,14 @@ class Scratch {
 
   /// Default-constructs a value of `type` (through its life operations) and returns its address.
   void* Make(const LifeOps& life, size_t size);
+  /// A copy of the value at `from`, for a receiver that may move from what it is given.
+  void* Copy(const LifeOps& life, size_t size, const void* from);
   /// Keeps `object` alive (one reference) until the call ends.
   void Keep(Object* object);
 
  private:
   void DestroyMade();
+  void* Place(size_t size);
 
   struct Made {
     void* at;

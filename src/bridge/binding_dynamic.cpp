@@ -237,7 +237,7 @@ int ContainerIndex(lua_State* state) {
       else
         lua_pushnil(state);
     } else {
-      lua_pushboolean(state, static_cast<SetBase&>(container).ContainsAny(ToAny(state, 2)));
+      lua_pushboolean(state, dynamic_cast<SetBase&>(container).ContainsAny(ToAny(state, 2)));
     }
     return 1;
   });
@@ -254,7 +254,7 @@ int ContainerNewIndex(lua_State* state) {
       else
         map->SetAny(ToAny(state, 2), ToAny(state, 3));
     } else {
-      auto& set = static_cast<SetBase&>(container);
+      auto& set = dynamic_cast<SetBase&>(container);
       if (lua_toboolean(state, 3))
         set.AddAny(ToAny(state, 2));
       else
@@ -425,9 +425,15 @@ void AssignEvent(lua_State* state, EventBase& event, int index) {
 }
 
 bool PushContainerMetatable(lua_State* state, Object& object) {
-  auto* container = dynamic_cast<ContainerBase*>(&object);
-  if (!container) return false;
-  ContainerKind kind = dynamic_cast<ListBase*>(container) ? kList : dynamic_cast<MapBase*>(container) ? kMap : kSet;
+  ContainerKind kind;
+  if (dynamic_cast<ListBase*>(&object))
+    kind = kList;
+  else if (dynamic_cast<MapBase*>(&object))
+    kind = kMap;
+  else if (dynamic_cast<SetBase*>(&object))
+    kind = kSet;
+  else
+    return false;  // other storage (two-dimensional arrays) is seen through its class
   static const char* const kNames[] = {"List", "Map", "Set"};
   PushSharedMetatable(state, &kContainerMetaKey[kind], kNames[kind], [&] {
     lua_pushcfunction(state, Collect<ObjectBox>);

@@ -99,7 +99,8 @@ void ReadMember(lua_State* state, const ClassInfo& cls, const MemberEntry& entry
     case MemberEntry::kField: {
       Arg value = entry.field->read(self);
       if (entry.field->type->kind == TypeKind::Event) {
-        PushEvent(state, static_cast<EventBase*>(value.value), entry.field->IsStatic() ? nullptr : self.object);
+        bool owned = !entry.field->IsStatic() && !cls.IsValueType();
+        PushEvent(state, static_cast<EventBase*>(value.value), owned ? self.object : nullptr);
         return;
       }
       if (entry.field->type->kind == TypeKind::Value) {
@@ -150,7 +151,14 @@ void WriteMember(lua_State* state, const ClassInfo& cls, const MemberEntry& entr
       RaiseMemberError(state, cls, field.name,
                        std::string("expected ") + field.type->name + ", got " + luaL_typename(state, index));
     }
-    field.write(self, Converted(state, cls, field.name, index, *field.type, scratch));
+    Arg value = Converted(state, cls, field.name, index, *field.type, scratch);
+    if (field.type->kind == TypeKind::Value) {
+      // A field takes its value over; the script's copy stays as it was.
+      const ClassInfo* valueClass = field.type->Class();
+      if (!valueClass || !valueClass->life) RaiseMemberError(state, cls, field.name, "its values cannot be copied");
+      value = Arg::Pointer(scratch.Copy(*valueClass->life, valueClass->size, value.value));
+    }
+    field.write(self, value);
     return;
   }
   if (entry.kind != MemberEntry::kProperty) RaiseMemberError(state, cls, "", "cannot be assigned");

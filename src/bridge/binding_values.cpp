@@ -72,13 +72,25 @@ void Scratch::DestroyMade() {
   for (auto made = made_.rbegin(); made != made_.rend(); ++made) made->life->destroy(made->at);
 }
 
-void* Scratch::Make(const LifeOps& life, size_t size) {
-  if (!life.construct) throw ArgumentError("a value of this type cannot be made from a script");
+void* Scratch::Place(size_t size) {
   constexpr size_t kAlign = alignof(std::max_align_t);
   auto& memory = memory_.emplace_back(new std::byte[size + kAlign]);
   auto address = reinterpret_cast<uintptr_t>(memory.get());
-  void* at = reinterpret_cast<void*>((address + kAlign - 1) & ~(uintptr_t{kAlign} - 1));
+  return reinterpret_cast<void*>((address + kAlign - 1) & ~(uintptr_t{kAlign} - 1));
+}
+
+void* Scratch::Make(const LifeOps& life, size_t size) {
+  if (!life.construct) throw ArgumentError("a value of this type cannot be made from a script");
+  void* at = Place(size);
   life.construct(at);
+  made_.push_back({at, &life});
+  return at;
+}
+
+void* Scratch::Copy(const LifeOps& life, size_t size, const void* from) {
+  if (!life.copy) throw ArgumentError("a value of this type cannot be copied from a script");
+  void* at = Place(size);
+  life.copy(at, from);
   made_.push_back({at, &life});
   return at;
 }
