@@ -1,7 +1,6 @@
 #include "base/base_loader.h"
 
 #include <filesystem>
-#include <mutex>
 
 #include "core/text.h"
 #include "engine/scene/runtime.h"
@@ -11,76 +10,37 @@ namespace Orrin::Base {
 namespace {
 
 constexpr char kFileScheme[] = "file://";
-
-struct PlatformFacts {
-  std::mutex lock;
-  BaseLoader::Folders folders;
-  RuntimePlatform platform = RuntimePlatform::LinuxPlayer;
-};
-
-PlatformFacts& Facts() {
-  static PlatformFacts facts;
-  return facts;
-}
-
-BaseLoader::Folders CurrentFolders() {
-  PlatformFacts& facts = Facts();
-  std::lock_guard hold(facts.lock);
-  return facts.folders;
-}
-
-RuntimePlatform CurrentPlatform() {
-  PlatformFacts& facts = Facts();
-  std::lock_guard hold(facts.lock);
-  return facts.platform;
-}
+// The desktop players' numbers, which content may pass; this build never runs as either.
+constexpr auto kOSXPlayer = static_cast<Engine::RuntimePlatform>(1);
+constexpr auto kWindowsPlayer = static_cast<Engine::RuntimePlatform>(2);
 
 std::string ForwardSlashes(std::string_view path) { return Replace(path, "\\", "/"); }
 
 }  // namespace
 
-void BaseLoader::SetFolders(Folders folders) {
-  PlatformFacts& facts = Facts();
-  std::lock_guard hold(facts.lock);
-  facts.folders = std::move(folders);
-}
-
-BaseLoader::Folders BaseLoader::GetFolders() { return CurrentFolders(); }
-
-void BaseLoader::SetPlatform(RuntimePlatform platform) {
-  PlatformFacts& facts = Facts();
-  std::lock_guard hold(facts.lock);
-  facts.platform = platform;
-}
-
 std::string BaseLoader::GetPlatformFolderForAssetBundles() {
   HOOK_STATIC(GetPlatformFolderForAssetBundles);
-  return GetPlatformFolderForAssetBundles(CurrentPlatform());
+  return GetPlatformFolderForAssetBundles(Engine::Application::Platform());
 }
 
-std::string BaseLoader::GetPlatformFolderForAssetBundles(RuntimePlatform platform) {
+std::string BaseLoader::GetPlatformFolderForAssetBundles(Engine::RuntimePlatform platform) {
   HOOK_STATIC(GetPlatformFolderForAssetBundles, platform);
-  switch (platform) {
-    case RuntimePlatform::IPhonePlayer: return "iOS";
-    case RuntimePlatform::OSXPlayer: return "OSX";
-    case RuntimePlatform::WindowsPlayer: return "Windows";
-    default: return "Android";
-  }
+  if (platform == Engine::RuntimePlatform::IPhonePlayer) return "iOS";
+  if (platform == kOSXPlayer) return "OSX";
+  if (platform == kWindowsPlayer) return "Windows";
+  return "Android";
 }
 
 std::string BaseLoader::GetPersistentRelativeUrl() {
   HOOK_STATIC(GetPersistentRelativeUrl);
-  const Folders folders = CurrentFolders();
   if (Engine::Runtime::IsEditor()) return kFileScheme + ForwardSlashes(std::filesystem::current_path().string());
-  if (CurrentPlatform() == RuntimePlatform::WindowsPlayer) return kFileScheme + folders.data + "/PersistentAssets";
-  return kFileScheme + folders.persistentData;
+  return kFileScheme + Engine::Application::PersistentDataPath();
 }
 
 std::string BaseLoader::GetStreamAssetRelativePath() {
   HOOK_STATIC(GetStreamAssetRelativePath);
-  const Folders folders = CurrentFolders();
-  if (Engine::Runtime::IsEditor()) return ForwardSlashes(folders.streamingAssets);
-  return folders.streamingAssets;
+  const std::string folder = Engine::Application::StreamingAssetsPath();
+  return Engine::Runtime::IsEditor() ? ForwardSlashes(folder) : folder;
 }
 
 std::string BaseLoader::GetBasePersistentUrl() {

@@ -191,7 +191,7 @@ LogDebug::LogDebug() {
   isEditor = Engine::Runtime::IsEditor();
   isPlaying = Engine::Runtime::IsPlaying();
   if (isEditor) {
-    logRootPath = BaseLoader::GetFolders().data + "/../Log/";
+    logRootPath = Engine::Application::PackagePath() + "/../Log/";
   } else {
     logRootPath = Replace(BaseLoader::GetBasePersistentUrl() + "/Log/", "file://", "");
   }

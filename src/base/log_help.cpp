@@ -9,6 +9,7 @@
 #include "core/format.h"
 #include "core/log.h"
 #include "core/text.h"
+#include "engine/device/device.h"
 
 using namespace Orrin;
 
@@ -30,29 +31,6 @@ struct Clock {
 Clock& TheClock() {
   static Clock clock;
   return clock;
-}
-
-/// The clipboard of this process: the device offers none without a display, and texts copied here are pasted here.
-struct Clipboard {
-  std::mutex lock;
-  std::string text;
-};
-
-Clipboard& TheClipboard() {
-  static Clipboard clipboard;
-  return clipboard;
-}
-
-std::string Paste() {
-  Clipboard& clipboard = TheClipboard();
-  std::lock_guard hold(clipboard.lock);
-  return clipboard.text;
-}
-
-void Copy(const std::string& text) {
-  Clipboard& clipboard = TheClipboard();
-  std::lock_guard hold(clipboard.lock);
-  clipboard.text = text;
 }
 
 /// Adds `line` under the capacity rule: past `kMaxLines` the oldest goes first.
@@ -137,12 +115,12 @@ void LogHelpBase::PrintAll() {
 
 std::string LogHelpBase::Getclipboard() {
   HOOK_STATIC(Getclipboard);
-  return Paste();
+  return Engine::Device::GetClipboard();
 }
 
 void LogHelpBase::Setclipboard(const std::string& text) {
   HOOK_STATIC(Setclipboard, text);
-  Copy(text);
+  Engine::Device::SetClipboard(text);
 }
 
 void LogHelpBase::LogMessage(const Any& message) {
@@ -203,6 +181,6 @@ void LogHelp::SaveText(const std::string& path, const std::string& content) {
   WriteAllText(path, content);
 }
 
-std::string LogHelp::Getclipboard() { return Paste(); }
+std::string LogHelp::Getclipboard() { return Engine::Device::GetClipboard(); }
 
-void LogHelp::Setclipboard(const std::string& text) { Copy(text); }
+void LogHelp::Setclipboard(const std::string& text) { Engine::Device::SetClipboard(text); }

@@ -35,7 +35,7 @@ class LogHelpBase : public Orrin::Object {
   /// folder.
   void PrintAll();
 
-  /// The clipboard's text.
+  /// The system clipboard's plain text.
   PROPERTY static std::string Getclipboard();
   PROPERTY static void Setclipboard(const std::string& text);
 

@@ -11,6 +11,7 @@
 #include "core/date_time.h"
 #include "core/files.h"
 #include "core/regex.h"
+#include "engine/device/application.h"
 #include "engine/scene/runtime.h"
 #include "support/peers.h"
 
@@ -50,7 +51,7 @@ class LogDebugTest : public testing::Test {
            ("log_debug_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(data);
     fs::create_directories(data);
-    BaseLoader::SetFolders({(data / "package").string(), data.string(), (data / "app").string()});
+    Engine::Application::SetFolders((data / "package").string(), data.string());
     logger = LogDebug::GetInstance();
   }
   void TearDown() override {

@@ -9,6 +9,7 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "core/regex.h"
+#include "engine/device/application.h"
 
 namespace Orrin::Base {
 namespace {
@@ -66,7 +67,7 @@ TEST(LogHelpBase, EngineLogLinesAndTheSwitch) {
 TEST(LogHelpBase, PrintAllWritesNewestFirst) {
   const fs::path data = fs::temp_directory_path() / "log_help_dump";
   fs::remove_all(data);
-  BaseLoader::SetFolders({"", data.string(), ""});
+  Engine::Application::SetFolders((data / "package").string(), data.string());
   LogHelpBase timing;
   timing.PrintAll();  // nothing logged yet: an empty dump
   timing.cache.Add("one");

@@ -157,16 +157,12 @@ TEST(LanguageHooks, NullWithoutAHookEvenWithADefault) {
 }
 
 TEST(BaseLoader, BundleFoldersPerPlatform) {
-  BaseLoader::SetFolders({"/pkg/streaming", "/data", "/app/data"});
-  BaseLoader::SetPlatform(RuntimePlatform::LinuxPlayer);
+  Engine::Application::SetFolders("/pkg", "/data");
   EXPECT_EQ(BaseLoader::GetPlatformFolderForAssetBundles(), "Android");
-  EXPECT_EQ(BaseLoader::GetPlatformFolderForAssetBundles(RuntimePlatform::IPhonePlayer), "iOS");
-  EXPECT_EQ(BaseLoader::GetPlatformFolderForAssetBundles(RuntimePlatform::OSXPlayer), "OSX");
+  EXPECT_EQ(BaseLoader::GetPlatformFolderForAssetBundles(Engine::RuntimePlatform::IPhonePlayer), "iOS");
+  EXPECT_EQ(BaseLoader::GetPlatformFolderForAssetBundles(Engine::RuntimePlatform::LinuxPlayer), "Android");
   EXPECT_EQ(BaseLoader::GetBasePersistentUrl(), "file:///data/AssetBundles/Android/");
   EXPECT_EQ(BaseLoader::GetStreamingAssetsPath(), "/pkg/streaming/AssetBundles/Android/");
-  BaseLoader::SetPlatform(RuntimePlatform::WindowsPlayer);
-  EXPECT_EQ(BaseLoader::GetBasePersistentUrl(), "file:///app/data/PersistentAssets/AssetBundles/Windows/");
-  BaseLoader::SetPlatform(RuntimePlatform::LinuxPlayer);
   Engine::Runtime::SetEditor(true);
   EXPECT_EQ(BaseLoader::GetPlatformFolderForAssetBundles(), "Android");
   EXPECT_EQ(BaseLoader::GetPersistentRelativeUrl(), "file://" + std::filesystem::current_path().string());
