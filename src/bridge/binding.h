@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/machine_state.h"
 #include "core/any.h"
 #include "core/callback.h"
 #include "core/errors.h"
@@ -141,6 +142,8 @@ void PushClass(lua_State* state, const ClassInfo& cls);
 const ClassInfo* ToClass(lua_State* state, int index);
 /// Puts the global `Host` into a fresh machine.
 void InstallHost(lua_State* state);
+/// Empties the hook slots that still hold functions of `machine`, which is closing.
+void ClearHooksOf(MachineState& machine);
 
 /// True for scene objects and components, which only the machine's own thread may touch.
 bool IsEngineObject(const ClassInfo& cls);

@@ -104,6 +104,7 @@ int SetHook(lua_State* state) {
     std::string_view method = lua_tostring(state, 2);
     Ref<ScriptFunction> target = New<ScriptFunction>(LuaRef::FromStack(stack, 3), &cls, method == "new");
     Hooks::Set(cls, method, target);
+    StateOf(state).hooked.emplace_back(&cls, method);
     return 0;
   });
 }
@@ -118,6 +119,18 @@ int ClearHook(lua_State* state) {
 }
 
 }  // namespace
+
+void ClearHooksOf(MachineState& machine) {
+  for (const auto& [cls, method] : machine.hooked) {
+    for (const MethodInfo& overload : cls->FindMethods(method)) {
+      if (!overload.slot) continue;
+      Ref<HookTarget> target = overload.slot->Target();
+      auto* script = dynamic_cast<ScriptFunction*>(target.Get());
+      if (script && script->Function().MachineOf().get() == &machine) overload.slot->Clear();
+    }
+  }
+  machine.hooked.clear();
+}
 
 void InstallHost(lua_State* state) {
   PushNamespace(state, "");

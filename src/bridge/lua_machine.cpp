@@ -168,6 +168,8 @@ LuaMachine::LuaMachine()
 
 LuaMachine::~LuaMachine() {
   Detail::ScriptLockGuard lock;
+  // A hook of a closed machine could only fail: the methods run their own bodies again.
+  Detail::ClearHooksOf(*state_);
   lua_State* state = state_->state;
   // References that outlive the machine see it closed; those freed while it closes are simply forgotten.
   state_->state = nullptr;

@@ -14,6 +14,10 @@
 
 struct lua_State;
 
+namespace Orrin {
+class ClassInfo;
+}
+
 namespace Orrin::Bridge {
 
 class LuaMachine;
@@ -35,6 +39,8 @@ struct MachineState {
   std::function<void(std::string_view)> print;
   /// The traceback of the last error caught by a host call's message handler.
   std::string lastTraceback;
+  /// Every (class, method) that a script of this machine hooked, so that closing it empties the slots it filled.
+  std::vector<std::pair<const ClassInfo*, std::string>> hooked;
 
   /// Registry slots of references dropped where they could not be freed at once; the next `Tick` frees them.
   std::mutex releasedMutex;

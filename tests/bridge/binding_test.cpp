@@ -233,6 +233,19 @@ TEST_F(Binding, HooksReplaceMethodsConstructorsAndHostToHostCalls) {
     expectError('Host.SetHook: argument 3 expected function', Host.SetHook, 'Orrin.Fixture.Gauge', 'Animate'))");
 }
 
+TEST(BindingMachines, ClosingAMachineEmptiesTheSlotsItFilled) {
+  Ref<Fixture::Gauge> gauge = New<Fixture::Gauge>();
+  LuaMachine other;
+  other.Run("Host.SetHook('Orrin.Fixture.Gauge', 'Total', function() return 1 end)");
+  {
+    LuaMachine closing;
+    closing.Run("Host.SetHook('Orrin.Fixture.Gauge', 'Animate', function() return 0 end)");
+    EXPECT_EQ(gauge->Animate(2.0), 0.0);
+  }
+  EXPECT_EQ(gauge->Animate(2.0), 2.0);  // the method's own body again
+  EXPECT_EQ(gauge->Total(), 1);         // another machine's hook stays
+}
+
 TEST(BindingThreaded, HookMetOnAWorkerRunsOnALuaThreadOfItsOwn) {
   LuaMachine machine;
   machine.Run(R"(
