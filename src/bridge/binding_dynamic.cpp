@@ -11,6 +11,7 @@
 
 #include "bridge/binding.h"
 #include "bridge/host_call.h"
+#include "bridge/lua_ref.h"
 #include "bridge/script_function.h"
 #include "core/container.h"
 #include "core/errors.h"
@@ -312,6 +313,9 @@ const std::type_info& StorageType(const TypeInfo& type) {
 }
 
 }  // namespace
+
+void PushAnyValue(LuaStack& stack, const Any& value) { PushAny(stack.State(), value); }
+Any ToAnyValue(LuaStack& stack, int index) { return ToAny(stack.State(), index); }
 
 // ---- any-values --------------------------------------------------------------------------------------------------
 

@@ -23,6 +23,8 @@
 
 #include "bridge/lua_stack.h"
 #include "bridge/machine_state.h"
+#include "core/any.h"
+#include "core/bytes.h"
 #include "core/errors.h"
 #include "core/ref.h"
 
@@ -45,6 +47,9 @@ namespace Detail {
 void PushHostObject(LuaStack& stack, Object* object);
 /// The host object at `index`, null for nil; `ArgumentError` for any other value.
 Object* ToHostObject(LuaStack& stack, int index);
+/// Any-values as scripts see them (bridge/lua_machine.h).
+void PushAnyValue(LuaStack& stack, const Any& value);
+Any ToAnyValue(LuaStack& stack, int index);
 
 /// One registry slot, shared by the copies of a reference.
 struct RefSlot {
@@ -262,6 +267,29 @@ struct Convert<Ref<T>> {
     if (!typed) Detail::ThrowMismatch(stack, index, "a host object of another class");
     return Ref<T>(typed);
   }
+};
+
+/// Byte buffers are Lua strings; the null buffer is nil.
+template <>
+struct Convert<Bytes> {
+  static void Push(LuaStack& stack, const Bytes& bytes) {
+    if (bytes.IsNull())
+      stack.PushNil();
+    else
+      stack.PushString({reinterpret_cast<const char*>(bytes.Data()), bytes.Size()});
+  }
+  static Bytes Read(LuaStack& stack, int index) {
+    if (stack.TypeAt(index) <= LuaType::Nil) return nullptr;
+    std::optional<std::string_view> text = stack.ToString(index);
+    if (!text) Detail::ThrowMismatch(stack, index, "string");
+    return Bytes::FromString(*text);
+  }
+};
+
+template <>
+struct Convert<Any> {
+  static void Push(LuaStack& stack, const Any& value) { Detail::PushAnyValue(stack, value); }
+  static Any Read(LuaStack& stack, int index) { return Detail::ToAnyValue(stack, index); }
 };
 
 template <>

@@ -190,6 +190,10 @@ TEST_F(Binding, HostCallsScriptCallbacksWithTypedResults) {
   EXPECT_EQ(doubled, ToCallback<int(int)>(twice));
   EXPECT_FALSE(ToCallback<int(int)>(LuaRef()));
   EXPECT_EQ(machine.Run("return 1.5, nil, {}")[0].ToDisplay(), "1.5");
+  LuaRef echo = machine.Run("return function(...) return ... end")[0];
+  EXPECT_EQ(echo.Call<Bytes>(Bytes::FromString(std::string_view("a\0b", 3))).ToString(), std::string("a\0b", 3));
+  EXPECT_TRUE(echo.Call<Bytes>(Bytes(nullptr)).IsNull());
+  EXPECT_EQ(echo.Call<Any>(Any(int64_t{7})).AsInteger(), 7);
 
   machine.Run("function broken() error('inside') end");
   gauge->transform = Callback<int(int)>();
