@@ -1,0 +1,22 @@
+#pragma once
+// What the platform's standard validation says of a server's certificate, for whoever decides on it in its place.
+
+#include <functional>
+
+#include "core/bytes.h"
+#include "engine/engine.h"
+
+namespace Engine::Web {
+
+struct CertificateCheck {
+  Bytes certificate;          // the leaf, DER-encoded
+  bool chainTrusted = false;  // it chains to a trusted root and is valid now
+  bool hostMatches = false;   // it names the host that was asked for
+
+  bool Passes() const { return chainTrusted && hostMatches; }
+};
+
+/// Decides on a server certificate, during the handshake and on the thread that runs it.
+using CertificateValidator = std::function<bool(const CertificateCheck&)>;
+
+}  // namespace Engine::Web
