@@ -50,7 +50,6 @@ struct Transfer::State {
 
   void Finish(TransferOutcome outcome) {
     if (finished.exchange(true)) return;
-    Sent();
     try {
       sink->OnFinished(std::move(outcome));
     } catch (const std::exception& error) {
