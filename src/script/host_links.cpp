@@ -7,6 +7,7 @@
 #include "core/files.h"
 #include "engine/assets/bundle.h"
 #include "engine/assets/scenes.h"
+#include "engine/device/application.h"
 #include "engine/scene/dispatcher.h"
 
 namespace Orrin::Script::Links {
@@ -78,7 +79,7 @@ Decryptor InstalledDecryptor() {
 }
 
 std::string NewCachingPath(const std::string& bundle) {
-  return JoinPath(Base::BaseLoader::GetFolders().persistentData, "NewCaching", bundle);
+  return JoinPath(Engine::Application::PersistentDataPath(), "NewCaching", bundle);
 }
 
 bool IsLocalFile(const std::string& bundle) {
