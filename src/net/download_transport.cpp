@@ -57,13 +57,15 @@ class CompletionThread {
   CompletionThread(const CompletionThread&) = delete;
   CompletionThread& operator=(const CompletionThread&) = delete;
 
+  /// Once `work` is queued it may destroy this object, so nothing of it is touched after that.
   void Post(std::function<void()> work) {
-    {
-      std::lock_guard guard(state_->lock);
-      state_->work.push_back(std::move(work));
-    }
-    state_->changed.notify_one();
     if (!thread_.IsJoinable()) thread_ = Thread([state = state_] { Run(*state); });
+    const std::shared_ptr<State> state = state_;
+    {
+      std::lock_guard guard(state->lock);
+      state->work.push_back(std::move(work));
+    }
+    state->changed.notify_one();
   }
 
  private:

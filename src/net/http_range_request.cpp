@@ -330,12 +330,13 @@ void HttpRequestA::AsyncHttpDownload(const Ref<Task>& task) {
   HttpHeaders = New<HttpHeader>();
   try {
     const std::string url = task->GetUrl();
-    m_webRequest = TransportFor(url);
-    m_webRequest->SetTimeout(Timeout);
-    if (!m_webRequest->Connect(url, task, SlotCallback(this, &HttpRequestA::ConnectCallback))) {
-      OnError(static_cast<int32_t>(WEB_REQ_CODE::ConnectFailure),
-              WEB_REQ_CODE_DESC::GetCodeDesc(WEB_REQ_CODE::ConnectFailure), 0);
-    }
+    // Held here too: once the connect is started, its completion may end the task and let go of the transport.
+    const Ref<WebRequest> transport = TransportFor(url);
+    m_webRequest = transport;
+    transport->SetTimeout(Timeout);
+    if (transport->Connect(url, task, SlotCallback(this, &HttpRequestA::ConnectCallback))) return;
+    OnError(static_cast<int32_t>(WEB_REQ_CODE::ConnectFailure),
+            WEB_REQ_CODE_DESC::GetCodeDesc(WEB_REQ_CODE::ConnectFailure), 0);
   } catch (const std::exception& failure) {
     OnError(static_cast<int32_t>(WEB_REQ_CODE::Exception), Detail::DescribeFailure(failure), 0);
   }
