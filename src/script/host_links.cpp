@@ -1,10 +1,12 @@
 #include "script/host_links.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
 #include "base/base_loader.h"
 #include "core/files.h"
+#include "core/log.h"
 #include "engine/assets/bundle.h"
 #include "engine/assets/scenes.h"
 #include "engine/device/application.h"
@@ -98,6 +100,29 @@ void InstallTraceBack(Callback<std::string()> traceBack) {
 Callback<std::string()> InstalledTraceBack() {
   std::lock_guard hold(Shared().lock);
   return Shared().traceBack;
+}
+
+namespace {
+
+std::string WithTraceBack(const std::string& text) {
+  Callback<std::string()> traceBack = InstalledTraceBack();
+  return text + "||" + (traceBack ? traceBack() : std::string());
+}
+
+}  // namespace
+
+void PrintError(const std::string& text) { LogError(WithTraceBack(text)); }
+
+void PrintWarning(const std::string& text) { LogWarning(WithTraceBack(text)); }
+
+void PrintLog(const std::string& text) { LogInfo(WithTraceBack(text)); }
+
+int32_t BundleStride() { return 0; }
+
+void Unscramble(Bytes& content, int32_t length, int32_t stride) {
+  if (stride <= 0 || !content) return;
+  const int32_t end = std::min<int32_t>(length, static_cast<int32_t>(content.Size()));
+  for (int32_t at = 0; at < end; at += stride) content[at] = static_cast<uint8_t>(~content[at]);
 }
 
 }  // namespace Orrin::Script::Links

@@ -6,6 +6,7 @@
 // Until the resource loader is there, bundles come from those already open and from the streaming-assets folder
 // of the package, and the loader counts as ready.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -55,5 +56,13 @@ void DestroyPools();
 void InstallTraceBack(Callback<std::string()> traceBack);
 /// The function installed last.
 Callback<std::string()> InstalledTraceBack();
+/// Log lines that end in "||" and the scripts' traceback.
+void PrintError(const std::string& text);
+void PrintWarning(const std::string& text);
+void PrintLog(const std::string& text);
+
+/// The stride of the byte inversion that protects packaged bundles, and the inversion itself (its own inverse).
+int32_t BundleStride();
+void Unscramble(Bytes& content, int32_t length, int32_t stride);
 
 }  // namespace Orrin::Script::Links

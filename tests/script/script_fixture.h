@@ -9,9 +9,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bridge/lua_machine.h"
+#include "core/log.h"
 #include "engine/scene/runtime.h"
 #include "engine/scene/time.h"
 #include "script/lua_environment.h"
@@ -29,8 +33,21 @@ class ScriptTest : public ::testing::Test {
              ("orrin-" + std::string(test->test_suite_name()) + "-" + test->name() + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
+    AddLogListener(listener);
   }
-  ~ScriptTest() override { std::filesystem::remove_all(folder); }
+  ~ScriptTest() override {
+    RemoveLogListener(listener);
+    std::filesystem::remove_all(folder);
+  }
+
+  /// The log lines of a type so far, each a line of the result.
+  std::string Logged(LogType type) {
+    std::lock_guard hold(logLock);
+    std::string lines;
+    for (const auto& [at, line] : logged)
+      if (at == type) lines += line + "\n";
+    return lines;
+  }
 
   Bridge::LuaMachine& Lua() { return *LuaEnvironment::LuaEnv(); }
   /// Runs `code` in the script machine and returns its first result.
@@ -44,6 +61,12 @@ class ScriptTest : public ::testing::Test {
   std::string Path(const std::string& name) const { return (folder / name).string(); }
 
   std::filesystem::path folder;
+  std::mutex logLock;
+  std::vector<std::pair<LogType, std::string>> logged;
+  LogListener listener = [this](const std::string& message, const std::string&, LogType type) {
+    std::lock_guard hold(logLock);
+    logged.emplace_back(type, message);
+  };
 };
 
 /// The standard output of a shell command.

@@ -1,0 +1,217 @@
+#pragma once
+// Utility: the scripts' utility library, all static.
+//
+//   local Utility = Host.Orrin.Script.Utility
+//   Utility.BKDRHash("abc")                                  -- 7355
+//   local text = Utility.ReadTextFile(Utility.GetPersistentDataPath() .. "/notes.txt")
+//   node:AddComponent(...):StartRoutine(Utility.LoadAssetFileAsync("ui/icons", "icons", function(asset, path, bundle)
+//     ...
+//     bundle:Unload(false)                                    -- bundles loaded here are the caller's to unload
+//   end))
+//
+// Its jobs, one source file each: asset bundles loaded around the bundle manager, files and zip archives
+// (utility_assets.cpp, utility_files.cpp); device and platform queries (utility_device.cpp); numbers, digests, the
+// text cipher and the packed battle record (utility_numbers.cpp); UI and scene helpers (utility_scene.cpp).
+// Failures the operations expect give null, false, the empty text or an empty array, with a log line where one is
+// said; others reach the calling script as errors.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/bytes.h"
+#include "core/callback.h"
+#include "core/list.h"
+#include "core/map.h"
+#include "core/reflect.h"
+#include "core/set.h"
+#include "engine/math/color.h"
+#include "engine/math/vector.h"
+#include "engine/scene/routine.h"
+
+namespace Engine {
+class Bundle;
+class EngineObject;
+class SceneObject;
+class Transform;
+}  // namespace Engine
+
+namespace Orrin::Script {
+
+class TextEncoding;
+class ZipInputStream;
+class ZipOutputStream;
+
+class Utility : public Object {
+  ORRIN_CLASS(Utility, Object);
+
+ public:
+  /// Called once with the asset (or null), the bundle file's path and the opened bundle (or null).
+  using LoadCallback = Callback<void(Ref<Engine::EngineObject>, std::string, Ref<Engine::Bundle>)>;
+  using LoadAllCallback = Callback<void(List<Ref<Engine::EngineObject>>, std::string, Ref<Engine::Bundle>)>;
+
+  /// The largest length `DecompressBattle` accepts.
+  static constexpr uint32_t MAX_BUFF_SIZE = 16777216;
+  /// The work buffer of `DecompressBattle2`.
+  static constexpr uint32_t kSecondBufferSize = 8388608;
+
+  /// Scripts may make one; it holds nothing.
+  Utility() = default;
+
+  // ---- fields ----------------------------------------------------------------------------------------------------
+
+  /// Region groups of country codes, separated by blanks; `GetRegion` numbers them from 1.
+  static inline List<std::string> NationZipCodes{"MO TW CN", "CA US", "MM HK ID KH MY PH SG TH VN"};
+  /// The streaming-assets folder, taken on the first streaming load, and its length plus one.
+  static inline std::string m_StreamingAssetsPath;
+  static inline int32_t m_StreamingPathLength = 0;
+  /// The package reader was set up, or its set-up was tried.
+  static inline bool initAndroidAssetLoader = false;
+  /// State of the scripts' random generator; one for the process.
+  static inline uint64_t nNext = 1;
+  /// The key text of the text cipher: the lowercase MD5 text of the passphrase setting.
+  PROPERTY SCRIPT_NAME(pwd_key) static std::string Getpwd_key();
+  /// The login-server addresses by area, from the settings.
+  PROPERTY SCRIPT_NAME(IPLIST) static List<List<std::string>> GetIPLIST();
+  /// Scratch buffer of `ReadUint`.
+  static inline Bytes uintVal = Bytes::Zeroed(4);
+  /// Called by `BeginSample` and `EndSample` when set.
+  static inline Callback<void(std::string)> OnBeginSample;
+  static inline Callback<void()> OnEndSample;
+  /// Sample names by the index `AppendProfilerString` gave.
+  static inline List<std::string> listProfilerString;
+
+  // ---- assets ----------------------------------------------------------------------------------------------------
+
+  /// Where a bundle is read from: "file:///" and its file in the download cache when it is there, else the
+  /// packaged bundle folder followed by the name.
+  static std::string GetAssetPath(const std::string& bundleName);
+  /// The bundle in a packaged file, unscrambled in memory; null, with the reason logged, when it cannot be had.
+  static void LoadStreamingAssets(const std::string& bundlePath, OUT Ref<Engine::Bundle>& bundle);
+  /// The asset of that name and class (any, when null) out of the bundle, synchronously; the caller unloads the
+  /// bundle.
+  static Ref<Engine::EngineObject> LoadAssetFile(const std::string& bundleName, const std::string& assetName,
+                                                 const ClassInfo* type, OUT std::string& assetPath,
+                                                 OUT Ref<Engine::Bundle>& bundle);
+  /// A routine that loads the bundle and the asset, then calls `callback` once (when given).
+  static Engine::Routine LoadAssetFileAsync(std::string bundleName, std::string assetName, LoadCallback callback);
+  /// The same with every asset of the bundle; `assetType` is not used.
+  static Engine::Routine LoadAllAssetAsync(std::string bundleName, LoadAllCallback callback, std::string assetType);
+  /// Stand-ins for loading in the content tools: null, an empty path and no bundle.
+  static Ref<Engine::EngineObject> LoadSimulate(const std::string& bundleName, const std::string& assetName,
+                                                const ClassInfo* type, OUT std::string& assetPath,
+                                                OUT Ref<Engine::Bundle>& bundle);
+  static Ref<Engine::EngineObject> LoadSimulateAllAssets(const std::string& bundleName, const std::string& assetType,
+                                                         OUT std::string& assetPath, OUT Ref<Engine::Bundle>& bundle);
+  /// The names among `names` whose bundles are available locally.
+  static Set<std::string> IsLocalFile(const Map<int64_t, std::string>& names);
+
+  // ---- files and folders -----------------------------------------------------------------------------------------
+
+  static std::string GetPersistentDataPath();
+  static bool FileIsExist(const std::optional<std::string>& path);
+  /// Null when there is no file.
+  static Bytes ReadAllBytes(const std::string& path);
+  /// The file as UTF-8; empty when there is no file, null when it cannot be read.
+  static std::optional<std::string> ReadTextFile(const std::string& path);
+  /// Creates or replaces the file with the text; false for an empty path or a failure (logged).
+  static bool WriteTextFile(const std::optional<std::string>& path, const std::string& text);
+  /// Files matching `pattern` under the application's data folder followed by `path`, subfolders included.
+  static void SearchFiles(const std::string& path, const std::string& pattern, OUT List<std::string>& files);
+  /// The files directly in the folder.
+  static List<std::string> GetFiles(const std::string& path);
+  /// The files matching `pattern` in the folder of the file path `path` (option 1: and all its subfolders); empty
+  /// when the folder does not exist.
+  static List<std::string> GetFiles(const std::string& path, const std::string& pattern, int32_t searchOption);
+  static bool IsLegacyRuntime();
+
+  // ---- zip archives ----------------------------------------------------------------------------------------------
+
+  /// Writes every file entry of the archive under `savePath`; an entry that would land outside it is skipped.
+  /// False, with a log line, when an entry cannot be written.
+  static bool DecompressFile(const Ref<ZipInputStream>& zipStream, const std::string& zipFilePath,
+                             const std::string& savePath);
+  /// An archive of the files `files`, given relative to `root`; missing ones are left out.
+  static void CreateZip(const std::string& zipFilePath, const std::string& password, const std::string& root,
+                        const List<std::string>& files, int32_t compressionLevel, int32_t fileAccess,
+                        int32_t fileShare);
+  /// Adds one file, named by its path relative to `root`.
+  static void CompressFile(const std::string& root, const Ref<ZipOutputStream>& zipStream, Bytes buffer,
+                           const std::string& filePath, int32_t fileAccess, int32_t fileShare);
+  /// An archive of the folder's tree, named relative to the folder.
+  static void CreateZip(const std::string& zipFilePath, const std::string& password, const std::string& folder,
+                        int32_t compressionLevel, int32_t fileAccess, int32_t fileShare);
+  /// Adds the files of a folder tree, each named by its path less its first `folderOffset` characters.
+  static void CompressFolder(const std::string& folder, const Ref<ZipOutputStream>& zipStream, int32_t folderOffset,
+                             int32_t fileAccess, int32_t fileShare);
+  /// The code page of entry names that are not marked as UTF-8 (0: the zip format's own).
+  static void SetZipDefaultCodePage(int32_t codePage);
+
+  // ---- device and platform -------------------------------------------------------------------------------------
+
+  static int32_t GetCPUCount();
+  static std::string GetCPUType();
+  /// In megabytes.
+  static int32_t GetSystemMemory();
+  static std::string GetDeviceModel();
+  static std::string GetOperatingSystem();
+  /// 0 to 1, or -1 without a battery.
+  static double GetBatteryLevel();
+  /// 0 unknown, 1 charging, 2 discharging, 3 not charging, 4 full.
+  static double GetBatteryStatus();
+  /// The Android API level in the operating system's text; 0 when it names none.
+  static int32_t getSystemVersion();
+  static std::string GetMacAddress();
+  static bool IsInEditor();
+  /// Pixels covered by the soft keyboard at the bottom of the screen; the desktop has none.
+  static int32_t GetKeyboardHeight();
+  static bool IsSystemLanguage(int32_t language);
+  /// The time zone's name.
+  static std::string GetTimezoneStr();
+  /// The number (from 1) of the first group of `NationZipCodes` that contains the device's country code; 1 when
+  /// none does.
+  static int32_t GetRegion();
+  /// The first address of `host` (a leading "http://" or "https://" is dropped); a failed look-up throws.
+  static std::string getIP(const std::string& host);
+  /// The first address of `host`, or the empty text (with a warning) when it cannot be had.
+  static std::string GetHostAddresses(const std::string& host);
+  /// The index of the `IPLIST` group that holds the login host's address, or -1. Safe on any thread.
+  static int32_t GetAreaScope();
+  static void CopyTextToClipboard(const std::string& text);
+  static std::string GetTextFromClipboard();
+  /// Ends the application after this frame.
+  static void QuitGame();
+
+  // ---- numbers, digests, cipher ----------------------------------------------------------------------------------
+
+  /// A small hash of the text's UTF-16 units, in 0..32748.
+  static uint32_t BKDRHash(const std::string& text);
+  /// Lowercase MD5 text of the UTF-8 bytes.
+  static std::string Md5(const std::string& text);
+  /// Uppercase SHA-1 text of the UTF-8 bytes, or of the bytes in `encoding`.
+  static std::string SHA1(const std::optional<std::string>& text);
+  static std::string SHA1(const std::optional<std::string>& text, const Ref<TextEncoding>& encoding);
+  /// AES-256-CBC under the key text, as Base64; the vector is a 16-byte text.
+  static std::string Encryptor(const std::string& plain, const std::string& iv);
+  static std::string Decryptor(const std::string& encrypted, const std::string& iv);
+  static void SetSeed(uint64_t seed);
+  /// The next draw of the scripts' generator, an integer in 0..32767.
+  static double GenerateNum();
+  /// A new random identifier, 36 characters.
+  static std::string NewGUID();
+  /// Keys 0 to 30 are bits 0 to 30 of `num`; key 31 is 1 when `num` is at least 2^31.
+  static Map<int32_t, int32_t> IntToBiteArray(int64_t num);
+  /// Whole milliseconds since 1970 (UTC).
+  static double GetNowMiliseconds();
+  /// The packed battle record of `src`: "QELDYN", the length little-endian, the LZO1X-1 stream.
+  static Bytes CompressBattle(const Bytes& src);
+  /// The four bytes at `start` as a big-endian number.
+  static uint32_t ReadUint(const Bytes& data, int32_t start);
+  /// Decompresses what follows `src_peek`, whose length is the big-endian number just before it; gives `src` back
+  /// when that length is above `MAX_BUFF_SIZE`. Problems are logged, never raised.
+  static Bytes DecompressBattle(const Bytes& src, int32_t src_peek);
+  /// Decompresses all of `src`, up to 8 MiB.
+  static Bytes DecompressBattle2(const Bytes& src);
+};
+
+}  // namespace Orrin::Script

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/files.h"
+#include "engine/assets/bundle.h"
+#include "engine/assets/bundle_format.h"
+#include "engine/device/settings.h"
+#include "script/script_fixture.h"
+#include "script/setting_keys.h"
+#include "script/utility.h"
+
+namespace Orrin::Script {
+namespace {
+
+using Testing::Shell;
+
+class UtilityTest : public Testing::ScriptTest {
+ protected:
+  UtilityTest() {
+    Engine::Settings::Override(SettingKeys::kCipherPassphrase, "test-pass-12");
+    Lua().Run("Utility = Host.Orrin.Script.Utility");
+    Lua().SetGlobal("folder", folder.string());
+  }
+  void Check(const std::string& code) { Lua().Run(code, "checks"); }
+};
+
+TEST_F(UtilityTest, NumbersAndDigestsAsScriptsSeeThem) {
+  Check(R"(
+    local hashes = {[""] = 0, a = 97, abc = 7355, ["中文"] = 27774, ["😀"] = 5572}
+    for text, hash in pairs(hashes) do assert(Utility.BKDRHash(text) == hash, text) end
+    assert(Utility.Md5("abc") == "900150983cd24fb0d6963f7d28e17f72")
+    assert(Utility.SHA1("abc") == "A9993E364706816ABA3E25717850C26C9CD0D89D")
+    assert(Utility.SHA1("中", Host.Orrin.Script.TextEncoding("GBK")) == Utility.SHA1("\xD6\xD0"))
+    -- One hook serves both overloads.
+    Host.SetHook("Orrin.Script.Utility", "SHA1", function(text) return "hooked:" .. text end)
+    assert(Utility.SHA1("x") == "hooked:x" and Utility.SHA1("y", Host.Orrin.Script.TextEncoding("UTF-8")) == "hooked:y")
+    Host.ClearHook("Orrin.Script.Utility", "SHA1")
+
+    local draws = {}
+    for i = 1, 5 do draws[i] = Utility.GenerateNum() end
+    assert(table.concat(draws, ",") == "41.0,18467.0,6334.0,26500.0,19169.0", table.concat(draws, ","))
+    Utility.SetSeed(0)
+    assert(Utility.GenerateNum() == 38 and Utility.GenerateNum() == 7719)
+
+    local function bits(n) local t = Utility.IntToBiteArray(n) local s = "" for k = 31, 0, -1 do s = s .. t[k] end return s end
+    assert(bits(5) == string.rep("0", 29) .. "101")
+    assert(bits(2147483648) == "1" .. string.rep("0", 31))
+    assert(bits(-1) == "0" .. string.rep("1", 31))
+
+    assert(Utility.NewGUID():match("^%x%x%x%x%x%x%x%x%-%x%x%x%x%-4%x%x%x%-[89ab]%x%x%x%-" .. string.rep("%x", 12) .. "$"))
+    assert(math.abs(Utility.GetNowMiliseconds() - os.time() * 1000) < 5000)
+  )");
+}
+
+TEST_F(UtilityTest, TheTextCipherUsesThePassphraseKey) {
+  Check(R"(
+    local iv = "0123456789abcdef"
+    assert(Utility.Encryptor("hello", iv) == "SSMseClHi/hyutSRMSGsgw==", Utility.Encryptor("hello", iv))
+    assert(Utility.Decryptor(Utility.Encryptor("中文 text", iv), iv) == "中文 text")
+    local other = "fedcba9876543210"
+    assert(not pcall(Utility.Decryptor, "not base64!", iv))
+    assert(not pcall(Utility.Encryptor, "x", "short"))
+    local ok, wrong = pcall(Utility.Decryptor, Utility.Encryptor(string.rep("z", 20), iv), other)
+    assert(not ok or wrong:sub(1, 16) ~= string.rep("z", 16))
+  )");
+}
+
+TEST_F(UtilityTest, ThePackedBattleRecord) {
+  Check(R"(
+    local function hex(s) return (s:gsub(".", function(c) return string.format("%02x", c:byte()) end)) end
+    assert(hex(Utility.CompressBattle("")) == hex("QELDYN") .. "00000000110000")
+    assert(hex(Utility.CompressBattle("abc")) == hex("QELDYN") .. "03000000" .. "14616263110000")
+    assert(Utility.DecompressBattle("\0\0\0\3\20abc\17\0\0", 4) == "abc")
+    assert(Utility.ReadUint("\1\2\3\4", 0) == 0x01020304)
+    assert(not pcall(Utility.ReadUint, "\1\2\3", 0) and not pcall(Utility.ReadUint, "\1\2\3\4", -1))
+
+    -- The record's own length field is little-endian, which the decompressor reads the other way and refuses.
+    local record = Utility.CompressBattle(string.rep("x", 1000))
+    assert(Utility.DecompressBattle(record, 10) == record)
+    local limit = "\1\0\0\0" .. Utility.CompressBattle(""):sub(11)
+    assert(Utility.DecompressBattle("\1\0\0\1" .. "\17\0\0", 4) == "\1\0\0\1\17\0\0")
+    assert(#Utility.DecompressBattle(limit, 4) == 0)             -- 16 MiB is accepted, and the stream is short
+    assert(#Utility.DecompressBattle("\0\0\0\5garbage", 4) == 0)
+    local big = string.rep("battle ", 5000)
+    assert(Utility.DecompressBattle2(Utility.CompressBattle(big):sub(11)) == big)
+  )");
+}
+
+TEST_F(UtilityTest, AHookOnTheAssetPathRedirectsTheSynchronousLoad) {
+  const std::string init = "return 1";
+  std::vector<Engine::BundleEntry> entries = {
+      {"init", Engine::AssetKind::Text, "", std::vector<uint8_t>(init.begin(), init.end())}};
+  WriteAllBytes(Path("scripts.bundle"), Engine::WriteBundle("scripts", entries));
+  Check(R"(
+    Host.SetHook("Orrin.Script.Utility", "GetAssetPath", function(name) return folder .. "/scripts.bundle" end)
+    local asset, path, bundle = Utility.LoadAssetFile("anything", "init", nil)
+    assert(asset:Text() == "return 1" and path == folder .. "/scripts.bundle", path)
+    bundle:Unload(true)
+    Host.ClearHook("Orrin.Script.Utility", "GetAssetPath")
+    asset, path, bundle = Utility.LoadAssetFile("missing", "init", nil)
+    assert(asset == nil and bundle == nil)
+  )");
+}
+
+TEST_F(UtilityTest, FilesAndFolders) {
+  CreateDirectories(Path("a/b/deeper"));
+  WriteAllText(Path("a/b/c.txt"), "c");
+  WriteAllText(Path("a/b/d.log"), "d");
+  WriteAllText(Path("a/b/deeper/e.txt"), "e");
+  Check(R"(
+    assert(not Utility.FileIsExist("") and not Utility.FileIsExist(nil))
+    assert(Utility.ReadTextFile(folder .. "/none") == "" and Utility.ReadAllBytes(folder .. "/none") == nil)
+    assert(Utility.WriteTextFile("", "x") == false)
+    assert(Utility.WriteTextFile(folder .. "/w.txt", "written") and Utility.ReadTextFile(folder .. "/w.txt") == "written")
+    local top = Utility.GetFiles(folder .. "/a/b/c.txt", "*.txt", 0)
+    assert(#top == 1 and top[0] == folder .. "/a/b/c.txt")
+    assert(#Utility.GetFiles(folder .. "/a/b/c.txt", "*.txt", 1) == 2)
+    assert(#Utility.GetFiles(folder .. "/nowhere/c.txt", "*.txt", 0) == 0)
+    assert(#Utility.GetFiles(folder .. "/a/b") == 2)
+    assert(not pcall(Utility.GetFiles, folder .. "/nowhere"))
+  )");
+}
+
+TEST_F(UtilityTest, ArchivesThatUnzipAndPythonAgreeWith) {
+  CreateDirectories(Path("tree/sub"));
+  WriteAllText(Path("tree/one.txt"), "one");
+  WriteAllText(Path("tree/sub/two.txt"), "two");
+  Check(R"(
+    Utility.CreateZip(folder .. "/secret.zip", "pass-word", folder .. "/tree", {"one.txt", "missing.txt", "sub/two.txt"},
+                      6, 1, 1)
+    for i, form in ipairs({"", "/", "\\"}) do
+      Utility.CreateZip(folder .. "/tree" .. (i - 1) .. ".zip", "", folder .. "/tree" .. form, 0, 1, 1)
+    end
+    Utility.CreateZip(folder .. "/empty.zip", "", folder .. "/tree", {}, 6, 1, 1)
+  )");
+  EXPECT_EQ(Shell("unzip -p -P pass-word " + Path("secret.zip") + " sub/two.txt"), "two");
+  EXPECT_EQ(Shell("unzip -Z1 " + Path("secret.zip")), "one.txt\nsub/two.txt\n");
+  for (const char* form : {"0", "1", "2"})
+    EXPECT_EQ(Shell("unzip -Z1 " + Path(std::string("tree") + form + ".zip") + " | sort"), "one.txt\nsub/two.txt\n");
+  EXPECT_NE(Shell("unzip -l " + Path("empty.zip") + " 2>&1"), "");
+  EXPECT_EQ(Shell("/usr/bin/python3 -c \"import zipfile,sys; print(len(zipfile.ZipFile(sys.argv[1]).namelist()))\" " +
+                  Path("empty.zip")),
+            "0\n");
+
+  Shell("cd " + folder.string() +
+        " && /usr/bin/python3 -c \"import zipfile; z = zipfile.ZipFile('made.zip', 'w'); "
+        "z.writestr('x/', ''); z.writestr('x/y.txt', 'why'); z.writestr('../e/z', 'escape'); z.close()\"");
+  CreateDirectories(Path("out"));
+  Check(R"(
+    local input = Host.Orrin.Script.ZipInputStream(Utility.ReadAllBytes(folder .. "/made.zip"))
+    assert(Utility.DecompressFile(input, folder .. "/made.zip", folder .. "/out") == true)
+    assert(Utility.ReadTextFile(folder .. "/out/x/y.txt") == "why")
+  )");
+  EXPECT_EQ(Logged(LogType::Warning), "decompressPath fileName is empty:x/\n");
+  EXPECT_FALSE(DirectoryExists(Path("e")));
+  EXPECT_FALSE(FileExists(Path("e/z")));
+  EXPECT_FALSE(Lua().Run("return pcall(Host.Orrin.Script.ZipInputStream, 'not a zip')")[0].As<bool>());
+}
+
+}  // namespace
+}  // namespace Orrin::Script
