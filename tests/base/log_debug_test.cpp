@@ -10,7 +10,10 @@
 #include "base/base_loader.h"
 #include "core/date_time.h"
 #include "core/files.h"
+#include "core/hook.h"
 #include "core/regex.h"
+#include "core/registry.h"
+#include "core/sync.h"
 #include "engine/device/application.h"
 #include "engine/scene/runtime.h"
 #include "support/peers.h"
@@ -133,6 +136,38 @@ TEST_F(LogDebugTest, NothingIsWrittenWhileOff) {
   logger->Destroy();
   EXPECT_TRUE(LogFiles().empty());
   EXPECT_EQ(logger->GetCurrentLogFilePath(), std::nullopt);
+}
+
+/// A C++ replacement for a hooked method, as a script function would be.
+class LambdaTarget final : public HookTarget {
+ public:
+  explicit LambdaTarget(std::function<void(CallFrame&)> body) : body_(std::move(body)) {}
+  void Invoke(CallFrame& frame) override { body_(frame); }
+
+ private:
+  std::function<void(CallFrame&)> body_;
+};
+
+TEST_F(LogDebugTest, AFullBufferDropsTheNewestEntries) {
+  // The writer asks for a file name before it writes; holding it there keeps it from taking the buffer.
+  WaitEvent writerHeld(ResetMode::Manual), release(ResetMode::Manual);
+  const std::string path = LogFolder() + "held.log";
+  Hooks::Set(LogDebug::StaticClass(), "GetLogFilePath", New<LambdaTarget>([&](CallFrame& frame) {
+               writerHeld.Set();
+               release.Wait();
+               frame.Push(*frame.signature->result, Arg::Text(path));
+             }));
+  logger->SetEnableLogFile(true);
+  logger->PushLog("first", "", LogType::Log);
+  writerHeld.Wait();
+  for (int i = 0; i <= 3000; ++i) logger->PushLog("m" + std::to_string(i), "", LogType::Log);
+  release.Set();
+  logger->Destroy();
+  Hooks::Clear(LogDebug::StaticClass(), "GetLogFilePath");
+  const std::string text = ReadAllText(path);
+  EXPECT_NE(text.find("Logfirst\n\nLogm0\n\n"), std::string::npos);
+  EXPECT_NE(text.find("Logm2999\n"), std::string::npos);
+  EXPECT_EQ(text.find("Logm3000\n"), std::string::npos);  // the 3001st found the buffer full
 }
 
 TEST_F(LogDebugTest, AFileRotatesOnlyOncePastItsSize) {

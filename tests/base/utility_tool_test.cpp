@@ -5,8 +5,10 @@
 #include <filesystem>
 
 #include "base/base_loader.h"
+#include "base/fixture/embbed_panel.h"
 #include "base/switches.h"
 #include "core/files.h"
+#include "core/log.h"
 #include "engine/input/input.h"
 #include "engine/scene/runtime.h"
 #include "engine/scene/scene_object.h"
@@ -73,6 +75,35 @@ TEST(UtilityTool, MemorySummary) {
   EXPECT_EQ(meminfo::mVal("abc 12 34"), 12);
   std::filesystem::remove(file);
   EXPECT_FALSE(meminfo::getMemInfoAndroid());
+}
+
+TEST(EmbbedUI, FillsMarkedFieldsFromTheObjectsBelow) {
+  const auto root = New<Engine::SceneObject>("Root");
+  const auto add = [](const Ref<Engine::SceneObject>& parent, const char* name) {
+    auto child = New<Engine::SceneObject>(name);
+    child->SetParent(parent);
+    return child;
+  };
+  const auto title = add(root, "Title");
+  const auto ok = add(add(root, "Panel"), "Ok");
+  ok->SetActive(false);                                            // inactive objects are found too
+  const auto icon = add(add(add(root, "Group"), "Deep"), "Icon");  // found from a descendant, not the root
+  const auto panel = root->AddComponent<BaseFixture::EmbbedPanel>();
+  std::vector<std::string> warnings;
+  const LogListener listener([&](const std::string& message, const std::string&, LogType type) {
+    if (type == LogType::Warning) warnings.push_back(message);
+  });
+  AddLogListener(listener);
+  EmbbedUI::MakeEmbbedUI(Any(Ref<Object>(panel)), root);
+  RemoveLogListener(listener);
+  EXPECT_EQ(panel->Title, title);
+  EXPECT_EQ(panel->Panel_Ok_Button, ok->GetTransform());  // a component field gets the component
+  EXPECT_EQ(panel->icon, icon);
+  EXPECT_FALSE(panel->Missing);
+  EXPECT_FALSE(panel->unmarked);
+  EXPECT_EQ(
+      warnings,
+      (std::vector<std::string>{"object not found,from:Root typeName:SceneObject, goName:Missing,fielinfo:Missing"}));
 }
 
 TEST(MathUtil, ConvexOrientationAndContainment) {
