@@ -66,14 +66,6 @@ using State = Transfer::State;
 constexpr int kPollMilliseconds = 1000;
 constexpr long kConnectTimeoutMilliseconds = 30'000;
 
-void InitialiseCurl() {
-  static const bool initialised = [] {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    return true;
-  }();
-  (void)initialised;
-}
-
 std::string ErrorText(CURLcode code, const char* detail) {
   std::string text;
   switch (code) {
@@ -417,6 +409,14 @@ std::shared_ptr<Transfer> Transfer::Start(TransferSpec spec, std::shared_ptr<Tra
 
 void Transfer::Abort() {
   if (!state_->finished) Loop::Instance().Abort(state_);
+}
+
+void InitialiseCurl() {
+  static const bool initialised = [] {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    return true;
+  }();
+  (void)initialised;
 }
 
 std::optional<std::string> TrustedCertificatesFile() { return Settings::GetPath(SettingKeys::kTrustedCertificates); }

@@ -77,6 +77,9 @@ class Transfer {
 /// The certificates to trust: the settings' file when one is set, else the system's. Any thread.
 std::optional<std::string> TrustedCertificatesFile();
 
+/// Sets the transfer library up once, before any thread uses it.
+void InitialiseCurl();
+
 /// Keeps writes to closed sockets from ending the process; every network entry point calls it.
 void IgnoreBrokenPipes();
 
