@@ -52,7 +52,9 @@ RecordingJava::RecordingJava()
         }
       }) {
   activity_ = MakeObject("org.orrin.engine.Activity");
-  fields_[std::string(Java::kPlayerClass) + ".currentActivity"] = JavaValue::Object(activity_);
+  std::string key = Java::kPlayerClass;
+  key += ".currentActivity";
+  fields_.insert_or_assign(std::move(key), JavaValue::Object(activity_));
 }
 
 RecordingJava::~RecordingJava() {
