@@ -243,10 +243,9 @@ void EmbbedUI::MakeEmbbedUI(const Any& target, const Ref<Engine::SceneObject>& p
       if (std::string_view(mark.key) == "EmbbedUI") path = mark.value;
     }
     if (path.empty()) path = EscapePath(field->name);
-    Ref<Engine::SceneObject> found;
-    for (const Ref<Engine::SceneObject>& node : nodes) {
-      if ((found = node->Find(path))) break;
-    }
+    const Ref<Engine::SceneObject> found = TrackTransform(
+        nodes, path,
+        [](const std::string& relative, const Ref<Engine::SceneObject>& node) { return node->Find(relative); });
     const ClassInfo* wanted = field->type->Class();
     if (!found) {
       LogWarning(Format("object not found,from:{0} typeName:{1}, goName:{2},fielinfo:{3}", parent->Name(),

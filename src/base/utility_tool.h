@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/callback.h"
 #include "core/date_time.h"
@@ -113,6 +114,15 @@ class EmbbedUI : public Object {
   static void MakeEmbbedUI(const Any& c, const Ref<Engine::SceneObject>& parent);
   /// The path a field's name stands for: "Panel_Ok_Button" is "Panel/Ok", "Title" stays "Title".
   static std::string EscapePath(const std::string& name);
+  /// The first non-null result of `predicate(parameter, node)` over `nodes` in order, or null.
+  template <class P, class F>
+  HOST_ONLY NO_HOOK static Ref<Engine::SceneObject> TrackTransform(const std::vector<Ref<Engine::SceneObject>>& nodes,
+                                                                   const P& parameter, F&& predicate) {
+    for (const Ref<Engine::SceneObject>& node : nodes) {
+      if (Ref<Engine::SceneObject> found = predicate(parameter, node)) return found;
+    }
+    return nullptr;
+  }
 
   std::string key;
 };

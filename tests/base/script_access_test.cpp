@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "base/scene_object_pool.h"
 #include "bridge/lua_machine.h"
 #include "bridge/script_error.h"
 
@@ -36,6 +37,24 @@ TEST(ScriptAccess, RandomDrawsFromLua) {
     core.state = saved
     assert(core:Get() == next))",
               "@random");
+}
+
+TEST(ScriptAccess, TracebackLinesAndHooksFromLua) {
+  Bridge::LuaMachine machine;
+  machine.Run(R"(
+    local Base = Host.Orrin.Base
+    assert(Base.SceneObjectPool.PrintError('plain') == 'plain||')
+    Base.SceneObjectPool.PrintTraceBack = function() return 'trace' end
+    assert(Base.SceneObjectPool.PrintError('x') == 'x||trace')
+    Host.SetHook('Orrin.Common.RandomCore', 'Get', function(self) return 7 end)
+    assert(Host.Orrin.Common.RandomCore(1):Get() == 7)
+    Host.ClearHook('Orrin.Common.RandomCore', 'Get')
+    assert(Host.Orrin.Common.RandomCore(1):Get() == 3690984874)
+    assert(Base.StringEx.Format('{0}-{1}', 1, 'a') == '1-a')
+    assert(Base.StringEx.CEndsWith('xyz', 'yz'))
+    assert(Host.Orrin.Common.AlgorithmUtils.HashUtf8MD5('') == 'd41d8cd98f00b204e9800998ecf8427e'))",
+              "@access");
+  Base::SceneObjectPool::SetPrintTraceBack(nullptr);
 }
 
 TEST(ScriptAccessThreaded, ALuaJobOnThePoolThenAbort) {
