@@ -4,7 +4,7 @@
 #include "core/log.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/time.h"
-#include "resources/asset_bundle_manager.h"
+#include "resources/asset_bundle_manager_state.h"
 
 namespace Orrin::Base {
 
@@ -71,9 +71,7 @@ Engine::Routine AssetLoader::Start() {
   while (!isReady) {
     co_await Initialize();
     attempts += 1;
-    isReady = AssetBundleManager::isManifestDone &&
-              AssetBundleManager::GetLoadState(GetPlatformFolderForAssetBundles()) &&
-              AssetBundleManager::GetLoadState(GetPlatformFolderForAssetBundles())->m_AssetBundle;
+    isReady = static_cast<bool>(AssetBundleManager::S().manifest);
     if (!isReady) {
       AssetBundleManager::NEXT_DNS();
       co_await Engine::Seconds(kRetrySeconds);

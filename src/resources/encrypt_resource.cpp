@@ -122,7 +122,7 @@ void EncryptResourceWorker::RequestLoad(const Ref<EncryptResourceLoader>& loader
   HOOK(RequestLoad, loader);
   {
     Mutex::Guard hold(queueLock_);
-    m_QueueToLoad.push_back(loader);
+    m_QueueToLoad.push_back({loader, std::make_shared<Engine::RealPace>()});
   }
   wake_.Set();
 }
@@ -153,7 +153,7 @@ DecryptorHandler EncryptResourceWorker::CurrentDecryptor() {
 
 void EncryptResourceWorker::Run() {
   for (;;) {
-    Ref<EncryptResourceLoader> request;
+    Queued next;
     {
       Mutex::Guard hold(queueLock_);
       while (m_QueueToLoad.empty() && !m_Abort) {
@@ -162,10 +162,10 @@ void EncryptResourceWorker::Run() {
         queueLock_.Lock();
       }
       if (m_Abort) return;
-      request = std::move(m_QueueToLoad.front());
+      next = std::move(m_QueueToLoad.front());
       m_QueueToLoad.pop_front();
     }
-    Serve(request);
+    Serve(next.request);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "core/reflect.h"
 #include "core/sync.h"
 #include "core/thread.h"
+#include "engine/scene/time.h"
 
 namespace Orrin::Base {
 
@@ -98,7 +100,12 @@ class EncryptResourceWorker : public Object {
 
   HOST_ONLY Mutex queueLock_;
   HOST_ONLY WaitEvent wake_{ResetMode::Auto};
-  HOST_ONLY std::deque<Ref<EncryptResourceLoader>> m_QueueToLoad;
+  /// A stepped clock keeps to the wall clock's pace while a request waits or is read.
+  struct Queued {
+    Ref<EncryptResourceLoader> request;
+    std::shared_ptr<Engine::RealPace> pace;
+  };
+  HOST_ONLY std::deque<Queued> m_QueueToLoad;
   HOST_ONLY bool m_Abort = false;  // under queueLock_
   HOST_ONLY Thread thread_;
 };

@@ -1,0 +1,170 @@
+// The bundle manager end to end on bundles packed by orrin-pack: start-up on the start-up updater's results, packaged
+// plain and enciphered bundles, shared references, and unloading under memory pressure.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "base/file_ed.h"
+#include "base/utility_tool.h"
+#include "core/files.h"
+#include "engine/assets/asset.h"
+#include "engine/assets/resources.h"
+#include "engine/device/application.h"
+#include "engine/scene/runtime.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/time.h"
+#include "pack/pack.h"
+#include "resources/asset_bundle_manager.h"
+#include "resources/asset_bundle_manager_state.h"
+
+namespace Orrin::Base {
+namespace {
+
+constexpr const char* kKeySetting = "sample-key-0123456";
+constexpr int kBundleCount = 20;
+constexpr int kFrameLimit = 3000;
+
+std::string Numbered(int i) { return (i < 10 ? "b0" : "b") + std::to_string(i); }
+
+class ManagerTest : public ::testing::Test {
+ protected:
+  ManagerTest() {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder = (std::filesystem::temp_directory_path() /
+              ("orrin-resources-" + std::string(test->name()) + "-" + std::to_string(::getpid())))
+                 .string();
+    std::filesystem::remove_all(folder);
+    Engine::Time::SetClock(std::make_unique<Engine::SteppedClock>(0.1));
+    Pack();
+    Engine::Application::SetFolders(folder + "/out/package", folder + "/data");
+    Engine::Resources::SetPackage(folder + "/out/package");
+    // What the start-up updater leaves behind: the remote description and catalogue.
+    AssetBundleManager::serverUpdateJson = ReadAllText(folder + "/out/mirror/cfg/update.json");
+    AssetBundleManager::hashRemote = hashCheck::Parse(ReadAllText(folder + "/out/mirror/resource/7/files.txt"));
+    EncryptResourceWorker::SetDecryptor([](Bytes bytes, std::string name) {
+      const std::string key = Common::AlgorithmUtils::HashUtf8MD5(kKeySetting);
+      return Common::Aes::Decryptor(bytes, key, Common::AlgorithmUtils::HashUtf8MD5(name).substr(8, 16));
+    });
+  }
+  ~ManagerTest() override {
+    if (loader) Engine::EngineObject::DestroyNow(loader->Owner());
+    if (const Ref<Engine::SceneObject> manager = Engine::Scene::FindObject("AssetBundleManager")) {
+      Engine::EngineObject::DestroyNow(manager);
+    }
+    std::filesystem::remove_all(folder);
+  }
+
+  void Put(const std::string& name, std::string_view text) {
+    const std::string path = JoinPath(folder, "source", name);
+    CreateDirectories(std::string(ParentPath(path)));
+    WriteAllText(path, text);
+  }
+  void Pack() {
+    Put("settings.json", R"({"AssetBundleEncryptKey": "sample-key-0123456"})");
+    Put("update.json", R"({"version": 1, "update_url": "http://127.0.0.1:9/cfg/update.json",
+      "files_url": "http://127.0.0.1:9/resource/7/files.txt", "resource_url": "http://127.0.0.1:9/res/$platform/$file_ver/"})");
+    Put("resources/bconfig.asset", R"({"class": "Orrin.Common.ResKey", "fields": {"keys": [
+      {"class": "Orrin.Common.ResKey.KeyValuePair", "fields": {"key": "worker", "value": "3"}}]}})");
+    Put("scenes/order.txt", "start\n");
+    Put("scenes/start.scene", R"({"roots": []})");
+    Put("bundles/shared/bundle.json", "{}");
+    Put("bundles/shared/x.txt", "shared");
+    Put("bundles/ui/a/bundle.json", "{}");
+    Put("bundles/ui/a/panel.txt", "panel");
+    Put("bundles/luascript/bundle.json", "{}");
+    Put("bundles/luascript/init.lua", "return 1");
+    for (int i = 0; i < kBundleCount; ++i) {
+      Put("bundles/" + Numbered(i) + "/bundle.json", "{}");
+      Put("bundles/" + Numbered(i) + "/t.txt", Numbered(i));
+    }
+    Orrin::Pack::PackContent(folder + "/source", folder + "/out");
+  }
+
+  template <class Predicate>
+  bool FramesUntil(Predicate done) {
+    for (int i = 0; i < kFrameLimit && !done(); ++i) Engine::Runtime::RunFrame();
+    return done();
+  }
+
+  void StartUp() {
+    Ref<Engine::SceneObject> holder = New<Engine::SceneObject>("Loader");
+    loader = holder->AddComponent<AssetLoader>();
+    ASSERT_TRUE(FramesUntil([] { return AssetLoader::IsReady(); }));
+  }
+
+  /// Loads one asset and waits for its callback; the text of the text asset it got.
+  std::string LoadText(const std::string& bundle) {
+    std::optional<std::string> got;
+    AssetBundleManager::LoadAssetAsync(bundle, "", nullptr, [&](Any asset) {
+      const auto text = Cast<Engine::TextAsset>(asset.AsObject());
+      got = text ? text->Text() : "";
+    });
+    EXPECT_TRUE(FramesUntil([&] { return got.has_value(); })) << bundle;
+    return got.value_or("");
+  }
+
+  std::string folder;
+  Ref<AssetLoader> loader;
+};
+
+TEST_F(ManagerTest, StartsOnThePreparedCataloguesAndReadsPackagedBundles) {
+  StartUp();
+  EXPECT_TRUE(AssetBundleManager::hashStreamingAssets);
+  EXPECT_FALSE(AssetBundleManager::isLocal);
+  // Packaged plain and enciphered bundles come from the package, whose bytes are inverted with stride 3.
+  EXPECT_EQ(AssetBundleManager::GetHashCheck("shared"), AssetBundleManager::hashStreamingAssets);
+  EXPECT_EQ(LoadText("shared"), "shared");
+  std::optional<int> count;
+  std::string script;
+  AssetBundleManager::LoadAssetBundleLoadAllAssetsAsync("luascript", [&](Any all) {
+    const auto assets = List<Ref<Engine::EngineObject>>::FromObject(all.AsObject());
+    count = assets.Count();
+    script = Cast<Engine::TextAsset>(assets[0])->Text();
+  });
+  ASSERT_TRUE(FramesUntil([&] { return count.has_value(); }));
+  EXPECT_EQ(*count, 1);
+  EXPECT_EQ(script, "return 1");
+}
+
+TEST_F(ManagerTest, TwoRequestsShareTheBundleAndItsDependency) {
+  StartUp();
+  AssetBundleManager::S().manifest->SetBundle("ui/a", AssetBundleManager::S().manifest->GetBundleHash("ui/a"),
+                                              List<std::string>{"shared"});
+  std::vector<Ref<Object>> got;
+  for (int i = 0; i < 2; ++i) {
+    AssetBundleManager::LoadAssetAsync("ui/a", "", nullptr, [&](Any asset) { got.push_back(asset.AsObject()); });
+  }
+  EXPECT_TRUE(got.empty());  // never inside the request
+  ASSERT_TRUE(FramesUntil([&] { return got.size() == 2; }));
+  EXPECT_EQ(got[0], got[1]);
+  EXPECT_EQ(AssetBundleManager::GetLoadState("ui/a")->m_ReferencedCount, 2);
+  EXPECT_EQ(AssetBundleManager::GetLoadState("shared")->m_ReferencedCount, 2);
+  // A memoised asset is still handed over in a later pass.
+  bool again = false;
+  AssetBundleManager::LoadAssetAsync("ui/a", "", nullptr, [&](Any) { again = true; });
+  EXPECT_FALSE(again);
+  EXPECT_TRUE(FramesUntil([&] { return again; }));
+}
+
+TEST_F(ManagerTest, UnloadsTheLatestReleasesUnderMemoryPressure) {
+  StartUp();
+  for (int i = 0; i < kBundleCount; ++i) LoadText(Numbered(i));
+  for (int i = 0; i < kBundleCount; ++i) AssetBundleManager::UnloadAssetBundle(Numbered(i), false);
+  AssetBundleManager::UnloadAllUnusedBundle(50);
+  for (int i = 0; i < kBundleCount; ++i) {
+    EXPECT_EQ(AssetBundleManager::GetLoadState(Numbered(i))->IsMem(), i < 9) << Numbered(i);
+  }
+  EXPECT_EQ(AssetBundleManager::TRIM_UNLOAD_COUNT, 75);
+  EXPECT_EQ(AssetBundleManager::GetUnloadList().Count(), 9);
+  AssetBundleManager::UnloadAllUnusedBundle(50);  // fewer than ten entries: nothing closes
+  EXPECT_TRUE(AssetBundleManager::GetLoadState("b00")->IsMem());
+  // A released bundle is reopened at once, and a reference again starts a fresh load of an unloaded one.
+  EXPECT_EQ(LoadText("b19"), "b19");
+  EXPECT_EQ(AssetBundleManager::GetLoadState("b19")->m_ReferencedCount, 1);
+}
+
+}  // namespace
+}  // namespace Orrin::Base
