@@ -1,0 +1,89 @@
+// The encrypted-bundle reader on its own thread: packaged files with their inversion put right, files on disk as
+// they are, bytes already at hand only deciphered, and failures that leave the request unfinished.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/files.h"
+#include "engine/device/application.h"
+#include "resources/encrypt_resource.h"
+
+namespace Orrin::Base {
+namespace {
+
+class ReaderThreaded : public ::testing::Test {
+ protected:
+  ReaderThreaded() {
+    folder = (std::filesystem::temp_directory_path() / ("orrin-reader-" + std::to_string(::getpid()))).string();
+    std::filesystem::remove_all(folder);
+    CreateDirectories(folder + "/package/streaming/AssetBundles/Android");
+    Engine::Application::SetFolders(folder + "/package", folder + "/data");
+    EncryptResourceWorker::SetDecryptor(nullptr);
+  }
+  ~ReaderThreaded() override { std::filesystem::remove_all(folder); }
+
+  /// Waits, without a time limit of its own, for the reader to finish or fail the request.
+  static void Finish(const Ref<EncryptResourceLoader>& request) {
+    while (!request->GetIsDone() && !request->GetError()) std::this_thread::yield();
+  }
+
+  std::string folder;
+};
+
+TEST_F(ReaderThreaded, InvertsPackagedFilesOnly) {
+  const Bytes seven{0xFE, 2, 3, 0xFB, 5, 6, 0xF8};
+  const std::string packaged = folder + "/package/streaming/AssetBundles/Android/b";
+  const std::string plain = folder + "/b";
+  WriteAllBytes(packaged, seven);
+  WriteAllBytes(plain, seven);
+  Ref<EncryptResourceWorker> reader = New<EncryptResourceWorker>(3);
+  const Ref<EncryptResourceLoader> fromPackage = New<EncryptResourceLoader>("b", packaged, false);
+  const Ref<EncryptResourceLoader> fromDisk = New<EncryptResourceLoader>("b", plain, false);
+  reader->RequestLoad(fromPackage);
+  reader->RequestLoad(fromDisk);
+  Finish(fromPackage);
+  Finish(fromDisk);
+  EXPECT_EQ(fromPackage->GetBytes(), (Bytes{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(fromDisk->GetBytes(), seven);
+  reader->Close();
+}
+
+TEST_F(ReaderThreaded, DeciphersBytesAtHandAndReportsFailures) {
+  Ref<EncryptResourceWorker> reader = New<EncryptResourceWorker>(0);
+  const Ref<EncryptResourceLoader> without = New<EncryptResourceLoader>("luascript", "", true);
+  without->SetBytes(Bytes{1});
+  reader->RequestLoad(without);
+  Finish(without);
+  EXPECT_FALSE(without->GetIsDone());
+  EXPECT_TRUE(without->GetError());
+
+  EncryptResourceWorker::SetDecryptor([](Bytes bytes, std::string name) {
+    if (!name.starts_with("lua")) throw FormatError("wrong bundle");
+    Bytes plain = bytes.Clone();
+    plain.Append(9);
+    return plain;
+  });
+  const Ref<EncryptResourceLoader> given = New<EncryptResourceLoader>("luascript", "/nowhere", true);
+  given->SetBytes(Bytes{1, 2});
+  reader->RequestLoad(given);
+  Finish(given);
+  EXPECT_EQ(given->GetBytes(), (Bytes{1, 2, 9}));
+  const Ref<EncryptResourceLoader> refused = New<EncryptResourceLoader>("configs", "", true);
+  refused->SetBytes(Bytes{1});
+  reader->RequestLoad(refused);
+  Finish(refused);
+  EXPECT_EQ(refused->GetError().value_or(""), std::string("wrong bundle"));
+  EXPECT_FALSE(refused->GetIsDone());
+
+  // Closed, the reader leaves what it had not begun unfinished.
+  reader->Close();
+  const Ref<EncryptResourceLoader> late = New<EncryptResourceLoader>("b", "/nowhere", false);
+  reader->RequestLoad(late);
+  EXPECT_FALSE(late->GetIsDone());
+}
+
+}  // namespace
+}  // namespace Orrin::Base
