@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "base/string_ex.h"
+#include "base/switches.h"
 #include "core/format.h"
 #include "core/log.h"
 #include "engine/scene/dispatcher.h"
@@ -12,9 +14,6 @@ namespace Orrin::Base {
 namespace {
 
 constexpr auto kDispatcherWindDown = std::chrono::seconds(1);
-
-// Until the core services' switch and stamped error line are at hand, the request log has its own.
-std::atomic<bool> gDownloadLog{false};
 
 std::string CodeText(WEB_REQ_CODE code) { return WEB_REQ_CODE_DESC::GetCodeDesc(code); }
 
@@ -353,7 +352,7 @@ void HttpDownload::Dispose() {
 
 void HttpDownload::PrintReq(const std::string& mark, const std::string& url) {
   HOOK(PrintReq, mark, url);
-  if (gDownloadLog) LogError(mark + "\t" + url);
+  if (Config::EnableHttpDownloadLog) StringEx::PrintError(Any(Ref<HttpDownload>(this)), List<Any>{mark, url});
 }
 
 }  // namespace Orrin::Base

@@ -17,6 +17,7 @@
 
 #include "core/errors.h"
 #include "core/thread.h"
+#include "engine/device/settings.h"
 #include "net/download_task.h"
 #include "net/download_url.h"
 #include "net/http_range_request.h"
@@ -225,10 +226,11 @@ const BIO_METHOD* NoSignalSocketMethod() {
   return method;
 }
 
+/// The client context, made again whenever the trusted certificates' setting names another file.
 struct TrustStore {
   std::mutex lock;
   std::optional<std::string> file;
-  SSL_CTX* context = nullptr;  // for `file`; made on first use after a change
+  SSL_CTX* context = nullptr;
 };
 
 TrustStore& Trust() {
@@ -260,7 +262,13 @@ int VerifyCallback(int preverified, X509_STORE_CTX* store) {
 /// The context for the trusted certificates of the moment; holds a reference for the caller.
 SSL_CTX* ClientContext() {
   TrustStore& trust = Trust();
+  const std::optional<std::string> file = Engine::Settings::GetPath(Engine::SettingKeys::kTrustedCertificates);
   std::lock_guard guard(trust.lock);
+  if (trust.context && trust.file != file) {
+    SSL_CTX_free(trust.context);
+    trust.context = nullptr;
+  }
+  trust.file = file;
   if (!trust.context) {
     SSL_CTX* context = SSL_CTX_new(TLS_client_method());
     if (!context) throw IoError("TLS: " + TlsErrors());
@@ -523,14 +531,6 @@ void HttpSocket::Close() {
 
 HttpsSocket::HttpsSocket() = default;
 HttpsSocket::~HttpsSocket() = default;
-
-void HttpsSocket::SetTrustedCertificates(std::optional<std::string> file) {
-  TrustStore& trust = Trust();
-  std::lock_guard guard(trust.lock);
-  trust.file = std::move(file);
-  if (trust.context) SSL_CTX_free(trust.context);
-  trust.context = nullptr;
-}
 
 void HttpsSocket::OpenTcp(const std::string& uri) {
   const DownloadUrl url = Detail::ParseDownloadUrl(uri);

@@ -130,7 +130,8 @@ class HttpSocket : public WebRequest {
   Ref<WebRequestAsyncObject> m_asyncObject;
 };
 
-/// TLS over TCP. The server's certificate must chain to a trusted one and name the URL's host.
+/// TLS over TCP. The server's certificate must chain to a trusted one and name the URL's host. The trusted
+/// certificates are those of the setting "web.trustedCertificates" (a PEM file), else the system's.
 class HttpsSocket : public WebRequest {
   ORRIN_CLASS(HttpsSocket, WebRequest);
 
@@ -153,9 +154,6 @@ class HttpsSocket : public WebRequest {
   void AuthenticateAsClientCallback(const Ref<WebRequestAsyncObject>& ar);
   void SendCallback(const Ref<WebRequestAsyncObject>& ar);
   void RecvCallback(const Ref<WebRequestAsyncObject>& ar);
-
-  /// The PEM file of the certificates that downloads trust, from the settings; none means the system's own.
-  HOST_ONLY static void SetTrustedCertificates(std::optional<std::string> file);
 
  private:
   HOST_ONLY void OpenTcp(const std::string& uri);

@@ -88,4 +88,7 @@ TestCertificates MakeCertificates(const std::filesystem::path& folder);
 
 void WriteFile(const std::filesystem::path& path, const std::string& content);
 
+/// One GET on a fresh connection to a loopback port; the answer's body.
+std::string PlainGet(uint16_t port, const std::string& path);
+
 }  // namespace Orrin::Base::Testing

@@ -8,6 +8,8 @@
   /split/SIZE          206 whose blank line arrives in two pieces, then the resource
   /barelf/SIZE         206 with bare line feeds, then the resource
   /echo                200 whose body is the request head as received
+  /gbk, /gbkchunked    "中文" in GBK, with charset="gbk", with a length or chunked
+  /notfound            404 with a short body
   /stall               reads the request and answers nothing until /release
   /count               the number of /stall connections so far, as the body
   /release             closes every stalled connection and lets later ones close at once
@@ -51,7 +53,7 @@ class Handler(socketserver.BaseRequestHandler):
         head = self.read_head()
         if head is None:
             return
-        path = head.split("\r\n", 1)[0].split(" ")[1]
+        path = head.split("\r\n", 1)[0].split(" ")[1].split("?")[0]
         parts = path.strip("/").split("/")
         kind = parts[0]
         s = self.request
@@ -103,6 +105,13 @@ class Handler(socketserver.BaseRequestHandler):
         elif kind == "barelf":
             size = int(parts[1])
             s.sendall(b"HTTP/1.1 206 Partial Content\nContent-Length: %d\n\n" % size + pattern(0, size))
+        elif kind == "gbk":
+            answer(s, "200 OK", ['Content-Type: text/plain; charset="gbk"', "Content-Length: 4"], b"\xd6\xd0\xce\xc4")
+        elif kind == "gbkchunked":
+            answer(s, "200 OK", ['Content-Type: text/plain; charset="gbk"', "Transfer-Encoding: chunked"],
+                   b"2\r\n\xd6\xd0\r\n2\r\n\xce\xc4\r\n0\r\n\r\n")
+        elif kind == "notfound":
+            answer(s, "404 Not Found", ["Content-Length: 4"], b"gone")
         elif kind == "echo":
             body = (head + "\r\n\r\n").encode("latin-1")
             answer(s, "200 OK", ["Content-Length: %d" % len(body)], body)

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/errors.h"
+#include "engine/device/settings.h"
 #include "net/download_fixture.h"
 #include "net/download_task_manager.h"
 #include "net/download_transport.h"
@@ -26,27 +27,6 @@ using Orrin::Testing::SourceDir;
 
 constexpr int64_t kFileSize = 250100;
 constexpr int64_t kResumeFrom = 100;
-
-/// One GET on a fresh connection, for talking to the fault server's control paths.
-std::string PlainGet(uint16_t port, const std::string& path) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    throw IoError("cannot reach the fault server");
-  }
-  const std::string request = "GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n";
-  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-  std::string answer;
-  char block[4096];
-  for (ssize_t n; (n = ::recv(fd, block, sizeof block, 0)) > 0;) answer.append(block, static_cast<size_t>(n));
-  ::close(fd);
-  const size_t body = answer.find("\r\n\r\n");
-  return body == std::string::npos ? "" : answer.substr(body + 4);
-}
 
 class DownloadThreaded : public ::testing::TestWithParam<bool> {
  protected:
@@ -105,7 +85,7 @@ TEST_P(DownloadThreaded, ResumesFromEveryKindOfMirror) {
   std::filesystem::create_directory(site);
   WriteFile(site / "bundle.bin", Pattern(0, kFileSize));
   const TestCertificates certificates = MakeCertificates(folder.Path());
-  HttpsSocket::SetTrustedCertificates(certificates.caFile.string());
+  Engine::Settings::Override(Engine::SettingKeys::kTrustedCertificates, certificates.caFile.string());
   NginxPeer plain({.root = site});
   NginxPeer secure({.root = site, .tlsCertificate = certificates.serverCertificate, .tlsKey = certificates.serverKey});
 
@@ -122,7 +102,7 @@ TEST_P(DownloadThreaded, ResumesFromEveryKindOfMirror) {
     EXPECT_TRUE(handler->Contiguous());
     EXPECT_LE(handler->LargestChunk(), LargestRead());
   }
-  HttpsSocket::SetTrustedCertificates(std::nullopt);
+  Engine::Settings::Clear();
 }
 
 TEST_P(DownloadThreaded, ACutBodyKeepsItsBytesAndFailsOnce) {
@@ -235,7 +215,7 @@ TEST_P(DownloadThreaded, UntrustedCertificatesAreRefused) {
   ScratchFolder folder;
   WriteFile(folder.Path() / "f.bin", "abc");
   const TestCertificates certificates = MakeCertificates(folder.Path());
-  HttpsSocket::SetTrustedCertificates(certificates.caFile.string());
+  Engine::Settings::Override(Engine::SettingKeys::kTrustedCertificates, certificates.caFile.string());
   NginxPeer stranger(
       {.root = folder.Path(), .tlsCertificate = certificates.strangerCertificate, .tlsKey = certificates.strangerKey});
   NginxPeer trusted(
@@ -248,7 +228,7 @@ TEST_P(DownloadThreaded, UntrustedCertificatesAreRefused) {
     ExpectOneError(*handler, WEB_REQ_CODE::Exception);
     EXPECT_EQ(handler->DataCalls(), 0);
   }
-  HttpsSocket::SetTrustedCertificates(std::nullopt);
+  Engine::Settings::Clear();
 }
 
 // Filing and taking, with a pool that runs nothing so that the queue holds still.
