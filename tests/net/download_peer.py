@@ -10,6 +10,7 @@
   /echo                200 whose body is the request head as received
   /gbk, /gbkchunked    "中文" in GBK, with charset="gbk", with a length or chunked
   /notfound            404 with a short body
+  /echopost            200 whose body is the request's Content-Type line, a line feed and the request's body
   /stall               reads the request and answers nothing until /release
   /count               the number of /stall connections so far, as the body
   /release             closes every stalled connection and lets later ones close at once
@@ -46,7 +47,21 @@ class Handler(socketserver.BaseRequestHandler):
             if not chunk:
                 return None
             data += chunk
-        return data.split(b"\r\n\r\n", 1)[0].decode("latin-1")
+        head, self.rest = data.split(b"\r\n\r\n", 1)
+        return head.decode("latin-1")
+
+    def read_body(self, head):
+        length = 0
+        for line in head.split("\r\n"):
+            if line.lower().startswith("content-length:"):
+                length = int(line.split(":", 1)[1])
+        body = self.rest
+        while len(body) < length:
+            chunk = self.request.recv(65536)
+            if not chunk:
+                break
+            body += chunk
+        return body
 
     def handle(self):
         global stall_count
@@ -112,6 +127,10 @@ class Handler(socketserver.BaseRequestHandler):
                    b"2\r\n\xd6\xd0\r\n2\r\n\xce\xc4\r\n0\r\n\r\n")
         elif kind == "notfound":
             answer(s, "404 Not Found", ["Content-Length: 4"], b"gone")
+        elif kind == "echopost":
+            ctype = [l for l in head.split("\r\n") if l.lower().startswith("content-type:")]
+            body = (ctype[0] if ctype else "").encode() + b"\n" + self.read_body(head)
+            answer(s, "200 OK", ["Content-Length: %d" % len(body)], body)
         elif kind == "echo":
             body = (head + "\r\n\r\n").encode("latin-1")
             answer(s, "200 OK", ["Content-Length: %d" % len(body)], body)
