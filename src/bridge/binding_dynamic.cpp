@@ -28,6 +28,9 @@ char kWalkMetaKey;
 
 enum ContainerKind { kList, kMap, kSet };
 
+/// How much an item's own fit adds to its table's: enough to rank, never as much as an exact container.
+constexpr int kItemShare = 10;
+
 /// The userdata of an event field: the event, and the object it lives in, kept alive.
 struct EventBox {
   Ref<Object> owner;
@@ -454,10 +457,35 @@ bool PushContainerMetatable(lua_State* state, Object& object) {
   return true;
 }
 
+/// A table fits a container by its first item (first entry of a map), so that overloads that differ in the
+/// element type are told apart; an empty table fits any.
+int FitTable(lua_State* state, int index, const TypeInfo& type) {
+  index = lua_absindex(state, index);
+  int fit = kFitConversion;
+  if (type.kind == TypeKind::Map) {
+    lua_pushnil(state);
+    if (lua_next(state, index)) {
+      int keyFit = type.key ? Fit(state, -2, *type.key) : kFitNone;
+      int valueFit = type.element ? Fit(state, -1, *type.element) : kFitNone;
+      lua_pop(state, 2);
+      if (!keyFit || !valueFit) return kFitNone;
+      fit += (keyFit + valueFit) / kItemShare;
+    }
+  } else if (lua_rawgeti(state, index, 1) != LUA_TNIL) {
+    int itemFit = type.element ? Fit(state, -1, *type.element) : kFitNone;
+    lua_pop(state, 1);
+    if (!itemFit) return kFitNone;
+    fit += itemFit / kItemShare;
+  } else {
+    lua_pop(state, 1);
+  }
+  return fit;
+}
+
 int FitContainer(lua_State* state, int index, const TypeInfo& type) {
   int luaType = lua_type(state, index);
   if (luaType <= LUA_TNIL) return type.nullable ? kFitExact : kFitNone;
-  if (luaType == LUA_TTABLE) return type.make ? kFitConversion : kFitNone;
+  if (luaType == LUA_TTABLE) return type.make ? FitTable(state, index, type) : kFitNone;
   ObjectBox* box = ToObjectBox(state, index);
   if (!box || !type.make) return kFitNone;
   return typeid(*box->object.Get()) == StorageType(type) ? kFitExact : kFitNone;

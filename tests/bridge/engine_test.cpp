@@ -123,7 +123,9 @@ TEST_F(ScriptedEngine, RunTimeKindsTravel) {
     assert(probe.tags[3] and not probe.tags[5])
     probe.tags:Add(5)
     assert(#probe.tags == 3)
-    expectError('Orrin.BridgeTest.Probe.scores: ', function() probe.scores = { first = 'one' } end))");
+    expectError('Orrin.BridgeTest.Probe.scores: ', function() probe.scores = { first = 'one' } end)
+    assert(probe:Pick({1, 2}) == 1 and probe:Pick({'a'}) == 2)  -- told apart by their items
+    expectError('Orrin.BridgeTest.Probe.Pick: no overload takes (table)', probe.Pick, probe, {true}))");
 }
 
 TEST_F(ScriptedEngine, DestroyedObjectsAreErrorsAndTheirTreesAreFreed) {
