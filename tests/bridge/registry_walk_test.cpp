@@ -3,9 +3,11 @@
 // reads the registry, so it grows with the system; this program links every module for that.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,7 +26,14 @@ struct Destroyed : Object {
 };
 
 /// Members the walk leaves alone because calling them blocks, quits, deletes files or opens connections.
-const std::set<std::string, std::less<>> kLeftOut = {};
+const std::set<std::string, std::less<>> kLeftOut = {
+    "Orrin.Base.HttpThread.Run",   // a download thread's loop
+    "Orrin.Base.HttpThread.Do",    // runs a download
+    "Orrin.Base.HttpThreadA.Run",  // the dispatcher's loop
+};
+
+/// A member that takes longer than this is taken to block, and the walk fails naming it.
+constexpr int kStallMilliseconds = 30000;
 
 /// The user the walk runs as when the tests run as root, so that no call can touch what only root may.
 constexpr uid_t kUnprivilegedUser = 65534;
@@ -56,7 +65,7 @@ std::string ListMembers() {
 }
 
 constexpr std::string_view kWalk = R"(
-local members, destroyed = ...
+local members, destroyed, progress = ...
 local function resolve(name)
   local value = Host
   for part in name:gmatch('[^.]+') do value = value[part] end
@@ -82,6 +91,7 @@ local function try(f, ...)
 end
 for line in members:gmatch('[^\n]+') do
   local className, name, kind = line:match('([^|]+)|([^|]+)|([^|]+)')
+  progress(className .. '.' .. name)
   local okClass, cls = pcall(resolve, className)
   if okClass then
     local okInstance, instance = pcall(cls)
@@ -109,42 +119,81 @@ end
 return calls, failures
 )";
 
-/// Runs the walk; returns how many calls it made.
-int Walk() {
+/// Runs the walk, telling `progress` (a pipe) the name of each member before its calls; returns the calls made.
+int Walk(int progress) {
   LuaMachine machine;
   machine.SetPrint([](std::string_view) {});
   Ref<Object> destroyed = New<Destroyed>();
-  LuaResults results = machine.Compile(kWalk, "@walk").Call<LuaResults>(ListMembers(), destroyed);
+  LuaRef report = machine.Function([progress](LuaStack& stack) {
+    std::string line = std::string(stack.ToString(1).value_or("")) + "\n";
+    [[maybe_unused]] ssize_t written = write(progress, line.data(), line.size());
+    return 0;
+  });
+  LuaResults results = machine.Compile(kWalk, "@walk").Call<LuaResults>(ListMembers(), destroyed, report);
   return results[0].As<int>();
+}
+
+/// The walk's own process: unprivileged when started as root, its exit status whether it made any calls.
+[[noreturn]] void RunChild(int progress) {
+  int calls = -1;
+  try {
+    bool dropped = geteuid() != 0 || (setgid(kUnprivilegedUser) == 0 && setuid(kUnprivilegedUser) == 0);
+    if (dropped) calls = Walk(progress);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+  }
+  std::_Exit(calls > 0 ? 0 : 1);
 }
 
 TEST(RegistryWalk, EveryMemberTakesBadArgumentsWithoutCrashing) {
   // In a scratch folder, so that whatever a call writes lands there.
   std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("orrin-walk-" + std::to_string(getpid()));
   std::filesystem::create_directories(scratch);
+  std::filesystem::permissions(scratch, std::filesystem::perms::all);
   std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(scratch);
 
-  if (geteuid() == 0) {
-    std::filesystem::permissions(scratch, std::filesystem::perms::all);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      bool dropped = setgid(kUnprivilegedUser) == 0 && setuid(kUnprivilegedUser) == 0;
-      int calls = -1;
-      try {
-        if (dropped) calls = Walk();
-      } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-      }
-      std::_Exit(calls > 0 ? 0 : 1);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeEnds[0]);
+    RunChild(pipeEnds[1]);
+  }
+  close(pipeEnds[1]);
+
+  // Follow the walk; one member that takes too long is a failure that names it.
+  std::string received;
+  std::string current = "(before the first member)";
+  bool stalled = false;
+  for (;;) {
+    pollfd watch{pipeEnds[0], POLLIN, 0};
+    int ready = poll(&watch, 1, kStallMilliseconds);
+    if (ready == 0) {
+      stalled = true;
+      kill(child, SIGKILL);
+      break;
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status)) << "the walk crashed with signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-  } else {
-    EXPECT_GT(Walk(), 0);
+    char buffer[4096];
+    ssize_t count = read(pipeEnds[0], buffer, sizeof(buffer));
+    if (count <= 0) break;
+    received.append(buffer, static_cast<size_t>(count));
+    size_t end = received.rfind('\n');
+    if (end == std::string::npos) continue;
+    size_t start = received.rfind('\n', end - 1);
+    current =
+        received.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+    received.erase(0, end + 1);
+  }
+  close(pipeEnds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_FALSE(stalled) << current << " did not return within " << kStallMilliseconds << " ms";
+  if (!stalled) {
+    EXPECT_TRUE(WIFEXITED(status)) << "the walk crashed in " << current << " with signal "
+                                   << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the walk failed in " << current;
   }
 
   std::filesystem::current_path(before);
