@@ -229,7 +229,15 @@ JavaValue DesktopJava::CallStatic(const std::string& className, const std::strin
     std::lock_guard guard(lock_);
     const auto found = classes_.find(className);
     if (found == classes_.end()) throw JavaException("java.lang.ClassNotFoundException", className);
-    if (const StaticMethod* method_ = Lookup(found->second.statics, method, arguments)) call = *method_;
+    if (const StaticMethod* method_ = Lookup(found->second.statics, method, arguments)) {
+      call = *method_;
+    } else if (const auto& fallback = found->second.fallbackStatic) {
+      call = [fallback, className, method](const JavaArguments& given) {
+        std::optional<JavaValue> answer = fallback(method, given);
+        if (!answer) ThrowNoSuchMethod(className, method, given);
+        return *answer;
+      };
+    }
   }
   if (!call) ThrowNoSuchMethod(className, method, arguments);
   return Typed(call(arguments), result, className + "." + method);

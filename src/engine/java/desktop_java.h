@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "core/reflect.h"
@@ -44,6 +45,8 @@ class HOST_ONLY DesktopJava : public JavaBackend {
     std::map<std::string, Method> methods;
     /// Fills a new object from the constructor's arguments; without one only the no-argument constructor exists.
     std::function<void(DesktopObject&, const JavaArguments&)> constructor;
+    /// Answers static methods that `statics` lacks, for families of them; nothing means there is no such method.
+    std::function<std::optional<JavaValue>(const std::string& method, const JavaArguments&)> fallbackStatic;
   };
 
   /// The platform classes and the engine's player class, with the activity as its "currentActivity".

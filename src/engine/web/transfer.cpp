@@ -17,6 +17,14 @@
 
 namespace Engine::Web {
 
+namespace {
+std::atomic<int32_t> activeTransfers{0};
+}  // namespace
+
+int32_t ActiveTransfers() { return activeTransfers.load(std::memory_order_relaxed); }
+void BeginActiveTransfer() { activeTransfers.fetch_add(1, std::memory_order_relaxed); }
+void EndActiveTransfer() { activeTransfers.fetch_sub(1, std::memory_order_relaxed); }
+
 struct Transfer::State {
   TransferSpec spec;
   std::shared_ptr<TransferSink> sink;
@@ -50,6 +58,7 @@ struct Transfer::State {
 
   void Finish(TransferOutcome outcome) {
     if (finished.exchange(true)) return;
+    EndActiveTransfer();
     try {
       sink->OnFinished(std::move(outcome));
     } catch (const std::exception& error) {
@@ -399,6 +408,7 @@ class Loop {
 std::shared_ptr<Transfer> Transfer::Start(TransferSpec spec, std::shared_ptr<TransferSink> sink) {
   Loop& loop = Loop::Instance();
   auto state = std::make_shared<State>();
+  BeginActiveTransfer();
   state->spec = std::move(spec);
   state->sink = std::move(sink);
   state->easy = curl_easy_init();

@@ -77,6 +77,13 @@ class Transfer {
 /// The certificates to trust: the settings' file when one is set, else the system's. Any thread.
 std::optional<std::string> TrustedCertificatesFile();
 
+/// Transfers and local reads under way, over every user; a stepped run keeps to the wall clock while there are
+/// any, so that its time-outs do not outrun them.
+int32_t ActiveTransfers();
+/// Counts a transfer of one's own (a local read, say) in `ActiveTransfers` from `Begin` to `End`.
+void BeginActiveTransfer();
+void EndActiveTransfer();
+
 /// Sets the transfer library up once, before any thread uses it.
 void InitialiseCurl();
 

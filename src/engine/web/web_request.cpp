@@ -345,7 +345,11 @@ Ref<WebRequestOperation> WebRequest::Send() {
 }
 
 void WebRequest::StartLocal() {
+  Web::BeginActiveTransfer();
   WorkPool::Run([channel = channel_, path = LocalPath(url_)] {
+    struct Counted {
+      ~Counted() { Web::EndActiveTransfer(); }
+    } counted;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     struct stat info {};
     if (!file || fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -1,0 +1,201 @@
+// orrin: the client.
+//
+//   orrin --package DIR --data DIR [--headless] [--size WxH] [--step SECONDS] [--frames N] [--screenshot FILE]
+//         [--set KEY=VALUE]...
+//
+// Opens a window (or none, with --headless, through SDL's off-screen driver), loads the package's settings,
+// resources and first scene, and runs frames until the window closes, the application quits, SIGINT or SIGTERM
+// arrives, or --frames have run. The mouse acts as a touch too, Escape as the device's back key, and the window's
+// focus and minimising reach the components as focus and pause. Exit 0 on a clean quit, 2 with one line for a bad
+// option or a folder that is no package.
+
+#include <SDL.h>
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/orrin/java_side.h"
+#include "app/orrin/window.h"
+#include "core/files.h"
+#include "core/log.h"
+#include "engine/assets/bundle_cache.h"
+#include "engine/assets/resources.h"
+#include "engine/assets/scenes.h"
+#include "engine/device/application.h"
+#include "engine/device/preferences.h"
+#include "engine/device/settings.h"
+#include "engine/input/input.h"
+#include "engine/java/desktop_java.h"
+#include "engine/scene/runtime.h"
+#include "engine/scene/time.h"
+#include "engine/web/transfer.h"
+
+#ifndef ORRIN_VERSION
+#define ORRIN_VERSION "0.0.0"
+#endif
+
+namespace {
+
+using namespace Orrin;
+
+constexpr int kExitClean = 0;
+constexpr int kExitBadOption = 2;
+constexpr int kDefaultWidth = 1280;
+constexpr int kDefaultHeight = 720;
+/// Frames a second on the real clock when nothing sets a target.
+constexpr int kDefaultFramesPerSecond = 60;
+
+std::atomic<bool> stopAsked{false};
+
+extern "C" void AskToStop(int) { stopAsked.store(true); }
+
+struct Options {
+  std::string package;
+  std::string data;
+  bool headless = false;
+  std::optional<std::string> size;
+  std::optional<double> step;
+  std::optional<int64_t> frames;
+  std::optional<std::string> screenshot;
+  std::vector<std::string> settings;
+};
+
+[[noreturn]] void BadOption(const std::string& line) {
+  std::fprintf(stderr, "orrin: %s\n", line.c_str());
+  std::exit(kExitBadOption);
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  CLI::App app{"The client: plays the package's game.", "orrin"};
+  app.set_version_flag("--version", std::string("orrin ") + ORRIN_VERSION);
+  app.add_option("--package", options.package, "the read-only application package")->required();
+  app.add_option("--data", options.data, "the persistent data folder (made when missing)")->required();
+  app.add_flag("--headless", options.headless, "run without a window");
+  app.add_option("--size", options.size, "the screen size, WxH (1280x720)");
+  app.add_option("--step", options.step, "run on a stepped clock, SECONDS per frame")->check(CLI::PositiveNumber);
+  app.add_option("--frames", options.frames, "quit after N frames")->check(CLI::PositiveNumber);
+  app.add_option("--screenshot", options.screenshot, "write the last frame to FILE");
+  app.add_option("--set", options.settings, "override one setting, KEY=VALUE");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
+    std::exit(kExitClean);
+  } catch (const CLI::CallForVersion&) {
+    std::cout << app.version() << "\n";
+    std::exit(kExitClean);
+  } catch (const CLI::ParseError& error) {
+    BadOption(error.what());
+  }
+  if (options.screenshot) BadOption("--screenshot needs drawing, which this build does not have yet");
+  return options;
+}
+
+std::pair<int, int> ScreenSize(const std::optional<std::string>& size) {
+  if (!size) return {kDefaultWidth, kDefaultHeight};
+  int width = 0, height = 0;
+  char separator = 0, rest = 0;
+  if (std::sscanf(size->c_str(), "%d%c%d%c", &width, &separator, &height, &rest) != 3 || separator != 'x' ||
+      width <= 0 || height <= 0)
+    BadOption("--size wants WxH, got \"" + *size + "\"");
+  return {width, height};
+}
+
+/// Reads the package's settings and applies --set; a folder without settings is no package.
+void LoadSettings(const Options& options) {
+  if (!DirectoryExists(options.package)) BadOption("the package \"" + options.package + "\" is no folder");
+  if (!FileExists(JoinPath(options.package, "settings.json")))
+    BadOption("\"" + options.package + "\" is no application package: it has no settings.json");
+  try {
+    Engine::Settings::Load(options.package);
+    for (const std::string& setting : options.settings) Engine::Settings::ApplyOverride(setting);
+    CreateDirectories(options.data);
+    Engine::Application::SetFolders(options.package, options.data);
+  } catch (const std::exception& error) {
+    BadOption(error.what());
+  }
+}
+
+/// The engine's services, on the package and data folders.
+void StartServices() {
+  Engine::Preferences::Open(JoinPath(Engine::Application::PersistentDataPath(), Engine::Preferences::kFileName));
+  Engine::BundleCache::Add(Engine::Application::CachingPath());
+  auto java = std::make_shared<Engine::DesktopJava>();
+  App::DefineGameJavaSide(*java);
+  Engine::Java::SetBackend(java);
+  const std::string package = Engine::Application::PackagePath();
+  Engine::Resources::SetPackage(package);
+  if (Engine::SceneLoader::SetPackage(package) && Engine::SceneLoader::SceneCount() > 0) {
+    Engine::SceneLoader::LoadScene(0);
+  } else {
+    LogWarning("the package has no scenes; running an empty one");
+  }
+}
+
+/// Waits for the next frame's time: the target frame rate on the real clock; on a stepped clock only while
+/// transfers are under way, so that their time-outs keep to the wall clock.
+class Pacer {
+ public:
+  explicit Pacer(std::optional<double> step) : step_(step), next_(Clock::now()) {}
+
+  void Wait() {
+    if (step_) {
+      if (Engine::Web::ActiveTransfers() > 0) std::this_thread::sleep_for(std::chrono::duration<double>(*step_));
+      return;
+    }
+    const int32_t target = Engine::Time::TargetFrameRate();
+    next_ += std::chrono::microseconds(1'000'000 / (target > 0 ? target : kDefaultFramesPerSecond));
+    const auto now = Clock::now();
+    if (next_ < now) next_ = now;  // a slow frame does not make the next ones rush
+    std::this_thread::sleep_until(next_);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  std::optional<double> step_;
+  Clock::time_point next_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = ParseOptions(argc, argv);
+  const auto [width, height] = ScreenSize(options.size);
+  LoadSettings(options);
+
+  std::signal(SIGINT, AskToStop);
+  std::signal(SIGTERM, AskToStop);
+  if (options.step) Engine::Time::SetClock(std::make_unique<Engine::SteppedClock>(*options.step));
+
+  App::Window window;
+  const std::string title = Engine::Application::ProductName().empty() ? "Orrin" : Engine::Application::ProductName();
+  if (!window.Open(title, width, height, options.headless)) {
+    std::fprintf(stderr, "orrin: %s\n", window.Error().c_str());
+    return kExitBadOption;
+  }
+  StartServices();
+
+  Pacer pacer(options.step);
+  for (int64_t frame = 0;; ++frame) {
+    window.PumpEvents();
+    if (window.CloseAsked() || stopAsked.load()) break;
+    Engine::Runtime::RunFrame();
+    if (Engine::Runtime::IsQuitting()) break;
+    if (options.frames && frame + 1 >= *options.frames) break;
+    pacer.Wait();
+  }
+  if (!Engine::Runtime::IsQuitting()) Engine::Runtime::Quit();
+  Engine::Preferences::Save();
+  window.Close();
+  return kExitClean;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The program's window and what it feeds the engine: the screen's size, the mouse (also as a touch), the keys
+// (Escape is the back key), touches, focus and pause, and the desktop's clipboard and URL opener.
+
+#include <string>
+
+namespace Orrin::App {
+
+class Window {
+ public:
+  Window() = default;
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  /// Opens a window of that size, hidden and on SDL's off-screen (else dummy) driver when `headless`. False, with
+  /// `Error` saying why, when no video driver can be had.
+  bool Open(const std::string& title, int width, int height, bool headless);
+  const std::string& Error() const { return error_; }
+  /// Hands the events that came since the last call to the engine.
+  void PumpEvents();
+  /// True once the window was asked to close.
+  bool CloseAsked() const { return closeAsked_; }
+  void Close();
+
+ private:
+  void OnWindowEvent(const void* event);
+
+  void* window_ = nullptr;
+  std::string error_;
+  bool closeAsked_ = false;
+  bool paused_ = false;
+  bool mouseDown_ = false;
+  int height_ = 0;
+};
+
+}  // namespace Orrin::App
