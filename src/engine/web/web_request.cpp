@@ -335,13 +335,14 @@ Ref<WebRequestOperation> WebRequest::Send() {
   sent_ = true;
   channel_ = std::make_shared<Channel>();
   channel_->owner = Ref<WebRequest>(this);
-  operation_ = Ref<WebRequestOperation>(new WebRequestOperation(Ref<WebRequest>(this)));
+  // The operation holds the request, never the other way round, so that neither keeps the other alive.
+  Ref<WebRequestOperation> operation(new WebRequestOperation(Ref<WebRequest>(this)));
   if (IsLocalFile(url_)) {
     StartLocal();
   } else {
     StartNetwork();
   }
-  return operation_;
+  return operation;
 }
 
 void WebRequest::StartLocal() {

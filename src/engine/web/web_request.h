@@ -313,7 +313,6 @@ class WebRequest : public Object {
   std::optional<uint64_t> length_;
   uint64_t delivered_ = 0;
   HOST_ONLY std::shared_ptr<Channel> channel_;
-  Ref<WebRequestOperation> operation_;
 };
 
 }  // namespace Engine
