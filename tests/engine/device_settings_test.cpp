@@ -7,6 +7,7 @@
 #include "engine/device/application.h"
 #include "engine/device/device.h"
 #include "engine/device/settings.h"
+#include "engine/input/input.h"
 
 namespace Engine {
 namespace {
@@ -91,6 +92,11 @@ TEST(DeviceTest, FactsAreThoseOfThisMachine) {
   Settings::Override(SettingKeys::kMemory, "512");
   EXPECT_EQ(Device::SystemMemoryMegabytes(), 512);
   Settings::Clear();
+  Input::SetScreen(1920, 1080, 0);
+  EXPECT_EQ(Device::Orientation(), ScreenOrientation::LandscapeLeft);
+  EXPECT_EQ(Device::SafeArea().width, 1920);
+  Input::SetScreen(720, 1280, 0);
+  EXPECT_EQ(Device::Orientation(), ScreenOrientation::Portrait);
   Device::SetClipboard("copied");
   EXPECT_EQ(Device::GetClipboard(), "copied");
 }

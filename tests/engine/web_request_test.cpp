@@ -10,6 +10,8 @@
 #include "core/json.h"
 #include "core/text.h"
 #include "core/thread.h"
+#include "engine/assets/bundle_cache.h"
+#include "engine/assets/bundle_format.h"
 #include "engine/device/settings.h"
 #include "engine/scene/scene_object.h"
 #include "engine/web/fetch.h"
@@ -297,6 +299,40 @@ TEST_F(WebThreaded, ARoutineAwaitsTheRequestAndAnAbortEndsIt) {
   Frames(1);
   EXPECT_TRUE(resumed);
   EXPECT_THROW(request->Send(), StateError);
+}
+
+TEST_F(WebThreaded, ABundleIsOpenedWhenItArrivesAndComesFromTheCacheNextTime) {
+  const std::string text = "hello";
+  const BundleEntry entry{"greeting", AssetKind::Text, "", {text.begin(), text.end()}};
+  const std::vector<uint8_t> bytes = WriteBundle("ui", std::span(&entry, 1));
+  WriteAllBytes(files_ / "ui.bundle", bytes);
+  NginxPeer server({.root = files_.Path()});
+  ScratchFolder cacheFolder;
+  BundleCache::SetWritable(BundleCache::Add(cacheFolder.Path().string()));
+  const Hash128 hash(0x0123456789ABCDEF, 0x1122334455667788);
+
+  Ref<WebRequest> download = Finish(WebRequest::GetBundle(server.Url("/ui.bundle"), "ui", hash, 0));
+  ASSERT_EQ(download->Result(), WebRequestResult::Success) << download->Error();
+  auto* handler = static_cast<DownloadHandlerBundle*>(download->GetDownloadHandler().Get());
+  ASSERT_TRUE(handler->GetBundle());
+  EXPECT_EQ(handler->GetBundle()->Name(), "ui");
+  EXPECT_FALSE(handler->FromCache());
+  EXPECT_TRUE(BundleCache::Writable()->Contains({"ui", hash}));
+  handler->GetBundle()->Unload(true);
+
+  // The same name and hash come from the cache: the server is not asked, so a URL that leads nowhere does too.
+  Ref<WebRequest> cached = Finish(WebRequest::GetBundle(server.Url("/gone.bundle"), "ui", hash, 0));
+  ASSERT_EQ(cached->Result(), WebRequestResult::Success) << cached->Error();
+  auto* fromCache = static_cast<DownloadHandlerBundle*>(cached->GetDownloadHandler().Get());
+  EXPECT_TRUE(fromCache->FromCache());
+  ASSERT_TRUE(fromCache->GetBundle());
+  fromCache->GetBundle()->Unload(true);
+
+  // What is not a bundle opens as none, and is not kept.
+  Ref<WebRequest> plain = Finish(WebRequest::GetBundle(server.Url("/hello.txt"), "text", Hash128(1, 2), 0));
+  EXPECT_EQ(plain->Result(), WebRequestResult::Success);
+  EXPECT_FALSE(static_cast<DownloadHandlerBundle*>(plain->GetDownloadHandler().Get())->GetBundle());
+  EXPECT_FALSE(BundleCache::Writable()->Contains({"text", Hash128(1, 2)}));
 }
 
 TEST_F(WebThreaded, TheOneShotFetchGetsPostsAndReportsErrorsAsText) {

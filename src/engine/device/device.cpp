@@ -17,6 +17,7 @@
 #include "core/number.h"
 #include "core/text.h"
 #include "engine/device/settings.h"
+#include "engine/input/input.h"
 
 namespace Engine {
 namespace {
@@ -266,6 +267,14 @@ std::string Device::TimeZone() {
     if (const size_t at = text.find("zoneinfo/"); at != std::string::npos) return text.substr(at + 9);
   }
   return "UTC";
+}
+
+ScreenOrientation Device::Orientation() {
+  return Input::ScreenWidth() >= Input::ScreenHeight() ? ScreenOrientation::LandscapeLeft : ScreenOrientation::Portrait;
+}
+
+Rect Device::SafeArea() {
+  return Rect(0, 0, static_cast<float>(Input::ScreenWidth()), static_cast<float>(Input::ScreenHeight()));
 }
 
 std::string Device::GetClipboard() { return GetDesktopServices()->GetClipboard(); }

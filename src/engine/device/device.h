@@ -12,6 +12,7 @@
 
 #include "core/reflect.h"
 #include "engine/engine.h"
+#include "engine/math/rect.h"
 
 namespace Engine {
 
@@ -62,6 +63,15 @@ enum class SystemLanguage : int32_t {
   Unknown = 42,
 };
 
+/// How the screen is held, by the numbers scripts read.
+enum class ScreenOrientation : int32_t {
+  Unknown = 0,
+  Portrait = 1,
+  PortraitUpsideDown = 2,
+  LandscapeLeft = 3,
+  LandscapeRight = 4,
+};
+
 /// Battery states by the numbers scripts read.
 enum class BatteryStatus : int32_t { Unknown = 0, Charging = 1, Discharging = 2, NotCharging = 3, Full = 4 };
 
@@ -101,6 +111,11 @@ class Device {
   static std::string RegionCode();
   /// The time zone's name ("Europe/Paris"), "UTC" when the system does not say.
   static std::string TimeZone();
+
+  /// How the screen is held: a desktop window wider than high is held landscape, the other way up portrait.
+  static ScreenOrientation Orientation();
+  /// The part of the screen that nothing covers, in pixels from the lower left: all of a desktop window.
+  static Rect SafeArea();
 
   static std::string GetClipboard();
   static void SetClipboard(const std::string& text);
