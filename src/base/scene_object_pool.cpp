@@ -8,6 +8,7 @@
 #include "core/format.h"
 #include "core/log.h"
 #include "core/registry.h"
+#include "core/registry_call.h"
 #include "engine/scene/runtime.h"
 
 namespace Orrin::Base {
@@ -19,6 +20,7 @@ constexpr char kPoolObjectName[] = "SceneObjectPool";
 constexpr char kBattleRootName[] = "BattleObjectPool";
 constexpr char kAutoClearBundles[] = "art/";
 constexpr char kInitTwice[] = "SceneObjectPool Init multiply times!";
+constexpr char kAssetLoaderClass[] = "Orrin.Base.AssetLoader";
 
 const char* StateName(LoadState state) {
   switch (state) {
@@ -92,6 +94,9 @@ ObjectPool::ObjectPool(std::string bundleName, std::string assetName, bool autoR
     markAutoClear = m_AssetBundleName.find(kAutoClearBundles) != std::string::npos;
     LogError("markAutoClear-autoRelease:" + m_AssetBundleName);
   }
+}
+
+void ObjectPool::BeginLoad() {
   m_LoadState = LoadState::LOADING;
   is_on_ab_state = true;
   Ref<ObjectPool> self(this);
@@ -200,15 +205,38 @@ void ObjectPool::LogDebug() { LogWarning(Format("Leak:{0}:{1} {2}", m_AssetBundl
 
 void SceneObjectPool::SetAssetLoading(AssetLoading loading) { State().loading = std::move(loading); }
 
+namespace {
+
+/// The asset loader's class, found by name once it is linked.
+const ClassInfo& AssetLoaderClass(const std::string& bundle) {
+  const ClassInfo* loader = Registry::FindClass(kAssetLoaderClass);
+  if (!loader) throw StateError("the pools have no asset loader to load \"" + bundle + "\" with");
+  return *loader;
+}
+
+}  // namespace
+
 void SceneObjectPool::LoadAssetAsync(const std::string& bundle, const std::string& asset, ObjectCallback done) {
   const AssetLoading& loading = State().loading;
-  if (!loading.loadAssetAsync) throw StateError("the pools have no asset loader to load \"" + bundle + "\" with");
-  loading.loadAssetAsync(bundle, asset, std::move(done));
+  if (loading.loadAssetAsync) {
+    loading.loadAssetAsync(bundle, asset, std::move(done));
+    return;
+  }
+  const Callback<void(Any)> answer([done](Any loaded) {
+    done(loaded.Kind() == AnyKind::Object ? Cast<Engine::EngineObject>(loaded.AsObject()) : nullptr);
+  });
+  const Any args[] = {Any(bundle), Any(asset), Any(answer)};
+  Reflect::CallStatic(AssetLoaderClass(bundle), "LoadAssetAsync", args);
 }
 
 void SceneObjectPool::UnloadAssetBundle(const std::string& bundle) {
   const AssetLoading& loading = State().loading;
-  if (loading.unloadAssetBundle) loading.unloadAssetBundle(bundle, false);
+  if (loading.unloadAssetBundle) {
+    loading.unloadAssetBundle(bundle, false);
+    return;
+  }
+  const Any args[] = {Any(bundle), Any(false)};
+  Reflect::CallStatic(AssetLoaderClass(bundle), "UnloadAssetBundle", args);
 }
 
 Ref<CachedSceneObjectPool> SceneObjectPool::CachedPool() { return State().cachedPool; }
@@ -253,7 +281,10 @@ void SceneObjectPool::GetAsync(const std::string& assetBundleName, const std::op
   const std::string asset = assetName.value_or("");
   auto& assets = state.pools[assetBundleName];
   Ref<ObjectPool>& pool = assets[asset];
-  if (!pool || pool->GetLoadState() == LoadState::STOP) pool = New<ObjectPool>(assetBundleName, asset, autoRelease);
+  if (!pool || pool->GetLoadState() == LoadState::STOP) {
+    pool = New<ObjectPool>(assetBundleName, asset, autoRelease);
+    pool->BeginLoad();
+  }
   pool->Touch();
   Ref<LoadNode> node = GetLoadNode();
   node->callback = std::move(callback);

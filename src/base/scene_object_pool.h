@@ -37,8 +37,10 @@ class HOST_ONLY NO_HOOKS ObjectPool : public Object {
   ORRIN_CLASS(ObjectPool, Object);
 
  public:
-  /// Starts loading the template at once.
   ObjectPool(std::string bundleName, std::string assetName, bool autoRelease);
+
+  /// Starts loading the template; called once the pool is made, since the loader keeps a reference to it.
+  void BeginLoad();
 
   /// Counts a request.
   void Touch() { ++countActive; }
@@ -143,8 +145,10 @@ class SceneObjectPool : public Engine::Component {
   /// Script-visible; the host does not read it.
   static inline float m_TimeDelayCheckClear = 2.0f;
 
-  /// How the pools reach the asset loader, which lives above this folder: loading calls back once with the asset
-  /// or null and takes one reference of the bundle; unloading gives one back.
+  /// How the pools reach the asset loader. It lives above this folder, so they call `AssetLoader.LoadAssetAsync` and
+  /// `AssetLoader.UnloadAssetBundle` by name through the class registry, which a script's hook on either also
+  /// replaces; a program without the loader (a tool, a test) may give its own pair instead. Loading calls back once
+  /// with the asset or null and takes one reference of the bundle; unloading gives one back.
   struct AssetLoading {
     std::function<void(const std::string& bundle, const std::string& asset, ObjectCallback done)> loadAssetAsync;
     std::function<void(const std::string& bundle, bool unloadAllLoadedObjects)> unloadAssetBundle;

@@ -2,18 +2,11 @@
 // SmartThreadPool: a fixed set of worker threads that run queued jobs, first in, first started. Nothing in the host
 // makes one; scripts do, and their jobs run on the workers.
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <vector>
 
-#include "base/class_pool.h"
 #include "core/any.h"
 #include "core/callback.h"
 #include "core/reflect.h"
-#include "core/sync.h"
-#include "core/thread.h"
 
 namespace Orrin::Common {
 
@@ -46,21 +39,9 @@ class SmartThreadPool : public Object {
   int32_t m_ThreadCount = 0;
 
  private:
-  NO_HOOK void WorkerLoop(int32_t index);
-
-  /// Adapts core's mutex, which lets go of the script lock while it waits, to the standard condition.
-  struct SyncRoot {
-    Mutex mutex;
-    void lock() { mutex.Lock(); }
-    void unlock() { mutex.Unlock(); }
-  };
-
-  std::vector<Thread> m_Threads;
-  std::deque<Ref<JobWorker>> m_JobQueue;
-  Ref<ClassPool<Ref<JobWorker>>> m_JobWorkerPool;
-  SyncRoot m_JobSyncRoot;
-  std::condition_variable_any m_JobQueued;
-  std::atomic<bool> m_Abort{false};
+  struct Shared;
+  /// The queue and the workers, which hold it too: the pool object itself may go while they run.
+  Ref<Shared> shared;
 };
 
 }  // namespace Orrin::Common

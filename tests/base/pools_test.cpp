@@ -7,7 +7,9 @@
 #include "base/generic_object_pool.h"
 #include "base/scene_object_pool.h"
 #include "base/template_object_pool.h"
+#include "core/hook.h"
 #include "core/log.h"
+#include "core/registry.h"
 #include "engine/assets/bundle.h"
 #include "engine/assets/bundle_format.h"
 #include "engine/scene/dispatcher.h"
@@ -334,6 +336,45 @@ TEST_F(PoolTest, AutoReleaseOnceADelayAfterTheFirstEnabling) {
   Frames(21);
   EXPECT_TRUE(log.Has("object pool not found, object name: Spark! ||"));
   EXPECT_TRUE(stray->IsActiveSelf());
+}
+
+/// A C++ replacement for a hooked method, as a script function would be.
+class LambdaTarget final : public HookTarget {
+ public:
+  explicit LambdaTarget(std::function<void(CallFrame&)> body) : body_(std::move(body)) {}
+  void Invoke(CallFrame& frame) override { body_(frame); }
+
+ private:
+  std::function<void(CallFrame&)> body_;
+};
+
+TEST(PoolsAndTheAssetLoader, AFailedLoadThroughTheHookedLoaderCallsBackWithNull) {
+  Engine::Time::SetClock(std::make_unique<Engine::SteppedClock>(0.1));
+  const ClassInfo* loader = Registry::FindClass("Orrin.Base.AssetLoader");
+  ASSERT_TRUE(loader);
+  std::vector<std::string> asked;
+  int unloads = 0;
+  Hooks::Set(*loader, "LoadAssetAsync", New<LambdaTarget>([&](CallFrame& frame) {
+    asked.push_back(std::string(frame.args[0].text.View()) + ":" + std::string(frame.args[1].text.View()));
+    auto* target = dynamic_cast<CallbackTarget*>(frame.args[2].object);
+    Callback<void(Any)>::FromTarget(Ref<CallbackTarget>(target))(Any());
+  }));
+  Hooks::Set(*loader, "UnloadAssetBundle", New<LambdaTarget>([&](CallFrame&) { ++unloads; }));
+  SceneObjectPool::Initialize();
+  LogLines log;
+  std::vector<Ref<Engine::EngineObject>> got;
+  SceneObjectPool::GetAsync(
+      "units", std::nullopt, [&](Ref<Engine::EngineObject> o) { got.push_back(o); }, false);
+  EXPECT_TRUE(got.empty());  // answered at once, but called back only from the next run
+  Engine::Runtime::RunFrame();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_FALSE(got[0]);
+  EXPECT_EQ(asked, (std::vector<std::string>{"units:"}));
+  EXPECT_TRUE(log.Has("ObjectPool Get null template-units, load state: LOADFAILED||"));
+  SceneObjectPool::Clear(true);
+  EXPECT_EQ(unloads, 1);
+  Hooks::Clear(*loader, "LoadAssetAsync");
+  Hooks::Clear(*loader, "UnloadAssetBundle");
 }
 
 }  // namespace
