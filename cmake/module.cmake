@@ -71,7 +71,8 @@ function(orrin_tests name)
   orrin_precompile(test_${name} orrin_test_pch)
   gtest_discover_tests(test_${name}
     TEST_PREFIX ${name}.
-    PROPERTIES LABELS ${name} ENVIRONMENT "ORRIN_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    # A test that hangs fails after ten minutes rather than holding the whole run.
+    PROPERTIES LABELS ${name} ENVIRONMENT "ORRIN_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 600
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60)
 endfunction()
