@@ -171,7 +171,7 @@ class Parser {
     Item item;
     item.size = sizes_.back();
     item.color = colors_.back();
-    item.color.a *= settings_.color.a;
+    if (colors_.size() > 1) item.color.a *= settings_.color.a;  // a tag's colour keeps the text's transparency
     bool bold = bold_ > 0 || settings_.fontStyle == FontStyle::Bold || settings_.fontStyle == FontStyle::BoldAndItalic;
     bool italic =
         italic_ > 0 || settings_.fontStyle == FontStyle::Italic || settings_.fontStyle == FontStyle::BoldAndItalic;
