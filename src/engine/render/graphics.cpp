@@ -47,7 +47,7 @@ void main() {
 // One program serves every built-in shader: tint, grey, dissolve and blink are uniforms that are neutral when
 // unset, so that materials of different shaders still draw alike where their properties agree.
 constexpr const char* kFragmentShader = R"(#version 300 es
-precision mediump float;
+precision highp float;
 in vec4 vColor;
 in vec2 vUv;
 uniform sampler2D uTexture;

@@ -1,0 +1,160 @@
+#include <cstdlib>
+
+#include "canvas_fixture.h"
+#include "engine/canvas/mask.h"
+#include "engine/canvas/text.h"
+#include "engine/render/camera.h"
+#include "engine/render/graphics.h"
+#include "engine/render/renderer.h"
+
+namespace Engine::Testing {
+namespace {
+
+Ref<Texture> Solid(Color8 color, int32_t size = 4) {
+  Bytes pixels = Bytes::Zeroed(static_cast<size_t>(size * size * 4));
+  for (int32_t i = 0; i < size * size; ++i) {
+    pixels[static_cast<size_t>(i * 4)] = color.r;
+    pixels[static_cast<size_t>(i * 4 + 1)] = color.g;
+    pixels[static_cast<size_t>(i * 4 + 2)] = color.b;
+    pixels[static_cast<size_t>(i * 4 + 3)] = color.a;
+  }
+  return New<Texture>(size, size, pixels);
+}
+
+Ref<Sprite> SolidSprite(Color8 color) {
+  auto sprite = New<Sprite>();
+  sprite->texture = Solid(color);
+  return sprite;
+}
+
+/// Draws on the headless context; screenshots go where ORRIN_SCREENSHOTS says, when it is set.
+class Drawing : public CanvasTest {
+ protected:
+  Drawing() { started = Graphics::Start(kWidth, kHeight); }
+  ~Drawing() override { Graphics::Stop(); }
+
+  /// The screen pixel at x, y counted from the lower left.
+  Color8 At(int32_t x, int32_t y) {
+    if (!screen) screen = Graphics::ReadScreen();
+    const uint8_t* p = screen->Pixels().Data() + (static_cast<size_t>(kHeight - 1 - y) * kWidth + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+  }
+  void Draw(const char* name) {
+    Frames(1);
+    screen = nullptr;
+    if (const char* folder = std::getenv("ORRIN_SCREENSHOTS"))
+      Graphics::SaveScreenshot(std::string(folder) + "/" + name + ".png");
+  }
+
+  bool started = false;
+  Ref<Texture> screen;
+};
+
+TEST_F(Drawing, AMaskedImageShowsOnlyInsideItsMaskAndMasksNest) {
+  ASSERT_TRUE(started);
+  auto outer = Panel("outer", root, {0, 0, 100, 100});
+  outer->Owner()->AddComponent<Mask>()->SetShowMaskGraphic(false);
+  auto inner = Panel("inner", outer->Owner(), {50, 0, 100, 50});  // pokes out of the outer mask
+  inner->Owner()->AddComponent<Mask>()->SetShowMaskGraphic(false);
+  auto red = Panel("red", inner->Owner(), {-50, 0, 300, 100});
+  red->SetSprite(SolidSprite({255, 0, 0}));
+  auto blue = Panel("blue", root, {150, 50, 50, 50});  // after the masks: unmasked
+  blue->SetSprite(SolidSprite({0, 0, 255}));
+  Draw("mask");
+  EXPECT_EQ(At(75, 25), Color8(255, 0, 0));  // inside both
+  EXPECT_EQ(At(25, 25), Color8(0, 0, 0));    // inside the outer only
+  EXPECT_EQ(At(125, 25), Color8(0, 0, 0));   // inside the inner only
+  EXPECT_EQ(At(75, 75), Color8(0, 0, 0));
+  EXPECT_EQ(At(175, 75), Color8(0, 0, 255));
+}
+
+TEST_F(Drawing, GreyAndDissolveChangeThePixels) {
+  ASSERT_TRUE(started);
+  auto grey = Panel("grey", root, {0, 0, 100, 100});
+  grey->SetSprite(SolidSprite({255, 0, 0}));
+  grey->SetMaterial(New<Material>("Unlit/Gray"));
+  auto dissolving = Panel("dissolving", root, {100, 0, 100, 100});
+  dissolving->SetSprite(SolidSprite({0, 255, 0}));
+  auto material = New<Material>("UI/Dissolve");
+  material->SetFloat("_Dissolve", 0.5f);
+  dissolving->SetMaterial(material);
+  Draw("grey_dissolve");
+  EXPECT_EQ(At(50, 50), Color8(76, 76, 76));
+  int shown = 0;
+  for (int y = 0; y < 100; y += 2)
+    for (int x = 100; x < 200; x += 2) shown += At(x, y).g > 0;
+  EXPECT_GT(shown, 2500 / 4);
+  EXPECT_LT(shown, 2500 * 3 / 4);
+}
+
+TEST_F(Drawing, SortingLayersDecideOverlapAndCamerasRenderIntoTextures) {
+  ASSERT_TRUE(started);
+  SortingLayers::Add("Back");
+  SortingLayers::Add("Front");
+  auto eye = New<SceneObject>("eye");
+  eye->SetTag("MainCamera");
+  eye->GetTransform()->SetPosition({0, 0, -10});
+  auto camera = eye->AddComponent<Camera>();
+  camera->orthographic = true;
+  camera->orthographicSize = 0.5f;  // a 2 by 1 view of the world
+  camera->backgroundColor = Color(0, 0, 0.5f, 1);
+  auto sprite = [&](const char* name, Color8 color, const char* layer, int32_t order, float x) {
+    auto object = New<SceneObject>(name);
+    object->GetTransform()->SetPosition({x, 0, 0});
+    auto renderer = object->AddComponent<SpriteRenderer>();
+    auto picture = SolidSprite(color);
+    picture->pixelsPerUnit = 4;  // one unit wide
+    renderer->sprite = picture;
+    renderer->SetSortingLayerName(layer);
+    renderer->sortingOrder = order;
+    return renderer;
+  };
+  sprite("front", {255, 255, 0}, "Front", -5, 0.25f);
+  sprite("back", {0, 255, 255}, "Back", 50, -0.25f);
+  Draw("sorting");
+  EXPECT_EQ(At(100, 50), Color8(255, 255, 0));  // the overlap: the front layer wins over a higher order
+  EXPECT_EQ(At(40, 50), Color8(0, 255, 255));
+  EXPECT_EQ(At(5, 50), Color8(0, 0, 128));
+
+  // The same camera into a texture, shown by a raw image on the canvas.
+  auto target = RenderTexture::GetTemporary(64, 32);
+  camera->targetTexture = target;
+  camera->renderOnDemand = true;
+  camera->Render();
+  Ref<Texture> drawn = target->ReadPixels();
+  const uint8_t* middle = drawn->Pixels().Data() + (16 * 64 + 32) * 4;
+  EXPECT_EQ(Color8(middle[0], middle[1], middle[2], middle[3]), Color8(255, 255, 0));
+  auto shown = Child("shown", root, {0, 0, 200, 100})->AddComponent<RawImage>();
+  shown->SetRenderTexture(target);
+  Draw("render_texture");
+  EXPECT_EQ(At(100, 50), Color8(255, 255, 0));
+  EXPECT_EQ(At(5, 50), Color8(0, 0, 128));
+  RenderTexture::ReleaseTemporary(target);
+  EXPECT_EQ(RenderTexture::TemporaryInUse(), 0);
+  EXPECT_EQ(RenderTexture::GetTemporary(64, 32), target);  // reused from the pool
+}
+
+TEST_F(Drawing, WrappedChineseAndLatinTextIsDrawn) {
+  ASSERT_TRUE(started);
+  auto text = Child("text", root, {0, 0, 200, 100})->AddComponent<Text>();
+  text->SetFontSize(22);
+  text->SetText("Hello, world! 你好，世界。中文和 Latin 一起换行。");
+  Draw("text");
+  int lit[2] = {0, 0};  // upper and lower half
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x) lit[y >= 50] += At(x, y).r > 128;
+  EXPECT_GT(lit[1], 100);  // the first line
+  EXPECT_GT(lit[0], 100);  // wrapped onto the next
+}
+
+TEST_F(Drawing, ImagesSharingATextureAreOneDrawCall) {
+  ASSERT_TRUE(started);
+  Ref<Sprite> shared = SolidSprite({0, 255, 0});
+  for (int i = 0; i < 100; ++i) Panel("image", root, {static_cast<float>(i * 2), 0, 2, 2})->SetSprite(shared);
+  Draw("batch");
+  EXPECT_EQ(Graphics::DrawCallsLastFrame(), 1);
+  EXPECT_EQ(At(101, 1), Color8(0, 255, 0));
+}
+
+}  // namespace
+}  // namespace Engine::Testing
