@@ -78,6 +78,9 @@ std::string WithTraceBack(const std::string& text) {
   return text + "||" + (function ? function() : std::string());
 }
 
+/// Inside the content tools with nothing playing there is no battle to pool for: copies are plain and go at once.
+bool ContentToolsIdle() { return Engine::Runtime::IsEditor() && !Engine::Runtime::IsPlaying(); }
+
 /// A new inactive root that survives scene loads.
 Ref<Engine::SceneObject> KeptRoot(const char* name, bool active) {
   auto root = New<Engine::SceneObject>(name);
@@ -416,6 +419,7 @@ Ref<Engine::SceneObject> SceneObjectPool::GetTemplatePoolSceneObject(const Ref<E
                                                                      const Ref<Engine::SceneObject>& parent,
                                                                      bool instantiateInWorldSpace) {
   HOOK_STATIC(GetTemplatePoolSceneObject, templateObject, type, parent, instantiateInWorldSpace);
+  if (ContentToolsIdle()) return Engine::SceneObject::Copy(templateObject);
   const Ref<GenericObjectPool::TemplateObjPool> pool = State().templateObjPool;
   if (!pool) return nullptr;
   Ref<Engine::SceneObject> instance = pool->GetElement(templateObject, type, templateObject, nullptr, false);
@@ -425,7 +429,9 @@ Ref<Engine::SceneObject> SceneObjectPool::GetTemplatePoolSceneObject(const Ref<E
 
 void SceneObjectPool::ReleaseTemplatePoolSceneObject(PoolType type, const Ref<Engine::SceneObject>& instance) {
   HOOK_STATIC(ReleaseTemplatePoolSceneObject, type, instance);
-  if (const Ref<GenericObjectPool::TemplateObjPool> pool = State().templateObjPool) {
+  if (ContentToolsIdle()) {
+    Engine::EngineObject::DestroyNow(instance);
+  } else if (const Ref<GenericObjectPool::TemplateObjPool> pool = State().templateObjPool) {
     pool->ReleaseElement(type, instance);
   } else {
     Engine::EngineObject::Destroy(instance);

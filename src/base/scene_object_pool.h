@@ -118,11 +118,12 @@ class SceneObjectPool : public Engine::Component {
 
   static Ref<GenericObjectPool::TemplateObjPool> GetTemplatePool();
   /// An instance from the battle template pool, moved under `parent`; null before `Initialize` and after
-  /// `Destroy`.
+  /// `Destroy`. In the content tools with nothing playing, a plain copy without a parent.
   static Ref<Engine::SceneObject> GetTemplatePoolSceneObject(const Ref<Engine::SceneObject>& templateObject,
                                                              PoolType type, const Ref<Engine::SceneObject>& parent,
                                                              bool instantiateInWorldSpace);
-  /// Back to the battle template pool; destroyed when there is none.
+  /// Back to the battle template pool; destroyed when there is none, and at once in the content tools with nothing
+  /// playing.
   static void ReleaseTemplatePoolSceneObject(PoolType type, const Ref<Engine::SceneObject>& instance);
 
   /// The newest template kept for a bundle, or null.

@@ -207,6 +207,16 @@ TEST_F(PoolTest, TheBattleTemplatePoolAndTemplateStacks) {
   SceneObjectPool::Destroy();
   EXPECT_FALSE(SceneObjectPool::GetTemplatePool());
 
+  // The content tools with nothing playing copy plainly, and destroy at once.
+  Engine::Runtime::SetEditor(true);
+  Engine::Runtime::SetPlaying(false);
+  const auto preview = SceneObjectPool::GetTemplatePoolSceneObject(shape, PoolType::BuffFx, parent, false);
+  EXPECT_FALSE(preview->GetParent());
+  SceneObjectPool::ReleaseTemplatePoolSceneObject(PoolType::BuffFx, preview);
+  EXPECT_FALSE(preview);
+  Engine::Runtime::SetPlaying(true);
+  Engine::Runtime::SetEditor(false);
+
   EXPECT_FALSE(SceneObjectPool::GetAssetTemplate("units"));
   SceneObjectPool::AddAssetTemplate("units", nullptr);
   SceneObjectPool::AddAssetTemplate("units", shape);
