@@ -71,6 +71,7 @@ struct Case {
   std::vector<std::string> expected;
   const char* when = "";
   Act act = Act::Nothing;
+  bool playsAtOnce = true;
 };
 
 // Frames are 0.1 s apart; the first frame evaluates at 0 with a delta of 0. Mixers write down only what is not
@@ -166,6 +167,14 @@ const Case kCases[] = {
       "--", "a.OnPlay", "a.OnFrame", "a.OnPause", "m.OnPause", "--"},
      "a.OnFrame",
      Act::Pause},
+    {"a stop while the graph is being built ends the build",
+     {{"m", {{"a", 0.05, 0.5}}}},
+     DirectorWrapMode::None,
+     2,
+     {"m.OnCreate", "m.OnStop", "m.OnDestroy", "--", "--"},
+     "m.OnCreate",
+     Act::Stop,
+     false},
     {"a new asset stops the graph that runs",
      {{"m", {{"a", 0.05, 0.5}}}},
      DirectorWrapMode::None,
@@ -201,7 +210,7 @@ TEST_F(DirectorTest, CallbackSequences) {
       }
     };
     director->Play(MakeTimeline(test.tracks));
-    EXPECT_TRUE(director->IsPlaying()) << "playing as soon as the graph is built";
+    EXPECT_EQ(director->IsPlaying(), test.playsAtOnce) << "playing as soon as the graph is built";
     Run(test.frames);
     EXPECT_EQ(log, test.expected);
     onNote = nullptr;

@@ -146,14 +146,16 @@ Ref<AudioClip> AudioClip::FromSound(const Ref<Sound>& sound) {
   Bytes bytes = sound->GetBytes();
   std::string data = bytes.ToString();
   SDL_RWops* stream = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
+  if (!stream) throw FormatError("Cannot read the sound " + sound->Name() + ": " + SDL_GetError());
   std::vector<uint8_t> pcm;
   if (sound->Format() == "wav") {
     // Wave files need no device to decode.
     SDL_AudioSpec spec;
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV_RW(stream, 1, &spec, &buffer, &length))
-      throw FormatError("Cannot decode the sound " + sound->Name() + ": " + SDL_GetError());
+    bool loaded = SDL_LoadWAV_RW(stream, 0, &spec, &buffer, &length) != nullptr;
+    SDL_RWclose(stream);
+    if (!loaded) throw FormatError("Cannot decode the sound " + sound->Name() + ": " + SDL_GetError());
     try {
       pcm = Convert(buffer, length, spec.format, spec.channels, spec.freq);
     } catch (...) {
@@ -166,7 +168,9 @@ Ref<AudioClip> AudioClip::FromSound(const Ref<Sound>& sound) {
       SDL_RWclose(stream);
       throw FormatError("Cannot decode the sound " + sound->Name() + " without a sound device");
     }
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 1);
+    // The stream is closed here: the decoders do not all close it when they fail.
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 0);
+    SDL_RWclose(stream);
     if (!chunk) throw FormatError("Cannot decode the sound " + sound->Name() + ": " + Mix_GetError());
     pcm.assign(chunk->abuf, chunk->abuf + chunk->alen);
     Mix_FreeChunk(chunk);

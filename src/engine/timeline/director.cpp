@@ -70,6 +70,7 @@ void Director::Play() {
   }
   if (!asset_ || asset_->Outputs().Count() == 0) return;
   Build();
+  if (!graph_ || graph_->IsStopped()) return;  // stopped from inside a track or clip while being built
   state_ = PlayState::Playing;
   time_ = lastTime_ = initialTime;
   fresh_ = true;
@@ -115,6 +116,7 @@ void Director::Evaluate() {
   if (!graph_) {
     if (!asset_ || asset_->Outputs().Count() == 0) return;
     Build();
+    if (!graph_ || graph_->IsStopped()) return;
     Ref<PlayableGraph> graph = graph_;
     std::vector<Ref<Playable>> playables = graph->Playables();
     for (const Ref<Playable>& playable : playables)
@@ -186,7 +188,14 @@ void Director::Build() {
   tracks_ = tracks;
   WithGraphs().push_back(self);
   Ref<SceneObject> owner = Owner();
-  for (const Ref<TrackAsset>& track : asset_->Outputs()) {
+  Ref<TimelineAsset> asset = asset_;  // a callback may replace it while the graph is built
+  if (Runtime::IsEditor()) {
+    Ref<PropertyCollector> collector = New<PropertyCollector>();
+    for (const Ref<TrackAsset>& track : asset->Outputs())
+      Runtime::Guard("TrackAsset.GatherProperties", this, [&] { track->GatherProperties(self, collector); });
+  }
+  for (const Ref<TrackAsset>& track : asset->Outputs()) {
+    if (graph->IsStopped()) return;
     if (track->muted) continue;
     TrackSlot& slot = tracks->emplace_back();
     slot.track = track;
@@ -194,9 +203,10 @@ void Director::Build() {
     List<Ref<TimelineClip>> clips = track->clips ? track->clips : List<Ref<TimelineClip>>();
     Runtime::Guard("TrackAsset.CreateMixer", this,
                    [&] { slot.mixer = track->CreateMixer(graph, owner, clips.Count()); });
-    if (slot.mixer) slot.mixer->SetDuration(asset_->Duration());
+    if (slot.mixer) slot.mixer->SetDuration(asset->Duration());
     int32_t index = 0;
     for (const Ref<TimelineClip>& clip : clips) {
+      if (graph->IsStopped()) return;
       int32_t input = index++;
       if (!clip || !clip->asset) continue;
       Ref<Playable> playable;

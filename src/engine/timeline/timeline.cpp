@@ -8,6 +8,12 @@ Ref<Playable> PlayableAsset::CreatePlayable(const Ref<PlayableGraph>& graph, con
   return nullptr;
 }
 
+void PropertyCollector::AddProperty(const Ref<EngineObject>& target, const std::string& member) {
+  for (const auto& [object, name] : properties_)
+    if (object.Lock() == target && name == member) return;
+  properties_.emplace_back(Weak<EngineObject>(target), member);
+}
+
 int32_t TimelineClip::Capabilities() const { return asset ? asset->Capabilities() : 0; }
 
 Ref<Playable> TrackAsset::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/list.h"
 #include "core/ref.h"
@@ -13,6 +15,8 @@
 #include "engine/timeline/playable.h"
 
 namespace Engine {
+
+class Director;
 
 /// What a clip lets the timeline do with it, as bit flags.
 enum class ClipCapabilities : int32_t {
@@ -59,6 +63,21 @@ class TimelineClip : public Object {
   int32_t Capabilities() const;
 };
 
+/// What tracks report of the members their clips drive, so that a content tool can put them back after a preview.
+class PropertyCollector : public Object {
+  ORRIN_CLASS(PropertyCollector, Object);
+
+ public:
+  PropertyCollector() = default;
+
+  /// Notes that a clip drives `member` of `target`; a pair already noted is not added again.
+  void AddProperty(const Ref<EngineObject>& target, const std::string& member);
+  int32_t Count() const { return static_cast<int32_t>(properties_.size()); }
+
+ private:
+  std::vector<std::pair<Weak<EngineObject>, std::string>> properties_;
+};
+
 /// A track: clips of one kind, bound to one kind of object. Client tracks derive from it and override
 /// `CreateMixer` and `BindingType`.
 class TrackAsset : public PlayableAsset {
@@ -79,6 +98,9 @@ class TrackAsset : public PlayableAsset {
   /// The track's mixer in `graph`, with `inputCount` inputs, made before the playables of its clips: the place to
   /// hand the director's binding to the clips. The default is a playable with no behaviour.
   virtual Ref<Playable> CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner, int32_t inputCount);
+  /// Reports the members the track's clips drive when played by `director`; directors ask before building a graph
+  /// inside content tools only. Nothing here.
+  virtual void GatherProperties(const Ref<Director>& director, const Ref<PropertyCollector>& collector) {}
 
   /// Adds a clip of `asset` at `start` lasting `duration` and returns it.
   Ref<TimelineClip> AddClip(const Ref<PlayableAsset>& asset, double start, double duration);
