@@ -15,9 +15,9 @@ set(ORRIN_REFLECT_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with the libcla
 set(ORRIN_REFLECT_TOOL ${CMAKE_SOURCE_DIR}/tools/reflect/reflect.py)
 file(GLOB ORRIN_REFLECT_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/reflect/*.py)
 
-# Folders whose members that cannot be bound are left out with a warning instead of failing the build, while their
-# public interfaces move to the shared containers and callbacks. Empty this list once the warnings are gone.
-set(ORRIN_REFLECT_LENIENT engine CACHE STRING "Folders whose unbindable members are warnings")
+# Folders whose members that cannot be bound are left out with a warning instead of failing the build. None: an
+# unbindable reachable member is an error that names it. A plain variable, so that no stale cache entry keeps one.
+set(ORRIN_REFLECT_LENIENT "")
 
 set(ORRIN_REFLECT_PUBLIC_FOLDERS core engine bridge base script resources)
 set(ORRIN_REFLECT_UNHOOKED_FOLDERS core engine bridge)

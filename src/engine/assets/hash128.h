@@ -24,7 +24,7 @@ struct Hash128 {
   /// `IsValid` refuses, as a catalogue with a damaged row must not name a real build.
   static Hash128 Parse(std::string_view text);
   /// The hash of 16 bytes, first byte first.
-  static Hash128 FromBytes(const uint8_t (&bytes)[16]);
+  HOST_ONLY static Hash128 FromBytes(const uint8_t (&bytes)[16]);
 
   /// False for the zero hash.
   bool IsValid() const { return high != 0 || low != 0; }
