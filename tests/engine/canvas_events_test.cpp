@@ -145,5 +145,19 @@ TEST_F(CanvasEvents, RaycastersSortByCanvasOrderAndResultsByDepth) {
   EXPECT_EQ(results[1].sceneObject->Name(), "low");
 }
 
+TEST_F(CanvasEvents, UnderAScaledCanvasTouchesHitWhereTheButtonIsDrawn) {
+  auto scaler = root->AddComponent<CanvasScaler>();
+  scaler->scaleMode = ScaleMode::ScaleWithScreenSize;
+  scaler->referenceResolution = {100, 50};  // the screen is twice that: one canvas unit is two pixels
+  auto button = Panel("button", root, {10, 10, 20, 10});
+  button->Owner()->AddComponent<PointerRecorder>();
+  Tap({25, 25});  // canvas (12.5, 12.5): on the button
+  Tap({65, 25});  // canvas (32.5, 12.5): beside it
+  EXPECT_EQ(Only(log, "click"), Log{"button.click"});
+  Vector2 local;
+  ASSERT_TRUE(RectUtility::ScreenPointToLocal(button->GetRectTransform(), {40, 30}, nullptr, local));
+  EXPECT_EQ(local, Vector2(0, 0));  // the button's centre
+}
+
 }  // namespace
 }  // namespace Engine::Testing

@@ -23,6 +23,7 @@
 #include "bridge/script_error.h"
 #include "core/log.h"
 #include "engine/input/input.h"
+#include "engine/render/graphics.h"
 #include "engine/scene/runtime.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
@@ -40,6 +41,9 @@ constexpr int kExitBadOption = 2;
 /// On the real clock the headless loop paces itself to the target frame rate, or to this one without a target,
 /// rather than spinning.
 constexpr int kHeadlessFramesPerSecond = 60;
+// The screen a screenshot is drawn on when no size is given.
+constexpr int32_t kDefaultScreenWidth = 1280;
+constexpr int32_t kDefaultScreenHeight = 720;
 
 struct Options {
   std::optional<std::string> package;
@@ -102,7 +106,6 @@ Options ParseOptions(int argc, char** argv) {
     if (setting.find('=') == std::string::npos || setting.front() == '=')
       BadOption("--set wants KEY=VALUE, got \"" + setting + "\"");
   if (options.package) BadOption("--package needs the client's start-up, which this build does not have yet");
-  if (options.screenshot) BadOption("--screenshot needs drawing, which this build does not have yet");
   return options;
 }
 
@@ -149,6 +152,12 @@ class ScriptDriver : public Engine::Component {
 int main(int argc, char** argv) {
   Options options = ParseOptions(argc, argv);
   ApplyScreenSize(options.size);
+  // Drawing starts only when a picture is wanted; without a size the screen is the default window's.
+  if (options.screenshot) {
+    int32_t width = Engine::Input::ScreenWidth() > 0 ? Engine::Input::ScreenWidth() : kDefaultScreenWidth;
+    int32_t height = Engine::Input::ScreenHeight() > 0 ? Engine::Input::ScreenHeight() : kDefaultScreenHeight;
+    if (!Engine::Graphics::Start(width, height)) BadOption("--screenshot: drawing cannot start here");
+  }
   if (options.step) Engine::Time::SetClock(std::make_unique<Engine::SteppedClock>(*options.step));
   std::string text = ReadFile(options.file);
 
@@ -185,6 +194,8 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_until(nextFrame);
       }
     }
+    if (options.screenshot && !driver->failure && !Engine::Graphics::SaveScreenshot(*options.screenshot))
+      driver->failure = "the screenshot could not be written to " + *options.screenshot;
     Engine::Runtime::Quit();
     if (driver->failure) {
       std::fprintf(stderr, "orrin-script: %s\n", driver->failure->c_str());
