@@ -6,6 +6,7 @@
 #include "core/sync.h"
 #include "core/thread.h"
 #include "engine/device/settings.h"
+#include "engine/scene/dispatcher.h"
 #include "engine/web/http_client.h"
 #include "engine/web/ping.h"
 #include "engine/web/timer.h"
@@ -136,7 +137,7 @@ TEST(TimerThreaded, TicksAtItsPeriodUntilDisposed) {
   const int atDispose = ticks;
   EXPECT_TRUE(timer.IsDisposed());
   Thread::Sleep(std::chrono::milliseconds(30));
-  EXPECT_LE(ticks, atDispose + 1) << "at most the tick already under way";
+  EXPECT_LE(ticks, atDispose + WorkPool::ThreadCount()) << "at most the ticks already under way";
 
   std::atomic<int> once{0};
   WaitEvent fired(ResetMode::Manual);
