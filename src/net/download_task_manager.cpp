@@ -31,10 +31,10 @@ HttpThread::HttpThread() = default;
 HttpThread::~HttpThread() { Shutdown(); }
 
 void HttpThread::Shutdown() {
-  state_->stop = true;
+  state_->m_Stop = true;
   state_->closing = true;
   // Each thread that wakes passes the signal on as it ends, so one signal wakes them all.
-  state_->event->Set();
+  state_->m_autoResetEvent->Set();
   for (Thread& thread : m_threadLst) {
     if (!thread.IsCurrent()) thread.Join();
   }
@@ -42,7 +42,7 @@ void HttpThread::Shutdown() {
 
 void HttpThread::Start(const Weak<HttpDownload>& manager) {
   HOOK(Start, manager);
-  state_->stop = false;
+  state_->m_Stop = false;
   if (!m_threadLst.empty()) return;
   for (int32_t i = 0; i < m_threadNum; ++i) {
     ++state_->running;
@@ -55,7 +55,7 @@ void HttpThread::Start(const Weak<HttpDownload>& manager) {
 
 void HttpThread::Stop() {
   HOOK(Stop);
-  state_->stop = true;
+  state_->m_Stop = true;
 }
 
 bool HttpThread::IsRunning() {
@@ -65,7 +65,7 @@ bool HttpThread::IsRunning() {
 
 void HttpThread::SetEvent() {
   HOOK(SetEvent);
-  state_->event->Set();
+  state_->m_autoResetEvent->Set();
 }
 
 void HttpThread::Run(const Weak<HttpDownload>& manager) {
@@ -80,10 +80,10 @@ void HttpThread::RunLoop(Weak<HttpDownload> manager) {
   const Bytes buffer = Bytes::Zeroed(kBufferSize);
   const Bytes bufferCache = Bytes::Zeroed(kBufferSize);
   for (;;) {
-    state->event->Wait();
+    state->m_autoResetEvent->Wait();
     for (;;) {
       if (state->closing) {
-        state->event->Set();
+        state->m_autoResetEvent->Set();
         return;
       }
       Ref<HttpThread> self;
@@ -93,13 +93,13 @@ void HttpThread::RunLoop(Weak<HttpDownload> manager) {
         task = owner->GetTask();
       }
       if (!task) {
-        if (state->stop) return;
+        if (state->m_Stop) return;
         break;
       }
-      state->event->Set();
+      state->m_autoResetEvent->Set();
       self->RunTask(task, buffer, bufferCache);
       self = nullptr;
-      if (state->stop) return;
+      if (state->m_Stop) return;
     }
   }
 }
@@ -148,7 +148,7 @@ void HttpThread::ReadBody(const Ref<Task>& task, HttpRequest& request, const Byt
   task->SetSize(request.GetBodySize());
   const int64_t size = task->GetSize();
   while (size > 0 && task->GetLength() < size) {
-    if (state_->stop) {
+    if (state_->m_Stop) {
       Fail(task, WEB_REQ_CODE::ThreadStop, CodeText(WEB_REQ_CODE::ThreadStop));
       return;
     }
@@ -177,15 +177,15 @@ HttpThreadA::HttpThreadA() = default;
 HttpThreadA::~HttpThreadA() { Shutdown(); }
 
 void HttpThreadA::Shutdown() {
-  state_->stop = true;
+  state_->m_Stop = true;
   state_->closing = true;
-  state_->event->Set();
+  state_->m_autoResetEvent->Set();
   if (!m_thread.IsCurrent()) m_thread.Join();
 }
 
 void HttpThreadA::Start(const Weak<HttpDownload>& manager) {
   HOOK(Start, manager);
-  state_->stop = false;
+  state_->m_Stop = false;
   if (m_thread.IsJoinable()) return;
   ++state_->running;
   m_thread = Thread([this, manager, state = state_] {
@@ -196,8 +196,8 @@ void HttpThreadA::Start(const Weak<HttpDownload>& manager) {
 
 void HttpThreadA::Stop() {
   HOOK(Stop);
-  state_->stop = true;
-  state_->event->Set();
+  state_->m_Stop = true;
+  state_->m_autoResetEvent->Set();
 }
 
 bool HttpThreadA::IsRunning() {
@@ -208,14 +208,14 @@ bool HttpThreadA::IsRunning() {
 void HttpThreadA::SetEvent() {
   HOOK(SetEvent);
   state_->filed = true;
-  state_->event->Set();
+  state_->m_autoResetEvent->Set();
 }
 
-void HttpThreadA::Wake() { state_->event->Set(); }
+void HttpThreadA::Wake() { state_->m_autoResetEvent->Set(); }
 
 bool HttpThreadA::IsStoped() {
   HOOK(IsStoped);
-  return state_->stop;
+  return state_->m_Stop;
 }
 
 void HttpThreadA::Run(const Weak<HttpDownload>& manager) {
@@ -240,9 +240,9 @@ void HttpThreadA::RunLoop(Weak<HttpDownload> manager) {
     slots[i]->AsyncHttpDownload(task);
     return true;
   };
-  while (!state->stop) {
-    state->event->Wait();
-    if (state->stop) break;
+  while (!state->m_Stop) {
+    state->m_autoResetEvent->Wait();
+    if (state->m_Stop) break;
     const Ref<HttpDownload> owner = manager.Lock();
     if (!owner) continue;
     // Slots whose task ended get the next waiting task.

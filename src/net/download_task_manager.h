@@ -57,8 +57,8 @@ class IHttpThread {
 namespace Detail {
 /// What a pool shares with its threads, which may outlive it by a moment.
 struct DownloadPoolState {
-  std::shared_ptr<WaitEvent> event = std::make_shared<WaitEvent>(ResetMode::Auto, true);
-  std::atomic<bool> stop{false};
+  std::shared_ptr<WaitEvent> m_autoResetEvent = std::make_shared<WaitEvent>(ResetMode::Auto, true);
+  std::atomic<bool> m_Stop{false};
   /// The pool is going away: threads end without taking more work.
   std::atomic<bool> closing{false};
   /// Work was filed since the dispatcher last looked (asynchronous mode).
