@@ -109,6 +109,9 @@ TEST_F(ParticlesTest, AHugeSimulationEndsAndTheRendererKeepsItsSettings) {
   Ref<ParticleSystem> system = Make("fx");
   system->Simulate(1e9f);  // cut short rather than hang
   EXPECT_LE(system->ParticleCount(), system->maxParticles);
+  system->rateOverTime = 1e30f;  // more than could ever be emitted: the room left is filled, no more
+  system->Simulate(0.1f);
+  EXPECT_EQ(system->ParticleCount(), system->maxParticles);
   Ref<ParticleSystemRenderer> renderer = system->Owner()->AddComponent<ParticleSystemRenderer>();
   renderer->sortingOrder = 3;
   Ref<SceneObject> copy = SceneObject::Copy(system->Owner());

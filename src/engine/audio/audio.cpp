@@ -306,7 +306,8 @@ void AudioSource::StartDevice() {
   StopDevice();
   if (!OpenDevice() || !clip || !clip->chunk_) return;
   const auto& bytes = static_cast<Pcm*>(clip->chunk_)->bytes;
-  size_t offset = std::min(bytes.size(), static_cast<size_t>(time_ * kFrequency) * kBytesPerFrame);
+  float start = std::clamp(time_, 0.0f, clip->Length());
+  size_t offset = std::min(bytes.size(), static_cast<size_t>(start * kFrequency) * kBytesPerFrame);
   if (offset >= bytes.size()) return;
   Mix_Chunk* chunk =
       Mix_QuickLoad_RAW(const_cast<Uint8*>(bytes.data() + offset), static_cast<Uint32>(bytes.size() - offset));

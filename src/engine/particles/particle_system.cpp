@@ -109,7 +109,7 @@ float ParticleSystem::Random() {
 }
 
 void ParticleSystem::Advance(float seconds) {
-  if (seconds <= 0.0f) return;
+  if (!(seconds > 0.0f)) return;  // NaN too
   for (Particle& particle : particles_) {
     particle.age += seconds;
     particle.position += particle.velocity * seconds;
@@ -129,10 +129,12 @@ void ParticleSystem::Advance(float seconds) {
       time_ = std::fmod(time_, duration);
     }
     pending_ += std::max(0.0f, rateOverTime) * std::max(0.0f, emitted);
-    while (pending_ >= 1.0f) {
-      pending_ -= 1.0f;
-      Emit();
-    }
+    if (std::isnan(pending_)) pending_ = 0.0f;  // an endless rate over no time
+    // Whole particles are emitted as far as room allows; what finds no room is dropped, so any rate ends.
+    float room = static_cast<float>(std::max(0, maxParticles - ParticleCount()));
+    float due = std::floor(std::min(pending_, room));
+    for (int count = static_cast<int>(due); count > 0; --count) Emit();
+    pending_ = pending_ >= room ? 0.0f : pending_ - due;
   }
   if (playing_ && !emitting_ && particles_.empty()) playing_ = false;
 }
