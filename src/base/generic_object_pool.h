@@ -22,6 +22,9 @@
 #include "core/callback.h"
 #include "core/log.h"
 #include "core/reflect.h"
+#include "engine/animation/animator.h"
+#include "engine/animation/clip_player.h"
+#include "engine/particles/particle_system.h"
 #include "engine/scene/engine_object.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/time.h"
@@ -123,18 +126,22 @@ class NO_HOOKS BasePool {
   std::unordered_map<TKey, int32_t> maxCountSet;
 };
 
-/// One instance of a template. Restarting the effects inside it (particle systems, animators, legacy animations)
-/// waits for the engine to have them; until then switching it on and off changes nothing.
+/// One instance of a template, with the particle systems, animators and clip players inside it that were active in
+/// the hierarchy when it was made; it restarts them when the instance is reused.
 class SceneObjectInfo : public Orrin::Object {
   ORRIN_CLASS(SceneObjectInfo, Orrin::Object);
 
  public:
   explicit SceneObjectInfo(Orrin::Ref<Engine::SceneObject> instance);
 
-  /// Restarts the instance's effects when on, clears them when off; activates nothing.
+  /// On: activates the effects' objects and plays them from their start (animators only where they are active in
+  /// the hierarchy). Off: clears the particles. Neither switches the instance itself.
   void SetActive(bool bActive);
 
   Orrin::Ref<Engine::SceneObject> sceneObject;
+  Orrin::List<Orrin::Ref<Engine::ParticleSystem>> particleSystemSet;
+  Orrin::List<Orrin::Ref<Engine::Animator>> animtors;
+  Orrin::List<Orrin::Ref<Engine::ClipPlayer>> animations;
 };
 
 /// The instances of one template, one free list per kind, parented under `rootTransform` while free.

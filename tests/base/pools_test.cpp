@@ -320,6 +320,34 @@ TEST_F(PoolTest, KindsArePooledOnlyWhenSwitchedOn) {
   EXPECT_FALSE(out[1]);
 }
 
+TEST_F(PoolTest, AReusedInstanceRestartsItsEffects) {
+  const auto root = New<SceneObject>("BattleObjectPool");
+  root->SetActive(false);
+  GenericObjectPool::TemplateObjPool pool(root);
+  pool.SetActive(PoolType::BuffFx, true);
+  const auto shape = New<SceneObject>("Buff");
+  const auto sparks = New<SceneObject>("Sparks");
+  sparks->SetParent(shape);
+  sparks->AddComponent<Engine::ParticleSystem>();
+  const auto hidden = New<SceneObject>("Hidden");
+  hidden->SetParent(shape);
+  hidden->SetActive(false);  // inactive when copied: recorded nowhere
+  hidden->AddComponent<Engine::ParticleSystem>();
+
+  const auto buff = pool.GetElement(shape, PoolType::BuffFx, shape, nullptr, false);
+  const auto particles = buff->Find("Sparks")->FindComponent<Engine::ParticleSystem>();
+  EXPECT_TRUE(particles->IsPaused());  // restarted at its first moment, for the caller to play
+  particles->Play();
+  Frames(10);
+  EXPECT_GT(particles->CurrentTime(), 0.5f);
+  pool.ReleaseElement(PoolType::BuffFx, buff);
+  EXPECT_EQ(particles->ParticleCount(), 0);  // cleared on release
+  EXPECT_EQ(pool.GetElement(shape, PoolType::BuffFx, shape, nullptr, false), buff);
+  EXPECT_EQ(particles->CurrentTime(), 0.0f);  // restarted from the beginning
+  EXPECT_TRUE(particles->IsPaused());
+  EXPECT_FALSE(buff->Find("Hidden")->IsActiveSelf());
+}
+
 TEST_F(PoolTest, AutoReleaseOnceADelayAfterTheFirstEnabling) {
   SceneObjectPool::Initialize();
   Ref<SceneObject> spark;
