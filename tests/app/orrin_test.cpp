@@ -118,9 +118,12 @@ TEST_F(OrrinProgram, ABadOptionOrAFolderThatIsNoPackageEndsWithOneLineAndTwo) {
 }
 
 TEST_F(OrrinProgram, RunsItsFramesHeadlessAndQuitsCleanly) {
-  const Ended run = Exec(Playing({"--step", "0.02", "--frames", "5", "--size", "640x360", "--set", "version=9"}));
+  const std::filesystem::path shot = folder_ / "shot.png";
+  const Ended run = Exec(Playing(
+      {"--step", "0.02", "--frames", "5", "--size", "640x360", "--set", "version=9", "--screenshot", shot.string()}));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(std::filesystem::is_directory(data_)) << "the data folder is made when missing";
+  EXPECT_EQ(Slurp(shot).substr(0, 4), "\x89PNG") << "the last frame, as a picture";
 }
 
 TEST_F(OrrinProgram, SigintAndSigtermEndItCleanly) {

@@ -5,7 +5,8 @@
 //
 // Opens a window (or none, with --headless, through SDL's off-screen driver), loads the package's settings,
 // resources and first scene, and runs frames until the window closes, the application quits, SIGINT or SIGTERM
-// arrives, or --frames have run. The mouse acts as a touch too, Escape as the device's back key, and the window's
+// arrives, or --frames have run. Frames are drawn off screen and shown in the window; --screenshot writes the last
+// one. The mouse acts as a touch too, Escape as the device's back key, and the window's
 // focus and minimising reach the components as focus and pause. Exit 0 on a clean quit, 2 with one line for a bad
 // option or a folder that is no package.
 
@@ -35,6 +36,7 @@
 #include "engine/device/settings.h"
 #include "engine/input/input.h"
 #include "engine/java/desktop_java.h"
+#include "engine/render/graphics.h"
 #include "engine/scene/runtime.h"
 #include "engine/scene/time.h"
 #include "engine/web/transfer.h"
@@ -48,6 +50,7 @@ namespace {
 using namespace Orrin;
 
 constexpr int kExitClean = 0;
+constexpr int kExitFailed = 1;
 constexpr int kExitBadOption = 2;
 constexpr int kDefaultWidth = 1280;
 constexpr int kDefaultHeight = 720;
@@ -97,7 +100,6 @@ Options ParseOptions(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     BadOption(error.what());
   }
-  if (options.screenshot) BadOption("--screenshot needs drawing, which this build does not have yet");
   return options;
 }
 
@@ -183,6 +185,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orrin: %s\n", window.Error().c_str());
     return kExitBadOption;
   }
+  // Frames are drawn off screen and shown in the window; without drawing the game still runs, only unseen.
+  if (!Engine::Graphics::Start(width, height)) {
+    if (options.screenshot) BadOption("--screenshot: drawing cannot start here");
+    LogWarning("drawing cannot start here; the game runs without pictures");
+  }
   StartServices();
 
   Pacer pacer(options.step);
@@ -190,12 +197,18 @@ int main(int argc, char** argv) {
     window.PumpEvents();
     if (window.CloseAsked() || stopAsked.load()) break;
     Engine::Runtime::RunFrame();
+    window.Present();
     if (Engine::Runtime::IsQuitting()) break;
     if (options.frames && frame + 1 >= *options.frames) break;
     pacer.Wait();
   }
+  int exitCode = kExitClean;
+  if (options.screenshot && !Engine::Graphics::SaveScreenshot(*options.screenshot)) {
+    std::fprintf(stderr, "orrin: the screenshot could not be written to %s\n", options.screenshot->c_str());
+    exitCode = kExitFailed;
+  }
   if (!Engine::Runtime::IsQuitting()) Engine::Runtime::Quit();
   Engine::Preferences::Save();
   window.Close();
-  return kExitClean;
+  return exitCode;
 }

@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include "core/log.h"
+#include "engine/assets/asset.h"
 #include "engine/device/device.h"
 #include "engine/input/input.h"
+#include "engine/render/graphics.h"
 #include "engine/scene/runtime.h"
 
 namespace Orrin::App {
@@ -92,7 +94,11 @@ bool Window::Open(const std::string& title, int width, int height, bool headless
   float dpi = 0;
   SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window), &dpi, nullptr, nullptr);
   Input::SetScreen(width, height, dpi);
-  if (!headless) Engine::Device::SetDesktopServices(std::make_shared<SdlDesktop>());
+  if (!headless) {
+    Engine::Device::SetDesktopServices(std::make_shared<SdlDesktop>());
+    renderer_ = SDL_CreateRenderer(window, -1, 0);
+    if (!renderer_) LogWarning(std::string("the window cannot show frames: ") + SDL_GetError());
+  }
   return true;
 }
 
@@ -161,14 +167,42 @@ void Window::OnWindowEvent(const void* data) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       height_ = event.data2;
       Input::SetScreen(event.data1, event.data2, Input::ScreenDpi());
+      if (Engine::Graphics::IsStarted()) Engine::Graphics::Start(event.data1, event.data2);
       break;
     case SDL_WINDOWEVENT_CLOSE: closeAsked_ = true; break;
     default: break;
   }
 }
 
+void Window::Present() {
+  if (!renderer_ || !Engine::Graphics::IsStarted()) return;
+  auto* renderer = static_cast<SDL_Renderer*>(renderer_);
+  const Ref<Engine::Texture> frame = Engine::Graphics::ReadScreen();
+  if (!frame || frame->Width() <= 0 || frame->Height() <= 0) return;
+  if (!picture_ || pictureWidth_ != frame->Width() || pictureHeight_ != frame->Height()) {
+    if (picture_) SDL_DestroyTexture(static_cast<SDL_Texture*>(picture_));
+    // Bytes R, G, B, A in memory are this format's order on every byte order.
+    picture_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, frame->Width(),
+                                 frame->Height());
+    pictureWidth_ = frame->Width();
+    pictureHeight_ = frame->Height();
+    if (!picture_) return;
+  }
+  const Bytes pixels = frame->Pixels();
+  if (pixels.Size() < static_cast<size_t>(pictureWidth_) * static_cast<size_t>(pictureHeight_) * 4) return;
+  auto* picture = static_cast<SDL_Texture*>(picture_);
+  SDL_UpdateTexture(picture, nullptr, pixels.Data(), pictureWidth_ * 4);
+  SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, picture, nullptr, nullptr);
+  SDL_RenderPresent(renderer);
+}
+
 void Window::Close() {
   if (!window_) return;
+  if (picture_) SDL_DestroyTexture(static_cast<SDL_Texture*>(picture_));
+  if (renderer_) SDL_DestroyRenderer(static_cast<SDL_Renderer*>(renderer_));
+  picture_ = nullptr;
+  renderer_ = nullptr;
   Engine::Device::SetDesktopServices(nullptr);
   SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
   window_ = nullptr;

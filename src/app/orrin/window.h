@@ -1,6 +1,7 @@
 #pragma once
 // The program's window and what it feeds the engine: the screen's size, the mouse (also as a touch), the keys
-// (Escape is the back key), touches, focus and pause, and the desktop's clipboard and URL opener.
+// (Escape is the back key), touches, focus and pause, the desktop's clipboard and URL opener; and it shows the
+// frames that drawing made off screen.
 
 #include <string>
 
@@ -19,6 +20,8 @@ class Window {
   const std::string& Error() const { return error_; }
   /// Hands the events that came since the last call to the engine.
   void PumpEvents();
+  /// Shows the frame last drawn, when there is a visible window and drawing runs.
+  void Present();
   /// True once the window was asked to close.
   bool CloseAsked() const { return closeAsked_; }
   void Close();
@@ -27,6 +30,10 @@ class Window {
   void OnWindowEvent(const void* event);
 
   void* window_ = nullptr;
+  void* renderer_ = nullptr;  // only for a visible window
+  void* picture_ = nullptr;   // the streamed frame
+  int pictureWidth_ = 0;
+  int pictureHeight_ = 0;
   std::string error_;
   bool closeAsked_ = false;
   bool paused_ = false;
