@@ -35,6 +35,20 @@ inline bool IsAlive(const Ref<IEntity>& entity) { return entity && entity->GetEn
 
 inline uint32_t SidOf(const Ref<IEntity>& entity) { return entity ? entity->GetSID() : 0; }
 
+/// Subscribes `sink` to the event of that source through the field's dispatcher, or unsubscribes it; nothing
+/// without a field or dispatcher.
+inline void SubscribeSink(const Ref<IBattleField>& field, const Ref<IEventExecuteSink>& sink,
+                          BattleEventType nEventType, EnEventSourceType enSourceType, uint32_t uiSid,
+                          bool bSubscribeFlag) {
+  Ref<IEventDispatcher> dispatcher = field ? field->GetEventDispatcher() : nullptr;
+  if (!dispatcher) return;
+  if (bSubscribeFlag) {
+    dispatcher->Subscribe(sink, static_cast<int32_t>(nEventType), enSourceType, uiSid);
+  } else {
+    dispatcher->UnSubscribe(sink, static_cast<int32_t>(nEventType), enSourceType, uiSid);
+  }
+}
+
 /// The entity's part of that id as its interface, or null.
 template <class Part>
 Ref<Part> PartOf(const Ref<IEntity>& entity, EntityPartID id) {

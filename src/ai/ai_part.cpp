@@ -202,15 +202,8 @@ void CAIPart::CustomParamHandler_RegisterCounter(const std::string& strParam, in
 
 void CAIPart::SubscribeEvent(BattleEventType nEventType, EnEventSourceType enSourceType, uint32_t uiSid,
                              bool bSubscribeFlag) {
-  Ref<IBattleField> field = FieldOf(m_oMaster.Lock());
-  Ref<IEventDispatcher> dispatcher = field ? field->GetEventDispatcher() : nullptr;
-  if (!dispatcher) return;
-  Ref<IEventExecuteSink> sink(this);
-  if (bSubscribeFlag) {
-    dispatcher->Subscribe(sink, static_cast<int32_t>(nEventType), enSourceType, uiSid);
-  } else {
-    dispatcher->UnSubscribe(sink, static_cast<int32_t>(nEventType), enSourceType, uiSid);
-  }
+  SubscribeSink(FieldOf(m_oMaster.Lock()), Ref<IEventExecuteSink>(this), nEventType, enSourceType, uiSid,
+                bSubscribeFlag);
 }
 
 }  // namespace AIService

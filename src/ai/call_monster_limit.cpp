@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "ai/ai_common.h"
+
 namespace AIService {
 
 using namespace BattleInterface;
@@ -45,15 +47,8 @@ void CCallMonsterLimit::OnExecute(EnEventSourceType enSrcType, uint32_t uiSrcSid
 
 void CCallMonsterLimit::SubscribeEvent(BattleEventType nEventType, EnEventSourceType enSourceType, uint32_t uiSid,
                                        bool bSubscribeFlag) {
-  Ref<IBattleField> field = m_oBattleField.Lock();
-  Ref<IEventDispatcher> dispatcher = field ? field->GetEventDispatcher() : nullptr;
-  if (!dispatcher) return;
-  Ref<IEventExecuteSink> sink(this);
-  if (bSubscribeFlag) {
-    dispatcher->Subscribe(sink, static_cast<int32_t>(nEventType), enSourceType, uiSid);
-  } else {
-    dispatcher->UnSubscribe(sink, static_cast<int32_t>(nEventType), enSourceType, uiSid);
-  }
+  Detail::SubscribeSink(m_oBattleField.Lock(), Ref<IEventExecuteSink>(this), nEventType, enSourceType, uiSid,
+                        bSubscribeFlag);
 }
 
 }  // namespace AIService
