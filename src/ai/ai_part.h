@@ -39,19 +39,19 @@ class CAIPart : public Orrin::Object,
   int32_t GetCallMonsterNum(uint32_t uiCallOwnerSid) override;
 
   /// The part id.
-  int32_t GetID() const { return BattleInterface::AI_PART; }
+  virtual int32_t GetID() const { return BattleInterface::AI_PART; }
   /// Takes the entity and loads its monster row's tree. True without a tree too: the entity then has no AI.
   /// False, logged, without a monster row or when the tree does not load.
-  bool Create(const Ref<IEntity>& pMaster);
+  virtual bool Create(const Ref<IEntity>& pMaster);
   /// The per-frame step: one step of the tree once the entity is alive and past its wait after creation.
-  void OnUpdate();
+  virtual void OnUpdate();
   /// Destroys the agent and forgets everything. The part is not used again.
-  void Destroy();
+  virtual void Destroy();
   /// Stops and clears the agent but keeps it; the part runs again after a new Create.
-  void Restore();
-  void ForceSwitchTarget(const Ref<IEntity>& oTarget);
+  virtual void Restore();
+  virtual void ForceSwitchTarget(const Ref<IEntity>& oTarget);
   /// The host reports each monster the entity summoned.
-  void AddCallMonster(uint32_t uiCallOwnerSid, uint32_t uiMonsterSid, int32_t nNum);
+  virtual void AddCallMonster(uint32_t uiCallOwnerSid, uint32_t uiMonsterSid, int32_t nNum);
   /// Damage becomes "Event_Hurt"; a death "Event_MasterDie" when it is the summoner's, else "Event_Die" with the
   /// murderer.
   void OnExecute(BattleInterface::EnEventSourceType enSrcType, uint32_t uiSrcSid,
