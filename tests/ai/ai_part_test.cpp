@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/log.h"
 #include "test_field.h"
 
 namespace AiTest {
@@ -73,6 +74,31 @@ TEST_F(AIPartTest, CreateFailsWithoutTreeOrRowAndSaysWho) {
 
   field->AddMonster(9, "");  // no tree: no AI, and no failure
   EXPECT_TRUE(field->service->CreateAIPart(rowless)->Create(field->Spawn({.monster = 9})));
+}
+
+// File trouble goes to the system log rather than the field's.
+TEST_F(AIPartTest, FileTroubleIsLoggedWithTheFileItConcerns) {
+  std::vector<std::string> errors;
+  Orrin::LogListener listener = [&](const std::string& message, const std::string&, Orrin::LogType type) {
+    if (type == Orrin::LogType::Error) errors.push_back(message);
+  };
+  Orrin::AddLogListener(listener);
+  field->AddTree("y", kStepTree);
+  field->AddMonster(10, "y");
+  field->noFiles = true;
+  field->Spawn({.monster = 10});
+  auto blind = New<TestField>();
+  blind->noFiles = true;
+  blind->Open();
+  auto bare = New<TestField>();
+  bare->files.clear();
+  bare->Open();
+  Orrin::RemoveLogListener(listener);
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        "tree format: fileManager == null!  fullPath=Data/AI/y.tree",
+                        "meta file: fileManager == null  metaFile=Data/AI/BattleAI  ext=.meta",
+                        "meta file: fileManager.FileOpen FAIL!  metaFile=Data/AI/BattleAI  ext=.meta",
+                    }));
 }
 
 TEST_F(AIPartTest, NoAgentBeforeCreateOrAfterClose) {
