@@ -297,7 +297,7 @@ Report PackContent(const std::string& source, const std::string& out) {
     Json options = Json::Parse(ReadAllText(marker));
     bundle.packaged = options["packaged"].AsBool(true);
     if (const Json* variant = options.Find("variant")) bundle.name += "." + variant->AsString();
-    if (bundle.name == kPlatform) Fail(marker, std::string("\"") + kPlatform + "\" is the manifest's bundle");
+    if (bundle.name == kPlatform) Fail(marker, Format("\"{0}\" is the manifest's bundle", kPlatform));
     std::set<std::string> dependencies;
     bundle.plain = Engine::WriteBundle(bundle.name, ReadEntries(folder, dependencies, true));
     dependencies.erase(bundle.name);
