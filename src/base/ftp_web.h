@@ -13,6 +13,10 @@
 #include "core/list.h"
 #include "core/reflect.h"
 
+namespace Engine {
+class FtpClient;
+}
+
 namespace FtpTest1 {
 
 /// Where the client's failures go; it keeps nothing.
@@ -64,8 +68,8 @@ class REACH_NONE NO_HOOKS FtpWeb : public Orrin::Object {
 
  private:
   void RebuildUri();
-  /// The remote path of `name` from the login folder, for commands sent on their own.
-  std::string RemotePathOf(const std::string& name) const;
+  /// A client for one request under the credentials.
+  NO_HOOK Engine::FtpClient Client() const;
 };
 
 }  // namespace FtpTest1

@@ -1,6 +1,5 @@
 #include "base/log_debug.h"
 
-#include <curl/curl.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -17,6 +16,8 @@
 #include "core/text.h"
 #include "engine/scene/dispatcher.h"
 #include "engine/scene/runtime.h"
+#include "engine/web/ftp_client.h"
+#include "engine/web/web_request.h"
 
 namespace Orrin::Base {
 
@@ -101,72 +102,6 @@ void GunzipFile(const std::string& from, const std::string& to) {
 }
 
 std::string Describe(const std::exception& error) { return Format("{0}\n{1}\n", error.what(), "LogDebug"); }
-
-/// curl's global set-up, once for the process.
-void StartCurl() {
-  static const bool started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  if (!started) throw IoError("cannot start the transfer library");
-}
-
-using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
-
-CurlHandle NewCurl() {
-  StartCurl();
-  CurlHandle curl(curl_easy_init(), &curl_easy_cleanup);
-  if (!curl) throw IoError("cannot make a transfer");
-  return curl;
-}
-
-size_t CollectText(char* data, size_t size, size_t count, void* target) {
-  static_cast<std::string*>(target)->append(data, size * count);
-  return size * count;
-}
-
-struct UploadSource {
-  const std::vector<uint8_t>* bytes;
-  size_t position = 0;
-};
-
-size_t ReadUpload(char* buffer, size_t size, size_t count, void* source) {
-  auto* upload = static_cast<UploadSource*>(source);
-  const size_t left = upload->bytes->size() - upload->position;
-  const size_t chunk = std::min(left, size * count);
-  std::copy_n(upload->bytes->data() + upload->position, chunk, buffer);
-  upload->position += chunk;
-  return chunk;
-}
-
-/// The form post of an upload; runs on a pool thread.
-Ref<LogDebug::FinishedRequest> PostForm(const std::string& uri, const std::string& fileName, const Bytes& data,
-                                        const std::string& fieldName) {
-  auto finished = New<LogDebug::FinishedRequest>();
-  try {
-    CurlHandle curl = NewCurl();
-    std::unique_ptr<curl_mime, decltype(&curl_mime_free)> form(curl_mime_init(curl.get()), &curl_mime_free);
-    curl_mimepart* part = curl_mime_addpart(form.get());
-    curl_mime_name(part, fieldName.c_str());
-    curl_mime_filename(part, fileName.c_str());
-    curl_mime_data(part, reinterpret_cast<const char*>(data.Data()), data.Size());
-    curl_mime_type(part, "application/octet-stream");
-    curl_easy_setopt(curl.get(), CURLOPT_URL, uri.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_MIMEPOST, form.get());
-    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, static_cast<long>(LogDebug::kUploadTimeoutSeconds));
-    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &CollectText);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &finished->text);
-    const CURLcode result = curl_easy_perform(curl.get());
-    if (result != CURLE_OK) {
-      finished->error = curl_easy_strerror(result);
-    } else {
-      long code = 0;
-      curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &code);
-      finished->responseCode = code;
-    }
-  } catch (const std::exception& error) {
-    finished->error = error.what();
-  }
-  return finished;
-}
 
 }  // namespace
 
@@ -540,35 +475,41 @@ void LogDebug::SendFileToFtp(const std::string& filePath, const std::string& url
                              const std::string& ftpPassworld) {
   HOOK(SendFileToFtp, filePath, url, ftpUserName, ftpPassworld);
   const std::vector<uint8_t> bytes = ReadWhole(filePath);
-  CurlHandle curl = NewCurl();
-  UploadSource source{&bytes};
-  curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_USERNAME, ftpUserName.c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_PASSWORD, ftpPassworld.c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_READFUNCTION, &ReadUpload);
-  curl_easy_setopt(curl.get(), CURLOPT_READDATA, &source);
-  curl_easy_setopt(curl.get(), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
-  curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-  const CURLcode result = curl_easy_perform(curl.get());
-  if (result != CURLE_OK) throw IoError(Format("cannot upload \"{0}\": {1}", filePath, curl_easy_strerror(result)));
+  Engine::FtpClient(ftpUserName, ftpPassworld).Upload(url, bytes);
 }
 
 void LogDebug::EngineWebReqPostBytes(const std::string& uri, const std::string& fileName, const Bytes& data,
-                                     int32_t size, Callback<void(Ref<FinishedRequest>)> callback) {
+                                     int32_t size, Callback<void(Ref<Engine::WebRequest>)> callback) {
   HOOK_STATIC(EngineWebReqPostBytes, uri, fileName, data, size, callback);
   EngineWebReqPostBytesWithFiled(uri, fileName, data, size, std::move(callback), "file");
 }
 
+namespace {
+
+/// Looks at the request once per frame and hands it to the callback once it has finished.
+void AwaitUpload(Ref<Engine::WebRequest> request, Callback<void(Ref<Engine::WebRequest>)> callback) {
+  Engine::Dispatcher::Post([request = std::move(request), callback = std::move(callback)]() mutable {
+    if (!request->IsDone()) {
+      AwaitUpload(std::move(request), std::move(callback));
+    } else if (callback) {
+      callback(request);
+    }
+  });
+}
+
+}  // namespace
+
 void LogDebug::EngineWebReqPostBytesWithFiled(const std::string& uri, const std::string& fileName, const Bytes& data,
-                                              int32_t size, Callback<void(Ref<FinishedRequest>)> callback,
+                                              int32_t size, Callback<void(Ref<Engine::WebRequest>)> callback,
                                               const std::string& filedName) {
   HOOK_STATIC(EngineWebReqPostBytesWithFiled, uri, fileName, data, size, callback, filedName);
   // The whole array goes out, whatever `size` says; the copy keeps it as it was when the upload was asked for.
-  Engine::WorkPool::Run([uri, fileName, data = data.Clone(), callback, filedName] {
-    Ref<FinishedRequest> finished = PostForm(uri, fileName, data, filedName);
-    if (callback) Engine::Dispatcher::Post([callback, finished] { callback(finished); });
-  });
+  List<Ref<Engine::FormSection>> form{
+      New<Engine::FormSection>(filedName, data.Clone(), "application/octet-stream", fileName)};
+  Ref<Engine::WebRequest> request = Engine::WebRequest::PostMultipart(uri, form);
+  request->SetTimeout(kUploadTimeoutSeconds);
+  request->Send();
+  AwaitUpload(std::move(request), std::move(callback));
 }
 
 namespace {

@@ -32,6 +32,10 @@
 #include "core/sync.h"
 #include "core/thread.h"
 
+namespace Engine {
+class WebRequest;
+}
+
 namespace Orrin::Base {
 
 /// How a file is opened: kept for the callers' sake; every open here reads.
@@ -76,18 +80,6 @@ class LogDebug : public Object {
     std::string errorDes;
     bool shouldCompressZip = true;
     Callback<void(Ref<FileInfo>)> callback;
-  };
-
-  /// What an HTTP upload came back with, handed to its callback on the main thread.
-  class FinishedRequest : public Object {
-    ORRIN_CLASS(FinishedRequest, Object);
-
-   public:
-    /// The HTTP status, 0 when no answer came.
-    int64_t responseCode = 0;
-    /// The transfer's failure, empty when it got an answer.
-    std::string error;
-    std::string text;
   };
 
   /// The logger, made on first use and again after `Destroy`.
@@ -154,11 +146,12 @@ class LogDebug : public Object {
                      const std::string& ftpPassworld);
   /// `EngineWebReqPostBytesWithFiled` with the field "file".
   static void EngineWebReqPostBytes(const std::string& uri, const std::string& fileName, const Bytes& data,
-                                    int32_t size, Callback<void(Ref<FinishedRequest>)> callback);
-  /// POSTs `data` whole as the file `fileName` of the form field `filedName`, in the background; the callback, if
-  /// any, gets the finished request on the main thread.
+                                    int32_t size, Callback<void(Ref<Engine::WebRequest>)> callback);
+  /// POSTs `data` whole as the file `fileName` of the form field `filedName` through the engine's web request, with
+  /// a time-out of 10 s and the standard certificate checks; the request is looked at once per frame, and the
+  /// callback, if any, gets it on the main thread once it has finished.
   static void EngineWebReqPostBytesWithFiled(const std::string& uri, const std::string& fileName, const Bytes& data,
-                                             int32_t size, Callback<void(Ref<FinishedRequest>)> callback,
+                                             int32_t size, Callback<void(Ref<Engine::WebRequest>)> callback,
                                              const std::string& filedName);
 
   /// "tag local-time :message" at the error level; without a tag the line begins "LogDebug".

@@ -16,6 +16,7 @@
 #include "core/sync.h"
 #include "engine/device/application.h"
 #include "engine/scene/runtime.h"
+#include "engine/web/web_request.h"
 #include "support/peers.h"
 
 namespace Orrin::Base {
@@ -274,12 +275,12 @@ TEST_F(LogDebugTest, UploadsReachTheirServersUnchanged) {
       logger->SendFileToFtp(file, "ftp://127.0.0.1:" + std::to_string(ftp.Port()) + "/x.log", "tester", "wrong"),
       IoError);
 
-  Ref<LogDebug::FinishedRequest> finished;
+  Ref<Engine::WebRequest> finished;
   LogDebug::EngineWebReqPostBytes("http://127.0.0.1:" + std::to_string(http.Port()) + "/upload", "up.log",
                                   Bytes::FromString(content), 1,
-                                  [&](Ref<LogDebug::FinishedRequest> request) { finished = request; });
+                                  [&](Ref<Engine::WebRequest> request) { finished = request; });
   FramesUntil([&] { return static_cast<bool>(finished); });
-  EXPECT_EQ(finished->responseCode, 200) << finished->error;
+  EXPECT_EQ(finished->ResponseCode(), 200) << finished->Error();
   EXPECT_EQ(ReadAllBytes((httpRoot / "file-up.log").string()).ToString(), content);  // the whole array, not `size`
 }
 
