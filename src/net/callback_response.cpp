@@ -61,6 +61,7 @@ void CCallbackResponse::MatchBuffer() {
 }
 
 void CCallbackResponse::Store(const Bytes& chunk, uint32_t length, int64_t at) {
+  if (refused_) throw RangeError("the body is too long to keep in memory");
   if (length > chunk.Size()) throw ArgumentError(Format("{0} bytes from a chunk of {1}", length, chunk.Size()));
   if (growing_) {
     // No length was announced: the body is whatever arrives.
@@ -86,6 +87,12 @@ void CCallbackResponse::ReceiveDownloadLength(int64_t length, const std::string&
   }
   growing_ = false;
   m_totalByteLength = length;
+  if (length > kMaxBufferedLength) {
+    // Such a body cannot be held; the request fails, not the process.
+    refused_ = true;
+    OnError(0, Format("a body of {0} bytes is too long to keep in memory", length), url);
+    return;
+  }
   MatchBuffer();
 }
 

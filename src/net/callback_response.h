@@ -31,6 +31,9 @@ class CCallbackResponse : public Object, public HTTP_Response_Handler {
   /// points it at its bundle manager's tracker; nothing is sent while it is empty.
   static inline Callback<void(const std::string& ev, const Map<std::string, Any>& dic, int32_t jsonModule)> trackEvent;
 
+  /// The longest body kept in memory.
+  static constexpr int64_t kMaxBufferedLength = INT32_MAX;
+
   CCallbackResponse();
   ~CCallbackResponse() override;
 
@@ -86,6 +89,8 @@ class CCallbackResponse : public Object, public HTTP_Response_Handler {
   std::string _error;
   /// No length was announced, so the buffer grows with the body.
   HOST_ONLY bool growing_ = false;
+  /// The announced length is past what a buffer may hold.
+  HOST_ONLY bool refused_ = false;
 };
 
 }  // namespace Orrin::Base

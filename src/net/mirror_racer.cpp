@@ -59,7 +59,10 @@ bool BraskHttp::CheckFinish() {
 void BraskHttp::Send(const Ref<CCallbackResponse>& pHandler) {
   HOOK(Send, pHandler);
   try {
-    CHttp::GetInstance()->Request(pHandler->cMethod, pHandler->url, pHandler, timeout);
+    // An attempt that could not even start is dropped: retrying it would fail the same way for ever.
+    const Ref<CHttp> http = CHttp::GetInstance();
+    const bool started = http->Request(pHandler->cMethod, pHandler->url, pHandler, timeout);
+    if (!started) pHandler->callback = nullptr;
   } catch (const std::exception& failure) {
     // One bad url costs its own attempt, never the others.
     LogError("BraskHttp: " + pHandler->url + ": " + Orrin::Base::Detail::DescribeFailure(failure));

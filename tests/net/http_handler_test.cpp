@@ -51,6 +51,11 @@ TEST(CallbackResponse, BuffersWhatWasAnnouncedOrWhateverArrives) {
     EXPECT_TRUE(open->Geterror().empty());
   }
 
+  auto huge = New<CCallbackResponse>();
+  huge->ReceiveDownloadLength(int64_t{1} << 40, "", "u");
+  EXPECT_TRUE(huge->Geterror().starts_with("0|"));
+  EXPECT_THROW(huge->OnDataStream(Bytes::FromString("ab"), 2, 0, "u"), RangeError);
+
   auto empty = New<CCallbackResponse>();
   empty->ReceiveDownloadLength(0, "", "u");
   EXPECT_EQ(empty->Gettext(), "");
