@@ -43,8 +43,9 @@ bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
 
 bool ContainsIgnoreCase(std::string_view text, std::string_view part) { return Contains(ToLower(text), part); }
 
-/// Steps 7 to 11 of both forms, and the length, which nothing can be delivered without. Sets `skip` for an answer
-/// of 200 to a range that does not start at 0.
+/// What both forms refuse once the head is in: a status other than 200 and 206, compression, chunks, a redirect and
+/// a missing length, which nothing can be delivered without. Sets `skip` for an answer of 200 to a range that does
+/// not start at 0.
 WEB_REQ_CODE JudgeHead(HttpHeader& head, Task& task, int64_t& skip) {
   skip = 0;
   if (head.ResponseStatusCode != kStatusOk && head.ResponseStatusCode != kStatusPartial) return WEB_REQ_CODE::HttpError;
