@@ -7,7 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,18 +112,35 @@ class PeerProcess {
     int pipeEnds[2] = {-1, -1};
     if (captureOutput && ::pipe2(pipeEnds, O_CLOEXEC) != 0) FailErrno("pipe");
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (captureOutput) posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-
     std::vector<char*> arguments;
     for (const std::string& argument : command) arguments.push_back(const_cast<char*>(argument.c_str()));
     arguments.push_back(nullptr);
-    int error = ::posix_spawn(&pid_, arguments[0], &actions, nullptr, arguments.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // The child reports a failed exec through this pipe, which closes by itself when the exec succeeds.
+    int execReport[2];
+    if (::pipe2(execReport, O_CLOEXEC) != 0) FailErrno("pipe");
+    pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ < 0) FailErrno("fork");
+    if (pid_ == 0) {
+      // The peer dies with the test, so a test that aborts leaves no server behind holding CTest's output pipe.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != parent) ::_exit(127);
+      int input = ::open("/dev/null", O_RDONLY);
+      if (input >= 0) ::dup2(input, STDIN_FILENO);
+      if (captureOutput) ::dup2(pipeEnds[1], STDOUT_FILENO);
+      ::execve(arguments[0], arguments.data(), environ);
+      int error = errno;
+      [[maybe_unused]] ssize_t written = ::write(execReport[1], &error, sizeof error);
+      ::_exit(127);
+    }
+    ::close(execReport[1]);
     if (captureOutput) ::close(pipeEnds[1]);
-    if (error != 0) {
+    int error = 0;
+    ssize_t got = ::read(execReport[0], &error, sizeof error);
+    ::close(execReport[0]);
+    if (got == sizeof error) {
+      ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
       if (captureOutput) ::close(pipeEnds[0]);
       errno = error;
       FailErrno("starting " + command[0]);
