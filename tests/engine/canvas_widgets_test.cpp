@@ -247,5 +247,40 @@ TEST_F(CanvasWidgets, TweensEndOnTheirTargetAndTheLaterOneWins) {
   EXPECT_EQ(transform->LocalPosition().y, start.y + 20);
 }
 
+TEST_F(CanvasWidgets, OffsetsCornersAndCameraCanvases) {
+  Frames(1);  // the canvas takes the screen's size
+  auto panel = Child("panel", root, {20, 10, 60, 40});
+  auto rect = Cast<RectTransform>(panel->GetTransform());
+  EXPECT_EQ(RectUtility::OffsetMin(rect), Vector2(20, 10));
+  EXPECT_EQ(RectUtility::OffsetMax(rect), Vector2(80, 50));
+  rect->SetAnchorMax({1, 1});  // stretched: the offsets now count from the far anchors
+  RectUtility::SetOffsets(rect, {10, 10}, {-10, -10});
+  EXPECT_EQ(rect->GetRect().Size(), Vector2(180, 80));
+  EXPECT_EQ(RectUtility::OffsetMin(rect), Vector2(10, 10));
+  EXPECT_EQ(RectUtility::OffsetMax(rect), Vector2(-10, -10));
+  List<Vector3> corners = RectUtility::WorldCorners(rect);
+  EXPECT_EQ(corners[0], Vector3(10, 10, 0));  // the overlay canvas's world space is screen pixels
+  EXPECT_EQ(corners[2], Vector3(190, 90, 0));
+
+  // A camera canvas fills its camera's view, so screen points still land where the rectangles show.
+  auto eye = New<SceneObject>("eye");
+  eye->GetTransform()->SetPosition({0, 0, -10});
+  auto camera = eye->AddComponent<Camera>();
+  canvas->renderMode = CanvasMode::Camera;
+  canvas->worldCamera = camera;
+  canvas->planeDistance = 5;
+  Frames(1);
+  EXPECT_EQ(canvas->EventCamera(), camera);
+  Vector2 local;
+  ASSERT_TRUE(RectUtility::ScreenPointToLocal(rect, {100, 50}, camera, local));
+  EXPECT_NEAR(local.x, 0, 1e-3f);
+  EXPECT_NEAR(local.y, 0, 1e-3f);
+  rect->Owner()->AddComponent<Image>();
+  rect->Owner()->AddComponent<PointerRecorder>();
+  Tap({15, 15});
+  Tap({5, 5});
+  EXPECT_EQ(Only(log, "click"), Log{"panel.click"});
+}
+
 }  // namespace
 }  // namespace Engine::Testing

@@ -9,6 +9,7 @@
 #include "engine/canvas/mask.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
+#include "engine/render/draw_order.h"
 #include "engine/render/material.h"
 #include "engine/scene/runtime.h"
 #include "engine/scene/scene_object.h"
@@ -117,11 +118,16 @@ List<Ref<Graphic>> Canvas::Graphics() const {
   return graphics;
 }
 
+void Canvas::SortingCanvasesInto(std::vector<Canvas*>& out) {
+  out.clear();
+  for (Canvas* canvas : Enabled())
+    if (canvas->IsSortingCanvas()) out.push_back(canvas);
+  InsertionSort(out, Comes);
+}
+
 List<Ref<Canvas>> Canvas::AllSortingCanvases() {
   std::vector<Canvas*> sorting;
-  for (Canvas* canvas : Enabled())
-    if (canvas->IsSortingCanvas()) sorting.push_back(canvas);
-  std::stable_sort(sorting.begin(), sorting.end(), Comes);
+  SortingCanvasesInto(sorting);
   List<Ref<Canvas>> canvases;
   for (Canvas* canvas : sorting) canvases.Add(Ref<Canvas>(canvas));
   return canvases;
@@ -213,7 +219,10 @@ void Canvas::BuildBatches() {
 }
 
 void Canvas::ForceUpdate() {
-  std::vector<Canvas*> canvases = Enabled();
+  // A copy, since building a mesh may enable or disable canvases; kept between updates so that a steady frame
+  // allocates nothing.
+  static std::vector<Canvas*> canvases;
+  canvases = Enabled();
   for (Canvas* canvas : canvases) canvas->FitToScreen();
   Layout::RunPending();
   for (Canvas* canvas : canvases) {

@@ -13,6 +13,7 @@
 
 #include "core/list.h"
 #include "engine/math/rect.h"
+#include "engine/render/camera.h"
 #include "engine/scene/component.h"
 #include "engine/scene/transform.h"
 
@@ -89,6 +90,8 @@ class Canvas : public Component {
   /// The enabled canvases that sort on their own, in drawing order.
   static List<Ref<Canvas>> AllSortingCanvases();
   HOST_ONLY static const std::vector<Canvas*>& EnabledCanvases();
+  /// Fills `out` with the sorting canvases in drawing order, reusing its storage.
+  HOST_ONLY static void SortingCanvasesInto(std::vector<Canvas*>& out);
   /// Meshes rebuilt by canvas updates since start-up; a frame in which nothing changed adds none.
   HOST_ONLY static int64_t MeshRebuilds();
 

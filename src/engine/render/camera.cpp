@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/input/input.h"
+#include "engine/render/draw_order.h"
 #include "engine/render/graphics.h"
 #include "engine/render/render_texture.h"
 #include "engine/scene/scene_object.h"
@@ -47,11 +48,16 @@ Ref<Camera> Camera::Main() {
   return nullptr;
 }
 
-List<Ref<Camera>> Camera::AllCameras() {
-  std::vector<Camera*> sorted = Enabled();
-  std::stable_sort(sorted.begin(), sorted.end(), [](const Camera* a, const Camera* b) {
+void Camera::SortedInto(std::vector<Camera*>& out) {
+  out = Enabled();
+  InsertionSort(out, [](const Camera* a, const Camera* b) {
     return a->depth != b->depth ? a->depth < b->depth : a->enableOrder_ < b->enableOrder_;
   });
+}
+
+List<Ref<Camera>> Camera::AllCameras() {
+  std::vector<Camera*> sorted;
+  SortedInto(sorted);
   List<Ref<Camera>> cameras;
   for (Camera* camera : sorted) cameras.Add(Ref<Camera>(camera));
   return cameras;

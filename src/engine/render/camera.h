@@ -6,6 +6,7 @@
 // 1 across the camera's viewport rectangle; z of both is the distance along the view axis in world units.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/list.h"
 #include "engine/math/color.h"
@@ -52,6 +53,8 @@ class Camera : public Component {
   static Ref<Camera> Main();
   /// The enabled cameras in drawing order (depth, then the order they were enabled).
   static List<Ref<Camera>> AllCameras();
+  /// Fills `out` with the enabled cameras in drawing order, reusing its storage.
+  HOST_ONLY static void SortedInto(std::vector<Camera*>& out);
 
   /// The size of the target: the texture's when there is one, else the screen's.
   int32_t TargetWidth() const;

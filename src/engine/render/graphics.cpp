@@ -105,6 +105,9 @@ struct State {
   std::map<const Asset*, TextureEntry> textures;
   std::vector<float> vertices;  // reused between draws, so a steady frame allocates nothing
   std::vector<uint32_t> indices;
+  std::vector<Camera*> cameras;
+  std::vector<Canvas*> canvases;
+  std::vector<Renderer*> visible;
   int32_t drawCalls = 0;
   int32_t lastDrawCalls = 0;
   int32_t uploads = 0;
@@ -269,12 +272,12 @@ GLenum StencilOperation(int32_t op) {
 }
 
 /// A property block's value wins over the material's.
-float FloatOf(const Material& material, const PropertyBlock* block, const char* name) {
+float FloatOf(const Material& material, const PropertyBlock* block, const std::string& name) {
   if (block && block->HasProperty(name)) return block->GetFloat(name);
   return material.GetFloat(name);
 }
 
-Color ColorOf(const Material& material, const PropertyBlock* block, const char* name) {
+Color ColorOf(const Material& material, const PropertyBlock* block, const std::string& name) {
   if (block && block->HasProperty(name)) return block->GetColor(name);
   return material.GetColor(name);
 }
@@ -282,7 +285,15 @@ Color ColorOf(const Material& material, const PropertyBlock* block, const char* 
 void ApplyMaterial(const Material& material, const PropertyBlock* block, const Matrix4& matrix,
                    const Ref<Asset>& texture) {
   State& s = S();
-  using namespace ShaderProperty;
+  // Names made once: a long one would otherwise allocate at every look-up.
+  static const std::string kColor = ShaderProperty::kColor, kGrayness = ShaderProperty::kGrayness,
+                           kDissolve = ShaderProperty::kDissolve,
+                           kDissolveEdgeColor = ShaderProperty::kDissolveEdgeColor,
+                           kBlinkColor = ShaderProperty::kBlinkColor, kBlinkSpeed = ShaderProperty::kBlinkSpeed,
+                           kStencil = ShaderProperty::kStencil, kStencilComp = ShaderProperty::kStencilComp,
+                           kStencilOp = ShaderProperty::kStencilOp, kStencilReadMask = ShaderProperty::kStencilReadMask,
+                           kStencilWriteMask = ShaderProperty::kStencilWriteMask,
+                           kColorMask = ShaderProperty::kColorMask;
   glUseProgram(s.program);
   glUniformMatrix4fv(s.uniforms.matrix, 1, GL_FALSE, matrix.m.data());
   glActiveTexture(GL_TEXTURE0);
@@ -492,7 +503,8 @@ void Graphics::RenderCamera(const Ref<Camera>& camera) {
 
   Matrix4 viewProjection = camera->ProjectionMatrix() * camera->WorldToCameraMatrix();
   // Renderers the camera sees, by sorting layer, order in layer, then farther first.
-  std::vector<Renderer*> visible;
+  std::vector<Renderer*>& visible = s.visible;
+  visible.clear();
   for (Renderer* renderer : Renderer::Enabled())
     if (camera->cullingMask & (1 << renderer->Owner()->Layer())) visible.push_back(renderer);
   Vector3 eye = camera->GetTransform()->Position();
@@ -528,7 +540,8 @@ void Graphics::RenderCamera(const Ref<Camera>& camera) {
     Flush();
   }
   // Canvases that stand in front of this camera or in the world it sees.
-  for (const Ref<Canvas>& canvas : Canvas::AllSortingCanvases()) {
+  Canvas::SortingCanvasesInto(s.canvases);
+  for (Canvas* canvas : s.canvases) {
     Ref<Canvas> root = canvas->RootCanvas();
     if (root->renderMode == CanvasMode::Overlay) continue;
     if (root->renderMode == CanvasMode::Camera && root->worldCamera != camera) continue;
@@ -550,8 +563,9 @@ void Graphics::RenderFrame() {
   glStencilMask(0xFF);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  for (const Ref<Camera>& camera : Camera::AllCameras())
-    if (!camera->renderOnDemand) RenderCamera(camera);
+  Camera::SortedInto(s.cameras);
+  for (Camera* camera : s.cameras)
+    if (!camera->renderOnDemand) RenderCamera(Ref<Camera>(camera));
   // Overlay canvases last, over everything, in screen pixels.
   PrepareFrameState();
   glBindFramebuffer(GL_FRAMEBUFFER, s.screenFramebuffer);
@@ -560,7 +574,8 @@ void Graphics::RenderFrame() {
   glClear(GL_STENCIL_BUFFER_BIT);
   Matrix4 screen =
       Matrix4::Orthographic(0.0f, static_cast<float>(s.width), 0.0f, static_cast<float>(s.height), -1000.0f, 1000.0f);
-  for (const Ref<Canvas>& canvas : Canvas::AllSortingCanvases())
+  Canvas::SortingCanvasesInto(s.canvases);
+  for (Canvas* canvas : s.canvases)
     if (canvas->RootCanvas()->renderMode == CanvasMode::Overlay) DrawCanvas(*canvas, screen);
   glDisable(GL_STENCIL_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

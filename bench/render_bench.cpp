@@ -1,0 +1,99 @@
+// Drawing a screen of images: the canvas update and the frame's drawing, with a thousand images that share one
+// texture. Reports the draw calls of a frame and the allocations of a frame in which nothing changed.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "engine/canvas/canvas.h"
+#include "engine/canvas/image.h"
+#include "engine/input/input.h"
+#include "engine/render/graphics.h"
+#include "engine/scene/scene_object.h"
+
+// The counting operator new below pairs with free(); the compiler cannot see that it is the one in use.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+
+std::atomic<int64_t> allocations{0};
+
+}  // namespace
+
+void* operator new(size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* memory = std::malloc(size ? size : 1)) return memory;
+  throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, size_t) noexcept { std::free(memory); }
+
+namespace {
+
+using namespace Engine;
+
+constexpr int32_t kWidth = 640;
+constexpr int32_t kHeight = 360;
+constexpr int kImages = 1000;
+
+struct Screen {
+  Ref<SceneObject> root;
+  Screen() {
+    Input::SetScreen(kWidth, kHeight, 0.0f);
+    root = New<SceneObject>("canvas");
+    root->AddComponent<RectTransform>();
+    root->AddComponent<Canvas>();
+    auto sprite = New<Sprite>();
+    sprite->texture = New<Texture>(8, 8, Bytes::Zeroed(8 * 8 * 4));
+    for (int i = 0; i < kImages; ++i) {
+      auto object = New<SceneObject>("image");
+      object->SetParent(root, false);
+      auto rect = object->AddComponent<RectTransform>();
+      rect->SetSizeDelta({16, 16});
+      rect->SetAnchoredPosition({static_cast<float>(i % 40 * 16 - 312), static_cast<float>(i / 40 * 14 - 170)});
+      object->AddComponent<Image>()->SetSprite(sprite);
+    }
+  }
+  ~Screen() { EngineObject::DestroyNow(root); }
+};
+
+void UnchangedFrame(benchmark::State& state) {
+  Screen screen;
+  bool drawing = Graphics::Start(kWidth, kHeight);
+  auto frame = [&] {
+    Canvas::ForceUpdate();
+    if (drawing) Graphics::RenderFrame();
+  };
+  frame();
+  frame();  // every scratch buffer has its size now
+  int64_t before = allocations.load();
+  int64_t frames = 0;
+  for (auto _ : state) {
+    frame();
+    ++frames;
+  }
+  state.counters["allocations_per_frame"] =
+      benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(frames));
+  state.counters["draw_calls"] = Graphics::DrawCallsLastFrame();
+  state.counters["batches"] = screen.root->FindComponent<Canvas>()->BatchCount();
+  state.counters["mesh_rebuilds"] = static_cast<double>(Canvas::MeshRebuilds());
+  Graphics::Stop();
+}
+BENCHMARK(UnchangedFrame)->Unit(benchmark::kMillisecond);
+
+void CanvasUpdateAfterOneChange(benchmark::State& state) {
+  Screen screen;
+  Canvas::ForceUpdate();
+  Ref<Image> first = screen.root->GetChild(0)->FindComponent<Image>();
+  float alpha = 1.0f;
+  for (auto _ : state) {
+    alpha = alpha == 1.0f ? 0.5f : 1.0f;
+    first->SetColor(Color(1, 1, 1, alpha));
+    Canvas::ForceUpdate();
+  }
+}
+BENCHMARK(CanvasUpdateAfterOneChange)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
