@@ -12,7 +12,7 @@
 
 namespace Orrin::Common {
 
-/// Marsaglia's xorshift128 (shifts 11, 8, 19), seeded from one word. One generator belongs to one thread.
+/// Xorshift128 (shifts 11, 8, 19), seeded from one word. One generator belongs to one thread.
 class RandomCore : public Object {
   ORRIN_CLASS(RandomCore, Object);
 
