@@ -1,10 +1,11 @@
 #include "script/host_links.h"
 
-#include <algorithm>
 #include <mutex>
 #include <utility>
 
 #include "base/base_loader.h"
+#include "base/res_key.h"
+#include "base/scene_object_pool.h"
 #include "core/files.h"
 #include "core/log.h"
 #include "engine/assets/bundle.h"
@@ -19,7 +20,6 @@ namespace {
 struct Slots {
   std::mutex lock;
   Decryptor decryptor;
-  Callback<std::string()> traceBack;
 };
 
 Slots& Shared() {
@@ -88,41 +88,25 @@ bool IsLocalFile(const std::string& bundle) {
   return FileExists(Base::BaseLoader::GetStreamingAssetsPath() + bundle) || FileExists(NewCachingPath(bundle));
 }
 
-void InitializePools() {}
+void InitializePools() { Base::SceneObjectPool::Initialize(); }
 
-void DestroyPools() {}
+void DestroyPools() { Base::SceneObjectPool::Destroy(); }
 
-void InstallTraceBack(Callback<std::string()> traceBack) {
-  std::lock_guard hold(Shared().lock);
-  Shared().traceBack = std::move(traceBack);
+void InstallTraceBack(Callback<std::string()> traceBack) { Base::SceneObjectPool::SetPrintTraceBack(traceBack); }
+
+Callback<std::string()> InstalledTraceBack() { return Base::SceneObjectPool::GetPrintTraceBack(); }
+
+void PrintError(const std::string& text) { Base::SceneObjectPool::PrintError(text); }
+
+void PrintWarning(const std::string& text) { Base::SceneObjectPool::PrintWarning(text); }
+
+void PrintLog(const std::string& text) { Base::SceneObjectPool::PrintLog(text); }
+
+int32_t BundleStride() {
+  Ref<Common::ResKey> keys = Common::ResKey::GetInstance();
+  return keys ? keys->GetInt("worker") : 0;
 }
 
-Callback<std::string()> InstalledTraceBack() {
-  std::lock_guard hold(Shared().lock);
-  return Shared().traceBack;
-}
-
-namespace {
-
-std::string WithTraceBack(const std::string& text) {
-  Callback<std::string()> traceBack = InstalledTraceBack();
-  return text + "||" + (traceBack ? traceBack() : std::string());
-}
-
-}  // namespace
-
-void PrintError(const std::string& text) { LogError(WithTraceBack(text)); }
-
-void PrintWarning(const std::string& text) { LogWarning(WithTraceBack(text)); }
-
-void PrintLog(const std::string& text) { LogInfo(WithTraceBack(text)); }
-
-int32_t BundleStride() { return 0; }
-
-void Unscramble(Bytes& content, int32_t length, int32_t stride) {
-  if (stride <= 0 || !content) return;
-  const int32_t end = std::min<int32_t>(length, static_cast<int32_t>(content.Size()));
-  for (int32_t at = 0; at < end; at += stride) content[at] = static_cast<uint8_t>(~content[at]);
-}
+void Unscramble(Bytes& content, int32_t length, int32_t stride) { Common::ResKey::CalContent(content, length, stride); }
 
 }  // namespace Orrin::Script::Links

@@ -1,7 +1,8 @@
 #pragma once
-// What the script host asks of the services below it that are still taking shape: the resource loader's readiness,
-// its bundle loads and tracking, the encrypted-bundle reader's decryptor slot, the download cache's paths, and the
-// scene-object pools' set-up and traceback slot. One narrow seam, so that each call has one place to change.
+// What the script host asks of the services below it: the resource loader's readiness, its bundle loads and
+// tracking, the encrypted-bundle reader's decryptor slot and the download cache's paths; the scene-object pools'
+// set-up, log lines and traceback slot; the key store's bundle stride. One narrow seam, so that each call has one
+// place to change.
 //
 // Until the resource loader is there, bundles come from those already open and from the streaming-assets folder
 // of the package, and the loader counts as ready.

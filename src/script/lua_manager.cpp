@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/res_key.h"
 #include "bridge/lua_machine.h"
 #include "bridge/script_function.h"
 #include "core/format.h"
@@ -156,6 +157,15 @@ std::optional<Bytes> LuaManager::ScriptLoader(const std::string& fileName) {
   Bytes taken = *chunk;
   m_ScriptTextBytes.Remove(fileName);
   return taken;
+}
+
+void LuaManager::AddRKLoader(const Ref<Common::ResKey>& resKey) {
+  HOOK(AddRKLoader, resKey);
+  if (!m_ScriptTextBytes) m_ScriptTextBytes = Map<std::string, Bytes>();
+  for (const Ref<Common::ResKey::KeyValuePair>& pair : resKey->keys) {
+    if (m_ScriptTextBytes.ContainsKey(pair->key)) LogError("Error lua already loaded " + pair->key);
+    m_ScriptTextBytes.Set(pair->key, pair->value);
+  }
 }
 
 void LuaManager::RegisterDestroy(Callback<void(int32_t)> callback) { HOOK_STATIC(RegisterDestroy, callback); }

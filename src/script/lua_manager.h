@@ -24,6 +24,9 @@
 namespace Orrin::Bridge {
 class LuaMachine;
 }
+namespace Orrin::Common {
+class ResKey;
+}
 
 namespace Orrin::Script {
 
@@ -68,6 +71,8 @@ class LuaManager : public Engine::Component {
   float GetDecryptorPercent();
   /// The chunk of a module, taken out of the table so that it is handed out once; none when it is not there.
   std::optional<Bytes> ScriptLoader(const std::string& fileName);
+  /// Adds the chunks of a key store, replacing (with an error logged) those of the same name.
+  void AddRKLoader(const Ref<Common::ResKey>& resKey);
   /// Accepted and ignored.
   static void RegisterDestroy(Callback<void(int32_t)> callback);
   void RegisterFileChange(Callback<void(std::string)> handle);
