@@ -156,5 +156,39 @@ TEST_F(Drawing, ImagesSharingATextureAreOneDrawCall) {
   EXPECT_EQ(At(101, 1), Color8(0, 255, 0));
 }
 
+TEST_F(Drawing, WorldTextCameraCanvasesAndTheBlink) {
+  ASSERT_TRUE(started);
+  auto eye = New<SceneObject>("eye");
+  eye->GetTransform()->SetPosition({0, 0, -10});
+  auto camera = eye->AddComponent<Camera>();
+  camera->orthographic = true;
+  camera->orthographicSize = 5;  // 20 by 10 units
+  camera->backgroundColor = Color::Black();
+  auto label = New<SceneObject>("label")->AddComponent<TextMeshRenderer>();
+  label->text = "WORLD";
+  label->settings.fontSize = 40;
+  label->settings.anchor = TextAnchor::MiddleCenter;
+  label->characterSize = 0.1f;  // 4 units high
+  label->GetTransform()->SetPosition({-5, 0, 0});
+
+  // The canvas stands in front of the camera; its panel covers the right quarter of the screen.
+  canvas->renderMode = CanvasMode::Camera;
+  canvas->worldCamera = camera;
+  canvas->planeDistance = 5;
+  auto panel = Panel("panel", root, {150, 0, 50, 100});
+  panel->SetColor(Color(0, 0, 0, 1));
+  auto blink = New<Material>("UI/Blink");
+  blink->SetColor("_BlinkColor", Color(1, 0, 0, 1));
+  blink->SetFloat("_BlinkSpeed", 0);  // holds the pulse at its middle
+  panel->SetMaterial(blink);
+  Draw("world_text");
+  int lit = 0;
+  for (int y = 30; y < 70; ++y)
+    for (int x = 0; x < 100; ++x) lit += At(x, y).r > 128;
+  EXPECT_GT(lit, 200);
+  EXPECT_EQ(At(120, 50), Color8(0, 0, 0));
+  EXPECT_EQ(At(175, 50), Color8(128, 0, 0));  // black plus half the blink colour
+}
+
 }  // namespace
 }  // namespace Engine::Testing

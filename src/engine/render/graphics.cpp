@@ -507,6 +507,7 @@ void Graphics::RenderCamera(const Ref<Camera>& camera) {
   visible.clear();
   for (Renderer* renderer : Renderer::Enabled())
     if (camera->cullingMask & (1 << renderer->Owner()->Layer())) visible.push_back(renderer);
+  for (Renderer* renderer : visible) renderer->PrepareToDraw();
   Vector3 eye = camera->GetTransform()->Position();
   Vector3 forward = camera->GetTransform()->TransformDirection({0, 0, 1});
   std::stable_sort(visible.begin(), visible.end(), [&](Renderer* a, Renderer* b) {

@@ -285,8 +285,10 @@ Box TextMeshRenderer::WorldBounds() const {
   return TransformBox(*GetTransform(), local);
 }
 
+void TextMeshRenderer::PrepareToDraw() { generator_->Populate(text, settings); }
+
 void TextMeshRenderer::AppendGeometry(std::vector<float>& vertices, std::vector<uint32_t>& indices) {
-  if (!generator_->Populate(text, settings)) return;
+  if (!generator_->Face()) return;
   Matrix4 toWorld = GetTransform()->LocalToWorld();
   const std::vector<CanvasVertex>& laid = generator_->VertexData();
   for (size_t quad = 0; quad + 3 < laid.size(); quad += 4) {

@@ -96,6 +96,9 @@ class Renderer : public Component {
 
   /// The box around what it draws, in world space.
   virtual Box WorldBounds() const = 0;
+  /// Called on every renderer a camera will draw, before any is drawn: work that may change textures (laying out
+  /// text adds glyphs to its font's atlas) belongs here.
+  HOST_ONLY virtual void PrepareToDraw() {}
   /// The texture it samples (null: the material's).
   virtual Ref<Asset> MainTexture() const;
   /// Appends its vertices in world space and their indices; what cameras draw.
@@ -168,6 +171,7 @@ class TextMeshRenderer : public Renderer {
 
   Box WorldBounds() const override;
   Ref<Asset> MainTexture() const override;
+  HOST_ONLY void PrepareToDraw() override;
   HOST_ONLY void AppendGeometry(std::vector<float>& vertices, std::vector<uint32_t>& indices) override;
 
  private:
