@@ -10,6 +10,7 @@
 #include "engine/scene/runtime.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/time.h"
+#include "engine/web/web_request.h"
 #include "net/download_fixture.h"
 #include "net/network_probes.h"
 #include "support/peers.h"
@@ -64,6 +65,10 @@ TEST_F(NetworkProbesThreaded, AveragesTakeTheMiddleAndStayPut) {
 TEST_F(NetworkProbesThreaded, RunsOncePerCoolDown) {
   PythonPeer faults(SourceDir() / "tests/net/download_peer.py");
   const std::string url = "http://127.0.0.1:" + std::to_string(faults.Port()) + "/gbk";
+  // The game's first transfer starts on the main thread, which sets the transfer engine up; so does this test's.
+  const Ref<Engine::WebRequest> first = Engine::WebRequest::Get(url);
+  first->Send();
+  first->WaitUntilDone();
   const auto stamp = [](double daysAgo) { return DateTime::Now().AddDays(-daysAgo).ToString("yyyy-MM-dd HH:mm:ss"); };
 
   Engine::Preferences::SetString("ConnectTest_lastTime", stamp(2));
