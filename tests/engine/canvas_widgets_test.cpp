@@ -160,6 +160,8 @@ TEST_F(CanvasWidgets, ButtonsTogglesAndSlidersAnswerThePointer) {
   button->onClick->AddListener(Callback<void()>([&] { ++clicks; }));
   Tap({25, 25});
   EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(EventSystem::Current()->CurrentSelected(), button->Owner());  // a press selects
+  EXPECT_EQ(button->CurrentState(), SelectionState::Selected);
   button->SetInteractable(false);
   Tap({25, 25});
   EXPECT_EQ(clicks, 1);

@@ -153,6 +153,9 @@ TEST_F(Drawing, ImagesSharingATextureAreOneDrawCall) {
   for (int i = 0; i < 100; ++i) Panel("image", root, {static_cast<float>(i * 2), 0, 2, 2})->SetSprite(shared);
   Draw("batch");
   EXPECT_EQ(Graphics::DrawCallsLastFrame(), 1);
+  Shader::WarmUp(List<std::string>{"UI/Default", "Unlit/Gray"});
+  EXPECT_TRUE(Shader::Find("Unlit/Gray")->IsWarmedUp());
+  EXPECT_FALSE(Shader::Find("UI/Blink")->IsWarmedUp());
   EXPECT_EQ(At(101, 1), Color8(0, 255, 0));
 }
 

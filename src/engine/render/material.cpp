@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 #include "core/log.h"
+#include "engine/render/graphics.h"
 
 namespace Engine {
 
@@ -71,8 +73,22 @@ Ref<Shader> Shader::Find(const std::string& name) {
 }
 
 void Shader::WarmUp(const List<std::string>& names) {
-  for (const std::string& name : names)
-    if (!Find(name)) LogWarning("Shader warm-up: no shader named \"" + name + "\"");
+  // Every built-in shader is one program, compiled when drawing starts; warming up checks the names and marks
+  // the shaders ready once that program exists.
+  std::vector<Ref<Shader>> shaders;
+  if (names.Count() == 0) {
+    std::lock_guard lock(ShaderMutex());
+    for (const auto& [name, shader] : Shaders()) shaders.push_back(shader);
+  }
+  for (const std::string& name : names) {
+    if (Ref<Shader> shader = Find(name)) {
+      shaders.push_back(shader);
+    } else {
+      LogWarning("Shader warm-up: no shader named \"" + name + "\"");
+    }
+  }
+  if (Graphics::IsStarted())
+    for (const Ref<Shader>& shader : shaders) shader->MarkWarmedUp();
 }
 
 bool Shader::HasProperty(const std::string& name) const { return defaults_.count(name) != 0; }

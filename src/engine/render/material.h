@@ -73,7 +73,7 @@ class Shader : public Object {
   /// The shader of that name, or null when there is none.
   static Ref<Shader> Find(const std::string& name);
   /// Prepares the programs of the named shaders (all when the list is empty) so that their first use does not
-  /// stall a frame. Without a drawing context this only checks the names; unknown ones are logged.
+  /// stall a frame. Unknown names are logged; without a drawing context nothing is marked ready.
   static void WarmUp(const List<std::string>& names);
   /// True once a drawing context has compiled this shader's program.
   bool IsWarmedUp() const { return warmedUp_; }
