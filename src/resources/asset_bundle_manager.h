@@ -211,6 +211,13 @@ class AssetBundleManager : public Engine::Component {
   static void RetryTimes(const std::string& assetbundleName);
   static uint32_t LoadBackground(const Ref<LoadedAssetBundle>& la, const std::string& url,
                                  const Engine::CachedBundle& cachedBundle, uint32_t crc);
+  /// A logged web GET of `url` with a limit of `timeout` seconds; the start-up routine's fetches.
+  static Ref<WWW> makeWWW(const std::string& url, int32_t timeout);
+  /// The same, for bundle fetches.
+  static Ref<WWW> makeWWWPure(const std::string& url, int32_t timeout);
+  /// A bundle fetch through the engine's bundle cache, checked against `crc`.
+  static Ref<WWW> LoadFromCacheOrDownload(const Ref<LoadedAssetBundle>& la, const std::string& url,
+                                          const Engine::CachedBundle& cachedBundle, uint32_t crc);
   static void OnFinishDownLoadFunc(const std::string& assetBundleName);
   static void OnErrorEventHandler(const std::string& abname, const std::string& url, int32_t errcode,
                                   const std::string& errorDes);
@@ -285,6 +292,9 @@ class AssetBundleManager : public Engine::Component {
   HOST_ONLY static bool IsLoading(const Ref<LoadedAssetBundle>& la);
   HOST_ONLY static void ClearRun();
   HOST_ONLY static void Teardown();
+  /// A failed plain fetch waits a while before its retry, so a mirror that is down is not hammered every frame.
+  HOST_ONLY static void RetryFetchLater(const Ref<LoadedAssetBundle>& la, const Ref<WWW>& fetch,
+                                        const std::string& failure);
   HOST_ONLY static void FinishLoaded(const std::vector<Ref<LoadedAssetBundle>>& finished);
   HOST_ONLY static void DumpState();
   HOST_ONLY static void FireTrack(const std::string& ev, const std::string& json);

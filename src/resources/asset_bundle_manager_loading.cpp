@@ -9,6 +9,8 @@
 #include "core/format.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "core/text.h"
+#include "engine/assets/bundle_format.h"
 #include "engine/assets/hash128.h"
 #include "engine/scene/runtime.h"
 #include "engine/scene/time.h"
@@ -43,6 +45,24 @@ Ref<Object> AssetForKind(const Ref<Object>& asset, int32_t kind) {
     return one.AsObject();
   }
   return asset;
+}
+
+/// Why a finished fetch gives nothing to use: the server's or the network's error, a body cut short, or bytes that
+/// differ in size or CRC-32 from the remote row (a proxy's error page or a damaged copy); none when it is sound.
+std::optional<std::string> FetchFailure(const Ref<WWW>& fetch, const std::string& name) {
+  if (std::optional<std::string> error = fetch->Geterror()) return error;
+  if (fetch->Getprogress() < 1.0f) return std::string();
+  const Ref<hashCheck> remote = AssetBundleManager::hashRemote;
+  if (!remote) return std::nullopt;
+  const std::string key = AssetBundleManager::GetEncryAssetBundleName(name);
+  const Bytes bytes = fetch->Getbytes();
+  const int64_t size = bytes ? static_cast<int64_t>(bytes.Size()) : 0;
+  if (size != remote->GetSize(key)) return Format(" size {0} is not the remote {1}", size, remote->GetSize(key));
+  const uint32_t crc = bytes ? Engine::Crc32(bytes.Span()) : 0;
+  if (crc != static_cast<uint32_t>(remote->GetCheckSum(key))) {
+    return Format(" CRC-32 {0} is not the remote {1}", crc, remote->GetCheckSum(key));
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -319,6 +339,50 @@ void AssetBundleManager::CheckBundleToLoad() {
       continue;
     }
     const Ref<Engine::BundleRequest> op = la->m_AssetBundleRequest;
+    if (const Ref<WWW> f = la->m_cWWW; f && f->GetisDone()) {
+      if (const std::optional<std::string> failure = FetchFailure(f, name)) {
+        if (!rq) {
+          RetryFetchLater(la, f, *failure);
+        } else {
+          // An enciphered fetch that failed gives the reader nothing; the sweep restarts the idle record.
+          LogError((f->Getprogress() < 1.0f ? "cWWW is done,but progress below 1 :" : "Downloading ") + f->Geturl() +
+                   (f->Getprogress() < 1.0f ? "" : *failure));
+          m_BundleToRemove.push_back(la);
+        }
+        ++node;
+        continue;
+      }
+      const Bytes bytes = f->Getbytes();
+      if (rq) {
+        rq->SetBytes(bytes);
+        f->Dispose();
+        la->m_cWWW = nullptr;
+        // Saved as served before the reader replaces the bytes with the deciphered ones.
+        CheckSaveFile(rq->GetAssetBundlePath(), bytes, name);
+        if (m_EncryptResourceWorker) m_EncryptResourceWorker->RequestLoad(rq);
+        ++node;
+        continue;
+      }
+      if (!op) {
+        la->m_AssetBundleRequest = LoadFromMemoryAsync(la, bytes, 0);
+        ++node;
+        continue;
+      }
+      if (op->IsDone()) {
+        la->m_AssetBundle = op->GetBundle();
+        m_BundleToRemove.push_back(la);
+        if (la->m_AssetBundle) {
+          if (hashPersistent && hashPersistent->pathFunc) CheckSaveFile(hashPersistent->pathFunc(name), bytes, name);
+        } else {
+          LogError("cWWW is done,but assetBundle is null :" + f->Geturl());
+        }
+        f->Dispose();
+        la->m_cWWW = nullptr;
+      }
+    } else if (f) {
+      ++node;
+      continue;
+    }
     if (rq && rq->GetIsDone()) {
       if (!op) {
         la->m_AssetBundleRequest = LoadFromMemoryAsync(la, rq->GetBytes(), 0);
@@ -353,6 +417,19 @@ void AssetBundleManager::CheckBundleToLoad() {
     } else {
       operations.erase(std::find(operations.begin(), operations.end(), operation));
     }
+  }
+}
+
+void AssetBundleManager::RetryFetchLater(const Ref<LoadedAssetBundle>& la, const Ref<WWW>& fetch,
+                                         const std::string& failure) {
+  auto& deadlines = S().expireTimes;
+  const float now = Engine::Time::Real();
+  const auto deadline = deadlines.find(la->serial);
+  if (deadline == deadlines.end()) {
+    deadlines[la->serial] = now + DELAY_RECALL_TIME;
+    LogError("Downloading " + fetch->Geturl() + failure);
+  } else if (now > deadline->second) {
+    ReWWW(la, failure + ToText(fetch->Getprogress()), nullptr);
   }
 }
 

@@ -1,6 +1,7 @@
 // The bundle manager's retries: every failed or stalled load moves its bundle to the next mirror and starts it again,
 // and a bundle whose source is local is reopened from its file.
 
+#include "base/log_help.h"
 #include "core/format.h"
 #include "core/log.h"
 #include "core/text.h"
@@ -21,21 +22,34 @@ void AssetBundleManager::ReWWW(const Ref<LoadedAssetBundle>& la, const std::stri
   RetryTimes(fileName);
   if (!CheckLocalHash(name)) state.openRequests.erase(name);
   if (!hashRemote) return;
+  // The failed fetch's own URL would keep the retry on the mirror that just failed.
   const std::string url = GetResUrlOffset(fileName).value_or("");
+  if (la->m_cWWW) {
+    la->m_cWWW->Dispose();
+    la->m_cWWW = nullptr;
+  }
   const bool wasBackground = la->m_bgId != 0;
   la->m_bgId = 0;
   if (!IsLoading(la)) PushLoading(la);
   if (IsEncryptType(name)) {
     const std::string keyPath = GetEncryPath(m_BaseDownloadingPath + name, false, name);
     state.downloadingErrors.erase(keyPath);
-    la->m_WWW = New<EncryptResourceLoader>(name, keyPath, true);
-    if (url.empty()) LogError("download url is null");
+    if (url.empty()) {
+      LogError("download url is null");
+    } else {
+      la->m_cWWW = makeWWWPure(url, CONST_MAX_TIME_OUT);
+      la->m_WWW = New<EncryptResourceLoader>(name, keyPath, true);
+    }
   } else if (!name.empty() && !s_IsEnableHttpsocket2Rewww) {
     const auto crc = static_cast<uint32_t>(hashRemote->GetEngineCrc(fileName));
     la->m_bgId = LoadBackground(la, url, la->m_cachedAssetBundle, crc);
   } else {
     if (wasBackground) LogWarning("background download failed, the engine's web request is used instead: " + url);
-    if (url.empty()) LogError("download url is null");
+    if (url.empty()) {
+      LogError("download url is null");
+    } else {
+      la->m_cWWW = makeWWWPure(url, CONST_MAX_TIME_OUT);
+    }
   }
   state.expireTimes.erase(la->serial);
   LogError(ToText(Engine::Time::Real()) +
@@ -63,6 +77,24 @@ uint32_t AssetBundleManager::LoadBackground(const Ref<LoadedAssetBundle>& la, co
     return 0;
   }
   return 0;
+}
+
+Ref<WWW> AssetBundleManager::makeWWW(const std::string& url, int32_t timeout) {
+  HOOK_STATIC(makeWWW, url, timeout);
+  LogHelpBase::LogMessage("makeWWW:" + url);
+  return New<WWW>(url, timeout);
+}
+
+Ref<WWW> AssetBundleManager::makeWWWPure(const std::string& url, int32_t timeout) {
+  HOOK_STATIC(makeWWWPure, url, timeout);
+  LogHelpBase::LogMessage("makeWWWPure:" + url);
+  return New<WWW>(url, timeout);
+}
+
+Ref<WWW> AssetBundleManager::LoadFromCacheOrDownload(const Ref<LoadedAssetBundle>& la, const std::string& url,
+                                                     const Engine::CachedBundle& cachedBundle, uint32_t crc) {
+  HOOK_STATIC(LoadFromCacheOrDownload, la, url, cachedBundle, crc);
+  return WWW::LoadFromCacheOrDownload(url, cachedBundle, crc);
 }
 
 void AssetBundleManager::OnFinishDownLoadFunc(const std::string& assetBundleName) {
@@ -106,7 +138,9 @@ void AssetBundleManager::OpenRemote(Ref<hashCheck> source, std::string name, Ref
                                     bool encrypted) {
   PushLoading(la);
   const std::string url = source->pathFunc ? source->pathFunc(name) : "";
-  if (!encrypted) {
+  if (encrypted) {
+    la->m_cWWW = makeWWWPure(url, CONST_MAX_TIME_OUT);
+  } else {
     const auto crc = static_cast<uint32_t>(source->GetEngineCrc(GetEncryAssetBundleName(name)));
     if (crc == 0) LogWarning("crc==0 " + name);
     la->m_bgId = LoadBackground(la, url, la->m_cachedAssetBundle, crc);

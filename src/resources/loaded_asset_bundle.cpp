@@ -55,7 +55,7 @@ bool LoadedAssetBundle::IsIdle() {
   HOOK(IsIdle);
   const bool openPending =
       m_AssetBundleRequest && !(m_AssetBundleRequest->IsDone() && !m_AssetBundleRequest->GetBundle());
-  return !m_AssetBundle && !m_WWW && m_bgId == 0 && !m_LoadAssetRequest && !openPending;
+  return !m_AssetBundle && !m_WWW && !m_cWWW && m_bgId == 0 && !m_LoadAssetRequest && !openPending;
 }
 
 bool LoadedAssetBundle::MissOperate() {
@@ -93,6 +93,8 @@ void LoadedAssetBundle::ClearLoadState() {
   // The reader may still be filling an unfinished request; it keeps its own reference, so the record only lets go.
   if (m_WWW && m_WWW->GetIsDone()) m_WWW->Dispose();
   m_WWW = nullptr;
+  if (m_cWWW) m_cWWW->Dispose();
+  m_cWWW = nullptr;
   if (m_AssetBundleRequest && m_AssetBundleRequest->IsDone()) m_AssetBundleRequest = nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/assets/bundle_cache.h"
 #include "engine/assets/scenes.h"
 #include "engine/scene/routine.h"
+#include "net/www.h"
 
 namespace Orrin::Base {
 
@@ -57,6 +58,8 @@ class LoadedAssetBundle : public Object {
 
   /// The read request, while the bytes come through the reader.
   Ref<EncryptResourceLoader> m_WWW;
+  /// The web fetch of the bundle's file from a mirror, while one runs.
+  Ref<WWW> m_cWWW;
   /// The bundle's identity in the engine's bundle cache; its name is the record's bundle name.
   Engine::CachedBundle m_cachedAssetBundle;
   int32_t retryTime = 1;

@@ -1,5 +1,5 @@
 // The bundle manager end to end on bundles packed by orrin-pack: start-up on the start-up updater's results, packaged
-// plain and enciphered bundles, shared references, and unloading under memory pressure.
+// plain and enciphered bundles, shared references, unloading under memory pressure, and bundles fetched from a mirror.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include "pack/pack.h"
 #include "resources/asset_bundle_manager.h"
 #include "resources/asset_bundle_manager_state.h"
+#include "support/peers.h"
 
 namespace Orrin::Base {
 namespace {
@@ -164,6 +165,69 @@ TEST_F(ManagerTest, UnloadsTheLatestReleasesUnderMemoryPressure) {
   // A released bundle is reopened at once, and a reference again starts a fresh load of an unloaded one.
   EXPECT_EQ(LoadText("b19"), "b19");
   EXPECT_EQ(AssetBundleManager::GetLoadState("b19")->m_ReferencedCount, 1);
+}
+
+/// The enciphered scripts are left out of the package, so they come from an nginx mirror of the packed tree.
+class MirrorTest : public ManagerTest {
+ protected:
+  MirrorTest() : mirror({.root = folder + "/out/mirror"}) {
+    const std::string packaged = folder + "/out/package/streaming/AssetBundles/Android/files.txt";
+    const Ref<hashCheck> rows = hashCheck::Parse(ReadAllText(packaged));
+    rows->Remove("luascript.zip");
+    WriteAllText(packaged, rows->ToJson());
+    AssetBundleManager::serverUpdateJson = Format(
+        R"({{"version": 1, "update_url": "{0}", "update_urls": ["{0}"], "files_url": "{1}", "resource_url": "{2}"}})",
+        mirror.Url("/cfg/update.json"), mirror.Url("/resource/7/files.txt"), mirror.Url("/res/$platform/$file_ver/"));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder + "/out/mirror/res")) {
+      if (entry.path().filename() == "luascript.zip") served = entry.path().string();
+    }
+  }
+
+  std::optional<std::string> LoadScript() {
+    std::optional<std::string> script;
+    AssetBundleManager::LoadAssetBundleLoadAllAssetsAsync("luascript", [&](Any all) {
+      const auto assets = List<Ref<Engine::EngineObject>>::FromObject(all.AsObject());
+      script = Cast<Engine::TextAsset>(assets[0])->Text();
+    });
+    FramesUntil([&] { return script.has_value(); });
+    return script;
+  }
+
+  std::string Stored() const { return folder + "/data/AssetBundles/Android/luascript.zip"; }
+
+  Testing::NginxPeer mirror;
+  std::string served;
+};
+
+TEST_F(MirrorTest, FetchesAnEncipheredBundleAndStoresItAsServed) {
+  StartUp();
+  ASSERT_EQ(AssetBundleManager::GetHashCheck("luascript"), AssetBundleManager::hashRemote);
+  EXPECT_EQ(LoadScript().value_or("none"), "return 1");
+  ASSERT_TRUE(FileExists(Stored()));
+  EXPECT_EQ(ReadAllBytes(Stored()).ToString(), ReadAllBytes(served).ToString());
+  EXPECT_FALSE(AssetBundleManager::hashLocal->GetRow("luascript.zip").IsNull());
+}
+
+TEST_F(MirrorTest, DamagedBytesAreNeitherStoredNorOpenedAndTheRetrySucceeds) {
+  const Bytes good = ReadAllBytes(served);
+  Bytes bad = good.Clone();
+  bad.Span()[bad.Size() / 2] ^= 0x01;
+  WriteAllBytes(served, bad);
+  StartUp();
+  std::optional<std::string> script;
+  AssetBundleManager::LoadAssetBundleLoadAllAssetsAsync("luascript", [&](Any all) {
+    const auto assets = List<Ref<Engine::EngineObject>>::FromObject(all.AsObject());
+    script = Cast<Engine::TextAsset>(assets[0])->Text();
+  });
+  // The fetch ends, its bytes differ from the row, and the sweep retries the idle record.
+  ASSERT_TRUE(FramesUntil([] { return AssetBundleManager::S().retries["luascript.zip"] > 0; }));
+  EXPECT_FALSE(script);
+  EXPECT_FALSE(FileExists(Stored()));
+  // The sweep's retry fetches again, now the sound file.
+  WriteAllBytes(served, good);
+  ASSERT_TRUE(FramesUntil([&] { return script.has_value(); }));
+  EXPECT_EQ(*script, "return 1");
+  EXPECT_EQ(ReadAllBytes(Stored()).ToString(), good.ToString());
 }
 
 }  // namespace
