@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "base/file_ed.h"
@@ -26,7 +27,7 @@ namespace {
 
 constexpr const char* kKeySetting = "sample-key-0123456";
 constexpr int kBundleCount = 20;
-constexpr int kFrameLimit = 3000;
+constexpr auto kWaitLimit = std::chrono::seconds(30);
 
 std::string Numbered(int i) { return (i < 10 ? "b0" : "b") + std::to_string(i); }
 
@@ -84,9 +85,12 @@ class ManagerTest : public ::testing::Test {
     Orrin::Pack::PackContent(folder + "/source", folder + "/out");
   }
 
+  /// Runs frames until `done`. Bundle opens and web fetches run on the wall clock, while frames on the stepped one
+  /// are as quick as the machine, so the limit is the wall clock's.
   template <class Predicate>
   bool FramesUntil(Predicate done) {
-    for (int i = 0; i < kFrameLimit && !done(); ++i) Engine::Runtime::RunFrame();
+    const auto limit = std::chrono::steady_clock::now() + kWaitLimit;
+    while (!done() && std::chrono::steady_clock::now() < limit) Engine::Runtime::RunFrame();
     return done();
   }
 
