@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "base/log_debug.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/log.h"
 #include "core/script_lock.h"
 #include "engine/scene/scene_object.h"
-#include "net/net_log.h"
 #include "net/tcp_socket_client.h"
 
 namespace Orrin::Script {
@@ -17,6 +17,9 @@ using Base::QueueNode;
 using Base::SOCKET_ERROR;
 
 namespace {
+
+// The file logger's tag for the connection's own lines.
+constexpr const char* kNetTag = "Net Debug";
 
 const char* CodeName(Net::ConnectErrorCode code) {
   switch (code) {
@@ -92,7 +95,7 @@ void Net::Connect(const std::string& ip, int32_t port, int32_t type, ConnectCall
   }
   client->SetSink(Ref<Base::ISocketSink>(this));
   client->SetSocketID(id);
-  Base::NetDebugWarning(Format("Connect Socket, socketID:{0}", id));
+  Base::LogDebug::LogWarning(Format("Connect Socket, socketID:{0}", id), kNetTag);
   ReConnect(m_IP, m_Port);
 }
 
@@ -140,7 +143,7 @@ void Net::SendMessage(uint8_t srcEndPoint, uint8_t dstEndPoint, uint16_t keyModu
   try {
     m_CurrentSocketClient->Send(node);
   } catch (const Base::SocketException& error) {
-    LogError(Format("_ThreadSend error>>:{0} {1} {2} {3}", error.Code(), error.Name(), error.what(), error.what()));
+    LogError(Format("_ThreadSend error>>:{0} {1} {2} {3}", error.Code(), error.Name(), error.what(), error.FullText()));
   } catch (const Error& error) {
     LogError(Format("_ThreadSend error:{0}", error.what()));
   }
@@ -208,8 +211,9 @@ void Net::CheckConnectError() {
   if (code == ConnectErrorCode::Unknow) return;
   const SOCKET_ERROR reason = m_eReason;
   isConnected = code == ConnectErrorCode::Success;
-  Base::NetDebugWarning(Format("OnConnectError error:{0},error reason:{1},调用回调处理函数", CodeName(code),
-                               Base::SocketErrorName(reason)));
+  Base::LogDebug::LogWarning(Format("OnConnectError error:{0},error reason:{1},调用回调处理函数", CodeName(code),
+                                    Base::SocketErrorName(reason)),
+                             kNetTag);
   ConnectCallback action = m_ConnectAction;  // the callback may disconnect, which forgets it
   action(static_cast<int32_t>(code), static_cast<int32_t>(reason));
 }
@@ -280,13 +284,15 @@ void Net::OnConnectError(uint32_t nSocketID, SOCKET_ERROR eReason) {
   HOOK(OnConnectError, nSocketID, eReason);
   Mutex::Guard guard(m_sinkLock);
   if (!m_CurrentSocketClient) {
-    Base::NetDebugError(Format("OnConnectError error:{0},ISocketClient 未初始化, socket id:{1}",
-                               Base::SocketErrorName(eReason), nSocketID));
+    Base::LogDebug::LogError(Format("OnConnectError error:{0},ISocketClient 未初始化, socket id:{1}",
+                                    Base::SocketErrorName(eReason), nSocketID),
+                             kNetTag);
   } else if (nSocketID != m_nCurSocketID) {
-    Base::NetDebugError(Format("OnConnectError error:{0},current socket id:{1}, error occur socket id:{2}",
-                               Base::SocketErrorName(eReason), m_nCurSocketID, nSocketID));
+    Base::LogDebug::LogError(Format("OnConnectError error:{0},current socket id:{1}, error occur socket id:{2}",
+                                    Base::SocketErrorName(eReason), m_nCurSocketID, nSocketID),
+                             kNetTag);
   } else {
-    Base::NetDebugError(Format("OnConnectError error:{0}", Base::SocketErrorName(eReason)));
+    Base::LogDebug::LogError(Format("OnConnectError error:{0}", Base::SocketErrorName(eReason)), kNetTag);
     m_eReason = eReason;
     m_ConnErrorCode = ConnectErrorCode::Error;
   }

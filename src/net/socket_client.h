@@ -41,6 +41,8 @@ class HOST_ONLY SocketException : public IoError {
 
   int Code() const { return code_; }
   const std::string& Name() const { return name_; }
+  /// The message with the name and number, as the log shows a failure.
+  std::string FullText() const;
 
  private:
   int code_;

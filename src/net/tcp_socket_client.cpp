@@ -14,24 +14,22 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/log_debug.h"
 #include "core/format.h"
 #include "core/log.h"
-#include "net/net_log.h"
 
 namespace Orrin::Base {
 
 namespace {
 
+// The file logger's tag for the connection's own lines.
+constexpr const char* kNetTag = "Net Debug";
 constexpr int32_t kContinuedLength = NetData::MAX_NET_PACKAGE_SIZE - 1;
 constexpr int32_t kHighestPort = 65535;
 
 std::string ErrnoName(int code) {
   const char* name = strerrorname_np(code);
   return name ? name : std::to_string(code);
-}
-
-std::string FullText(const SocketException& error) {
-  return Format("{0} ({1} {2})", error.what(), error.Name(), error.Code());
 }
 
 /// Waits for a non-blocking connect on `fd`; false when `wake` fired first.
@@ -99,6 +97,8 @@ const char* SocketErrorName(SOCKET_ERROR reason) {
 SocketException SocketException::FromErrno(int code, const std::string& doing) {
   return SocketException(code, ErrnoName(code), doing + ": " + std::strerror(code));
 }
+
+std::string SocketException::FullText() const { return Format("{0} ({1} {2})", what(), Name(), Code()); }
 
 // ---- TCPSocketClient -----------------------------------------------------------------------------------------
 
@@ -203,7 +203,7 @@ void TCPSocketClient::Connected() {
   if (m_Abort) return;
   ClearSendQueue();  // messages queued while connecting are dropped
   if (!connected) {
-    NetDebugError("Connected error:" + FullText(SocketException::FromErrno(failure, "connect")));
+    LogDebug::LogError("Connected error:" + SocketException::FromErrno(failure, "connect").FullText(), kNetTag);
     if (Ref<ISocketSink> sink = Sink()) sink->OnConnectError(m_nSocketID, SOCKET_ERROR::SOCKET_ERROR_CONNECT_FAIL);
     return;
   }
@@ -257,7 +257,7 @@ void TCPSocketClient::ThreadReceive() {
         m_Abort = true;
         m_connected = false;
         SocketException error = SocketException::FromErrno(code, "receive");
-        NetDebugError("ThreadReceive error:" + FullText(error));
+        LogDebug::LogError("ThreadReceive error:" + error.FullText(), kNetTag);
         LogWarning(Format("ThreadReceive error>>:{0} {1} {2} {3}", code, error.Name(), std::strerror(code), reads));
         if (Ref<ISocketSink> sink = Sink()) {
           sink->OnConnectError(m_nSocketID, SOCKET_ERROR::SOCKET_ERROR_CONNECT_ERROR);
@@ -265,13 +265,13 @@ void TCPSocketClient::ThreadReceive() {
       }
     } catch (const std::exception& error) {
       m_Abort = true;
-      NetDebugError(std::string("ThreadReceive error:") + error.what());
+      LogDebug::LogError(std::string("ThreadReceive error:") + error.what(), kNetTag);
       try {
         if (Ref<ISocketSink> sink = Sink()) {
           sink->OnConnectError(m_nSocketID, SOCKET_ERROR::SOCKET_ERROR_CONNECT_ERROR);
         }
       } catch (const std::exception& inner) {
-        NetDebugError(std::string("ThreadReceive error:") + inner.what());
+        LogDebug::LogError(std::string("ThreadReceive error:") + inner.what(), kNetTag);
       }
     }
   }
@@ -344,7 +344,7 @@ int32_t TCPSocketClient::WriteFrame(const Bytes& data, int32_t offset, int32_t n
         const int code = errno;
         SocketException error = SocketException::FromErrno(code, "send");
         LogError(
-            Format("_ThreadSend error>>:{0} {1} {2} {3}", code, error.Name(), std::strerror(code), FullText(error)));
+            Format("_ThreadSend error>>:{0} {1} {2} {3}", code, error.Name(), std::strerror(code), error.FullText()));
         return code;
       }
       at += sent;
@@ -385,7 +385,7 @@ void TCPSocketClient::Disconnect() {
   if (IsConnected()) {
     m_connected = false;
     if (::shutdown(m_Connection, SHUT_RDWR) != 0) {
-      LogError(Format("Disconnect error:{0}", FullText(SocketException::FromErrno(errno, "shutdown"))));
+      LogError(Format("Disconnect error:{0}", SocketException::FromErrno(errno, "shutdown").FullText()));
     }
   }
 }
@@ -419,7 +419,7 @@ void TCPSocketClient::EndConnection(bool silent) {
 void TCPSocketClient::CloseSocket() {
   int fd = m_Connection.exchange(-1);
   if (fd >= 0 && ::close(fd) != 0) {
-    LogError(Format("Close error:{0}", FullText(SocketException::FromErrno(errno, "close"))));
+    LogError(Format("Close error:{0}", SocketException::FromErrno(errno, "close").FullText()));
   }
 }
 

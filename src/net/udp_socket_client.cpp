@@ -86,11 +86,12 @@ UDPSocketClient::~UDPSocketClient() {
 
 uint32_t UDPSocketClient::iclock() {
   HOOK_STATIC(iclock);
-  using namespace std::chrono;
-  const int64_t micros = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-  int64_t millis = micros / 1000;
-  const int64_t rest = micros % 1000;
-  if (rest > 500 || (rest == 500 && (millis & 1))) ++millis;  // to the nearest, halves to even
+  constexpr int64_t kTicksPerMillisecond = 10'000;
+  const int64_t ticks = DateTime::UtcNow().Ticks() - utc_time.Ticks();
+  int64_t millis = ticks / kTicksPerMillisecond;
+  const int64_t rest = ticks % kTicksPerMillisecond;
+  constexpr int64_t kHalf = kTicksPerMillisecond / 2;
+  if (rest > kHalf || (rest == kHalf && (millis & 1))) ++millis;  // to the nearest, halves to even
   return static_cast<uint32_t>(millis);
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/bytes.h"
+#include "core/date_time.h"
 #include "core/reflect.h"
 #include "core/thread.h"
 #include "net/kcp.h"
@@ -108,8 +109,10 @@ class UDPSocketClient : public Object, public ISocketClient {
   void init_kcp(uint32_t conv);
   void reset_state();
   std::string dump_bytes(const Bytes& buf, int32_t size);
-  /// Milliseconds since 1970 on the real clock, kept modulo 2^32.
+  /// Milliseconds since `utc_time` on the real clock, to the nearest (halves to even), kept modulo 2^32.
   static uint32_t iclock();
+  /// The clock's origin, 1970-01-01 00:00 UTC.
+  HOST_ONLY static inline const DateTime utc_time = DateTime::FromUnixMilliseconds(0);
 
  private:
   void ReceiveCallback();
