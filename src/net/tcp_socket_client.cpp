@@ -405,8 +405,10 @@ void TCPSocketClient::EndConnection(bool silent) {
   ClearSendQueue();
   uint64_t one = 1;
   [[maybe_unused]] ssize_t woke = ::write(m_wake, &one, sizeof one);
-  if (int fd = m_Connection; fd >= 0) ::shutdown(fd, SHUT_RDWR);
+  // The wake-up alone ends a pending connect. Only once it has ended is the socket settled: while it tries the
+  // next address it closes the old descriptor, whose number may already belong to someone else.
   m_ThreadConnect.Join();
+  if (int fd = m_Connection; fd >= 0) ::shutdown(fd, SHUT_RDWR);
   m_ThreadReceive.Join();
   m_ThreadSend.Join();
   m_connected = false;

@@ -78,5 +78,64 @@ TEST(NetLuaThreaded, ScriptsSendAndReceiveTheWireFormat) {
   machine.Run("for _, node in ipairs(nodes) do Host.Engine.EngineObject.DestroyNow(node) end", "cleanup");
 }
 
+// A compressed frame that continues its message, and the per-frame limit with a failing message function.
+constexpr std::string_view kReceivingScript = R"(
+  local Net = Host.Orrin.Script.Net
+  nodes, events, joined, modules, perFrame = {}, {}, {}, {}, {}
+  local function add(name)
+    local node = Host.Engine.SceneObject(name)
+    nodes[#nodes + 1] = node
+    return node:AddComponent(Net)
+  end
+  local lzo = add("lzo")
+  lzo:RegistMessageFunction(function(src, dst, module, action, sid, body)
+    joined[#joined + 1] = {action = action, body = body}
+  end)
+  lzo:Connect("127.0.0.1", lzoPort, 1, function() end)
+  flood = add("flood")
+  flood:Connect("127.0.0.1", floodPort, 1, function(code, reason) events[#events + 1] = code .. "," .. reason end)
+  -- Registered only once the server has closed, so that every message already waits in the queue.
+  function listen()
+    flood:RegistMessageFunction(function(src, dst, module, action, sid, body)
+      modules[#modules + 1] = module
+      assert(body == string.rep(string.char(module % 256), 92), "body of " .. module)
+      if #modules == 7 then error("a script error") end
+    end)
+  end
+)";
+
+TEST(NetLuaThreaded, ScriptsReceiveCompressedFramesAndFiftyMessagesAFrame) {
+  Engine::Time::SetClock(std::make_unique<Engine::SteppedClock>(0.016));
+  PythonPeer lzo(PeerScript("game_peer.py"), {"lzo"});
+  PythonPeer flood(PeerScript("game_peer.py"), {"flood", "--count", "120"});
+  Bridge::LuaMachine machine;
+  machine.SetGlobal("lzoPort", static_cast<int64_t>(lzo.Port()));
+  machine.SetGlobal("floodPort", static_cast<int64_t>(flood.Port()));
+  machine.Run(kReceivingScript, "net_script");
+
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!machine.Run("return #joined == 1 and events[#events] == '2,2'")[0].As<bool>()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Engine::Runtime::RunFrame();
+  }
+  machine.Run("listen()");
+  for (int i = 0; i < 4; ++i) {
+    Engine::Runtime::RunFrame();
+    machine.Run("perFrame[#perFrame + 1] = flood.recvMessageCount");
+  }
+
+  machine.Run(R"(
+    local message = joined[1]
+    assert(message.action == 400 and #message.body == 16380, #message.body)
+    assert(message.body:byte(1) == 0 and message.body:byte(16380) == 16379 * 7 % 256)
+    assert(table.concat(perFrame, " ") == "50 50 20 0", table.concat(perFrame, " "))
+    assert(#modules == 120, #modules)
+    for i, module in ipairs(modules) do assert(module == i - 1, "out of order at " .. i) end
+  )",
+              "checks");
+  machine.Run("for _, node in ipairs(nodes) do Host.Engine.EngineObject.DestroyNow(node) end", "cleanup");
+}
+
 }  // namespace
 }  // namespace Orrin::Script

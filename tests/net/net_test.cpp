@@ -46,7 +46,6 @@ class NetThreaded : public testing::Test {
     onMessage = Net::MessageFunction(
         [this](uint8_t src, uint8_t dst, uint16_t module, uint32_t action, uint32_t sid, Bytes body) {
           messages.push_back({src, dst, module, action, sid, ByteList(body.Data(), body.Data() + body.Size())});
-          if (throwOn && messages.size() == *throwOn) throw Error("a script error");
         });
     onConnect = Net::ConnectCallback([this](int32_t code, int32_t reason) { events.emplace_back(code, reason); });
   }
@@ -80,7 +79,6 @@ class NetThreaded : public testing::Test {
   Net::ConnectCallback onConnect;
   std::vector<Delivered> messages;
   std::vector<std::pair<int32_t, int32_t>> events;
-  std::optional<size_t> throwOn;
 };
 
 using Event = std::pair<int32_t, int32_t>;
@@ -124,31 +122,6 @@ TEST_F(NetThreaded, MessagesArriveWithTheirSid) {
   EXPECT_EQ(messages[1].action, 400u);
   EXPECT_EQ(messages[1].sid, 0u);
   EXPECT_EQ(messages[1].body, body);
-
-  PythonPeer lzo(PeerScript("game_peer.py"), {"lzo"});
-  net->Disconnect();
-  messages.clear();
-  ConnectTo("127.0.0.1", lzo.Port());
-  ASSERT_TRUE(FramesUntil([&] { return messages.size() == 1; }));
-  EXPECT_EQ(messages[0].action, 400u);
-  EXPECT_EQ(messages[0].body.size(), 16380u);
-}
-
-TEST_F(NetThreaded, FiftyMessagesAFrameInOrderDespiteAScriptError) {
-  PythonPeer peer(PeerScript("game_peer.py"), {"flood", "--count", "120"});
-  net->Connect("127.0.0.1", peer.Port(), kTcp, onConnect);
-  // The server closes once it has written everything, so its close means every message is queued.
-  ASSERT_TRUE(FramesUntil([&] { return !events.empty() && events.back() == Event(2, 2); }));
-  throwOn = 7;
-  net->RegistMessageFunction(onMessage);
-  std::vector<int32_t> perFrame;
-  for (int i = 0; i < 4; ++i) {
-    Frame();
-    perFrame.push_back(net->GetrecvMessageCount());
-  }
-  EXPECT_EQ(perFrame, (std::vector<int32_t>{50, 50, 20, 0}));
-  ASSERT_EQ(messages.size(), 120u);
-  for (size_t i = 0; i < messages.size(); ++i) EXPECT_EQ(messages[i].module, i);
 }
 
 TEST_F(NetThreaded, TheCallbackHearsHowEachConnectionWent) {
