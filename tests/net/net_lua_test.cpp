@@ -44,7 +44,10 @@ TEST(NetLuaThreaded, ScriptsSendAndReceiveTheWireFormat) {
   PythonPeer report(PeerScript("game_peer.py"), {"report"});
   const std::string action = "0e00" + Hex(Message(399, {10, 0, 0, 0, 'A', 'B'}));
   const std::string plain = "0e00" + Hex(Message(400, {10, 0, 0, 0, 'A', 'B'}));
-  PythonPeer sender(PeerScript("game_peer.py"), {"send", action, plain, "--bytewise"});
+  // Action and sid stay unsigned on their way to Lua.
+  const std::string highSid = "0d00" + Hex(Message(399, {0xFE, 0xFF, 0xFF, 0xFF, 0}));
+  const std::string highAction = "0900" + Hex(Message(0xFFFFFFFF, {0}));
+  PythonPeer sender(PeerScript("game_peer.py"), {"send", action, plain, highSid, highAction, "--bytewise"});
   Bridge::LuaMachine machine;
   machine.SetGlobal("reportPort", static_cast<int64_t>(report.Port()));
   machine.SetGlobal("sendPort", static_cast<int64_t>(sender.Port()));
@@ -61,7 +64,7 @@ TEST(NetLuaThreaded, ScriptsSendAndReceiveTheWireFormat) {
   };
   ASSERT_TRUE(framesUntil("#events == 2 and sender.isConnected"));
   machine.Run("sendAll()");
-  ASSERT_TRUE(framesUntil("#reports == 5 and #messages == 2"));
+  ASSERT_TRUE(framesUntil("#reports == 5 and #messages == 4"));
 
   machine.Run(R"(
     assert(reports[1].body:find('"head": "010204038f0100004142"', 1, true), reports[1].body)
@@ -72,6 +75,9 @@ TEST(NetLuaThreaded, ScriptsSendAndReceiveTheWireFormat) {
     local first, second = messages[1], messages[2]
     assert(first.action == 399 and first.sid == 10 and first.body == "AB", first.body)
     assert(second.action == 400 and second.sid == 0 and second.body == "\10\0\0\0AB", #second.body)
+    local third, fourth = messages[3], messages[4]
+    assert(third.action == 399 and third.sid == 4294967294 and third.body == "\0", third.sid)
+    assert(fourth.action == 4294967295 and fourth.sid == 0 and fourth.body == "\0", fourth.action)
   )",
               "checks");
   // Destroying the objects closes the connections and waits for their threads.
