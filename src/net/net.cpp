@@ -253,10 +253,16 @@ void Net::HandleMessage(uint8_t src, uint8_t dst, uint16_t module, uint32_t acti
 
 // ---- the sink ----------------------------------------------------------------------------------------------------
 
+bool Net::IsCurrent(uint32_t nSocketID) const {
+  // A client is a plain object, never destroyed: testing the pointer spares every message the cast that testing
+  // a reference to an interface costs.
+  return m_CurrentSocketClient.Get() != nullptr && nSocketID == m_nCurSocketID;
+}
+
 void Net::OnReceive(uint32_t nSocketID, const Bytes& buffer, int32_t nOffset, int32_t size) {
   HOOK(OnReceive, nSocketID, buffer, nOffset, size);
   Mutex::Guard guard(m_sinkLock);
-  if (!m_CurrentSocketClient || nSocketID != m_nCurSocketID) return;
+  if (!IsCurrent(nSocketID)) return;
   Ref<QueueNode<NetData>> node = m_oRecieveRecycle->Pop();
   if (!node || !node->item) node = NewRecordNode();
   node->item->ParseData(buffer, size, nOffset, m_oRecieveMemPool);
@@ -267,7 +273,7 @@ void Net::OnReceive(uint32_t nSocketID, const Bytes& buffer, int32_t nOffset, in
 void Net::OnConnect(uint32_t nSocketID) {
   HOOK(OnConnect, nSocketID);
   Mutex::Guard guard(m_sinkLock);
-  if (!m_CurrentSocketClient || nSocketID != m_nCurSocketID) return;
+  if (!IsCurrent(nSocketID)) return;
   isConnected = true;
   m_ConnErrorCode = ConnectErrorCode::Success;
 }
@@ -275,7 +281,7 @@ void Net::OnConnect(uint32_t nSocketID) {
 void Net::OnClose(uint32_t nSocketID) {
   HOOK(OnClose, nSocketID);
   Mutex::Guard guard(m_sinkLock);
-  if (!m_CurrentSocketClient || nSocketID != m_nCurSocketID) return;
+  if (!IsCurrent(nSocketID)) return;
   m_eReason = SOCKET_ERROR::SOCKET_ERROR_CONNECT_CLOSE;
   m_ConnErrorCode = ConnectErrorCode::Lost;
 }
@@ -301,7 +307,7 @@ void Net::OnConnectError(uint32_t nSocketID, SOCKET_ERROR eReason) {
 void Net::OnReconnect(uint32_t nSocketID) {
   HOOK(OnReconnect, nSocketID);
   Mutex::Guard guard(m_sinkLock);
-  if (m_CurrentSocketClient && nSocketID == m_nCurSocketID) m_ConnErrorCode = ConnectErrorCode::Lost;
+  if (IsCurrent(nSocketID)) m_ConnErrorCode = ConnectErrorCode::Lost;
 }
 
 void Net::OnFinishSendData(const Ref<QueueNode<NetData>>& node) {

@@ -100,6 +100,8 @@ class Net : public Engine::Component, public Base::ISocketSink {
   HOST_ONLY void RecycleReceived(const Ref<Base::QueueNode<Base::NetData>>& node);
   /// The one message's delivery: the code of `ProccessMessage`'s loop.
   HOST_ONLY bool DeliverOne();
+  /// Whether a sink call with this id comes from the current client; under the sink lock.
+  HOST_ONLY bool IsCurrent(uint32_t nSocketID) const;
 
   Ref<Base::ThreadQueue<Base::NetData>> m_oSendRecycle;
   Ref<Base::ThreadQueue<Base::NetData>> m_oRecieveRecycle;

@@ -26,6 +26,9 @@ namespace {
 constexpr const char* kNetTag = "Net Debug";
 constexpr int32_t kContinuedLength = NetData::MAX_NET_PACKAGE_SIZE - 1;
 constexpr int32_t kHighestPort = 65535;
+/// The most messages one read can complete: each takes a length field and a header at least.
+constexpr int32_t kMostMessagesPerRead =
+    TCPSocketClient::kIoBufferSize / (NetData::MESSAGE_LENFIELD_LEN + NetData::MESSAGE_HEAD_LEN);
 
 std::string ErrnoName(int code) {
   const char* name = strerrorname_np(code);
@@ -226,6 +229,9 @@ void TCPSocketClient::ThreadReceive() {
   HOOK(ThreadReceive);
   auto pool = New<MemPool>();
   pool->Create();
+  // Every message one read completes holds a pooled buffer until the sink has it, and all come back together: a
+  // pool that keeps fewer would drop and remake them on every busy read.
+  pool->SetMaxQueueSize(kMostMessagesPerRead);
   Bytes buffer = Bytes::Zeroed(kIoBufferSize);
   int64_t reads = 0;
   struct Finish {
@@ -244,8 +250,11 @@ void TCPSocketClient::ThreadReceive() {
       if (got > 0) {
         ++reads;
         m_packer->Unpack(buffer, static_cast<int32_t>(got), pool);
+        // The sink is looked at once per read: testing a reference to an interface costs a cast.
+        const Ref<ISocketSink> sink = Sink();
+        ISocketSink* const target = sink ? sink.Get() : nullptr;
         while (Ref<QueueNode<ByteData>> node = m_packer->GetRecvQueue()->Pop()) {
-          if (Ref<ISocketSink> sink = Sink()) sink->OnReceive(m_nSocketID, node->item->data, 0, node->item->nLen);
+          if (target && !m_silent) target->OnReceive(m_nSocketID, node->item->data, 0, node->item->nLen);
           pool->Recycle(node);
         }
       } else if (got == 0) {
