@@ -145,6 +145,34 @@ TEST_F(CanvasEvents, RaycastersSortByCanvasOrderAndResultsByDepth) {
   EXPECT_EQ(results[1].sceneObject->Name(), "low");
 }
 
+/// Destroys an object, at once, when clicked.
+class Destroyer : public Component, public IPointerClickHandler {
+  ORRIN_CLASS(Destroyer, Component);
+
+ public:
+  Destroyer() = default;
+  Ref<SceneObject> victim;
+  void OnPointerClick(const Ref<PointerEvent>&) override { EngineObject::DestroyNow(victim); }
+};
+
+TEST_F(CanvasEvents, AGraphicDestroyedByAHandlerIsNeitherHitNorDrawnAgain) {
+  auto victim = Panel("victim", root, {100, 0, 100, 100});
+  victim->Owner()->AddComponent<PointerRecorder>();
+  auto killer = Panel("killer", root, {0, 0, 100, 100})->Owner()->AddComponent<Destroyer>();
+  killer->victim = victim->Owner();
+  Frames(1);
+  Input::FeedTouch(0, {50, 50}, TouchPhase::Began);
+  Frames(1);
+  // The click destroys the victim before the second finger's hit test in the same frame.
+  Input::FeedTouch(0, {50, 50}, TouchPhase::Ended);
+  Input::FeedTouch(1, {150, 50}, TouchPhase::Began);
+  Frames(1);
+  Input::FeedTouch(1, {150, 50}, TouchPhase::Ended);
+  Frames(2);
+  EXPECT_TRUE(Only(log, "victim.down").empty());
+  EXPECT_EQ(canvas->Graphics().Count(), 1);
+}
+
 TEST_F(CanvasEvents, UnderAScaledCanvasTouchesHitWhereTheButtonIsDrawn) {
   auto scaler = root->AddComponent<CanvasScaler>();
   scaler->scaleMode = ScaleMode::ScaleWithScreenSize;

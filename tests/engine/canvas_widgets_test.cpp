@@ -101,8 +101,8 @@ TEST_F(CanvasWidgets, MasksWriteAndTestTheStencilAndNest) {
   EXPECT_EQ(stencil(plain), (std::vector<int32_t>{0, 8, 0, 255}));
   // Each mask is drawn again after what it holds, to take its bit out.
   EXPECT_EQ(canvas->Draws().size(), 6u);
-  EXPECT_EQ(canvas->Draws()[3].graphic, inner.Get());
-  EXPECT_EQ(canvas->Draws()[4].graphic, outer.Get());
+  EXPECT_EQ(canvas->Draws()[3].graphic.Get(), inner.Get());
+  EXPECT_EQ(canvas->Draws()[4].graphic.Get(), outer.Get());
   inner->Owner()->FindComponent<Mask>()->SetEnabled(false);
   Frames(1);
   EXPECT_EQ(stencil(leaf), (std::vector<int32_t>{1, 3, 0, 1}));

@@ -62,7 +62,7 @@ void Canvas::OnEnable() {
 
 void Canvas::OnDisable() {
   std::erase(Enabled(), this);
-  for (Graphic* graphic : drawOrder_) graphic->depth_ = -1;
+  for (const Ref<Graphic>& graphic : drawOrder_) graphic.Get()->depth_ = -1;
   drawOrder_.clear();
   batches_.clear();
 }
@@ -114,7 +114,8 @@ Ref<Camera> Canvas::EventCamera() const {
 
 List<Ref<Graphic>> Canvas::Graphics() const {
   List<Ref<Graphic>> graphics;
-  for (Graphic* graphic : drawOrder_) graphics.Add(Ref<Graphic>(graphic));
+  for (const Ref<Graphic>& graphic : drawOrder_)
+    if (graphic) graphics.Add(graphic);
   return graphics;
 }
 
@@ -167,7 +168,7 @@ void Canvas::FitToScreen() {
 }
 
 void Canvas::CollectGraphics() {
-  for (Graphic* graphic : drawOrder_) graphic->depth_ = -1;
+  for (const Ref<Graphic>& graphic : drawOrder_) graphic.Get()->depth_ = -1;
   drawOrder_.clear();
   // Walks the active objects below the canvas in hierarchy order, skipping nested canvases that sort on their own.
   auto walk = [&](auto& self, const SceneObject& object) -> void {
@@ -179,7 +180,7 @@ void Canvas::CollectGraphics() {
       auto* graphic = dynamic_cast<Graphic*>(object.GetComponentAt(i).Get());
       if (!graphic || !graphic->IsActiveAndEnabled()) continue;
       graphic->depth_ = static_cast<int32_t>(drawOrder_.size());
-      drawOrder_.push_back(graphic);
+      drawOrder_.emplace_back(graphic);
     }
     for (int32_t i = 0; i < object.ChildCount(); ++i) self(self, *object.GetChild(i));
   };
@@ -197,24 +198,25 @@ void Canvas::BuildBatches() {
       openMasks.pop_back();
       if (Ref<Mask> mask = maskGraphic->Owner()->FindComponent<Mask>(ComponentSearch::Self, false))
         if (Ref<Material> unmask = mask->UnmaskMaterial())
-          draws_.push_back({maskGraphic, unmask.Get(), maskGraphic->MainTexture().Get()});
+          draws_.push_back({Ref<Graphic>(maskGraphic), unmask, maskGraphic->MainTexture()});
     }
   };
-  for (Graphic* graphic : drawOrder_) {
+  for (const Ref<Graphic>& held : drawOrder_) {
+    Graphic* graphic = held.Get();
     closeMasksOutside(graphic->Owner().Get());
-    if (graphic->VertexCount() > 0)
-      draws_.push_back({graphic, graphic->renderingMaterial_.Get(), graphic->MainTexture().Get()});
+    if (graphic->VertexCount() > 0) draws_.push_back({held, graphic->renderingMaterial_, graphic->MainTexture()});
     if (Ref<Mask> mask = graphic->Owner()->FindComponent<Mask>(ComponentSearch::Self, false))
       openMasks.emplace_back(graphic->Owner().Get(), graphic);
   }
   closeMasksOutside(nullptr);
   for (size_t i = 0; i < draws_.size(); ++i) {
     const CanvasDraw& draw = draws_[i];
-    if (!batches_.empty() && batches_.back().material == draw.material && batches_.back().texture == draw.texture) {
+    if (!batches_.empty() && batches_.back().material == draw.material.Get() &&
+        batches_.back().texture == draw.texture.Get()) {
       ++batches_.back().count;
       continue;
     }
-    batches_.push_back({static_cast<int32_t>(i), 1, draw.material, draw.texture});
+    batches_.push_back({static_cast<int32_t>(i), 1, draw.material.Get(), draw.texture.Get()});
   }
 }
 
@@ -228,7 +230,8 @@ void Canvas::ForceUpdate() {
   for (Canvas* canvas : canvases) {
     if (!canvas->IsSortingCanvas()) continue;
     canvas->CollectGraphics();
-    for (Graphic* graphic : canvas->drawOrder_) {
+    for (const Ref<Graphic>& held : canvas->drawOrder_) {
+      Graphic* graphic = held.Get();
       float groupAlpha = CanvasGroup::AlphaFor(*graphic->Owner());
       if (groupAlpha != graphic->lastGroupAlpha_ || graphic->IsMeshStale()) graphic->SetVerticesDirty();
       if (graphic->verticesDirty_ || graphic->materialDirty_) {

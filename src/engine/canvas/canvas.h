@@ -20,6 +20,7 @@
 namespace Engine {
 
 class Camera;
+class Asset;
 class Graphic;
 class Material;
 
@@ -27,10 +28,12 @@ enum class CanvasMode : int32_t { Overlay = 0, Camera = 1, World = 2 };
 
 /// One draw of a canvas: a graphic's mesh with a material. A mask's graphic is drawn a second time, after
 /// everything it masks, to take its mark out of the stencil again.
+/// It holds what it draws, so a graphic destroyed between an update and the drawing is skipped, never freed
+/// under the drawing's feet.
 struct CanvasDraw {
-  Graphic* graphic = nullptr;
-  Material* material = nullptr;
-  const Object* texture = nullptr;
+  Ref<Graphic> graphic;
+  Ref<Material> material;
+  Ref<Asset> texture;
 };
 
 /// A run of neighbouring draws of one canvas that share material and texture: one draw call.
@@ -80,7 +83,8 @@ class Canvas : public Component {
   /// The graphics it draws in order (its own and those of nested canvases that do not sort on their own), as of
   /// the last update.
   List<Ref<Graphic>> Graphics() const;
-  HOST_ONLY const std::vector<Graphic*>& DrawOrder() const { return drawOrder_; }
+  /// Held, like the draws: a graphic destroyed since tests as null.
+  HOST_ONLY const std::vector<Ref<Graphic>>& DrawOrder() const { return drawOrder_; }
   HOST_ONLY const std::vector<CanvasDraw>& Draws() const { return draws_; }
   HOST_ONLY const std::vector<CanvasBatch>& Batches() const { return batches_; }
   int32_t BatchCount() const { return static_cast<int32_t>(batches_.size()); }
@@ -106,7 +110,7 @@ class Canvas : public Component {
   void BuildBatches();
 
   float scaleFactor_ = 1.0f;
-  std::vector<Graphic*> drawOrder_;
+  std::vector<Ref<Graphic>> drawOrder_;
   std::vector<CanvasDraw> draws_;
   std::vector<CanvasBatch> batches_;
   int64_t enableOrder_ = 0;

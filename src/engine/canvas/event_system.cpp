@@ -101,7 +101,9 @@ void GraphicRaycaster::Raycast(const Ref<PointerEvent>& event, List<RaycastResul
     return;
   }
   std::vector<Graphic*> hits;
-  for (Graphic* graphic : canvas->DrawOrder()) {
+  for (const Ref<Graphic>& held : canvas->DrawOrder()) {
+    if (!held) continue;  // destroyed since the last update
+    Graphic* graphic = held.Get();
     if (graphic->Depth() == -1 || !graphic->raycastTarget) continue;
     Ref<RectTransform> rect = graphic->GetRectTransform();
     if (!rect || !RectUtility::ContainsScreenPoint(rect, position, camera)) continue;

@@ -356,6 +356,7 @@ void DrawCanvas(const Canvas& canvas, const Matrix4& matrix) {
     if (!batch.material) continue;
     for (int32_t i = batch.start; i < batch.start + batch.count; ++i) {
       const CanvasDraw& draw = canvas.Draws()[static_cast<size_t>(i)];
+      if (!draw.graphic) continue;  // destroyed since the canvas update
       Graphic& graphic = *draw.graphic;
       Matrix4 toWorld = graphic.GetTransform()->LocalToWorld();
       auto first = static_cast<uint32_t>(s.vertices.size() / kVertexFloats);
