@@ -35,6 +35,18 @@ constexpr int32_t kMinUnloadMegabytes = 300;
 constexpr int32_t kMemoryShare = 4;
 constexpr int64_t kEngineCacheLimit = 629145600;
 constexpr float kManifestWaitSeconds = 10.0f;
+/// Each remote fetch of the start-up tries every mirror this many times, with growing time-outs.
+constexpr int32_t kTriesPerMirror = 6;
+/// A path inside the application archive, which only a web request can read.
+constexpr char kInsidePackage[] = "jar:";
+
+/// The properties of a fetch attempt's tracking events.
+Map<std::string, Any> Attempt(const std::string& url, int32_t times) {
+  Map<std::string, Any> properties;
+  properties.Set("url", url);
+  properties.Set("times", times);
+  return properties;
+}
 
 std::string WithoutScheme(const std::string& url) {
   return url.starts_with(kFileScheme) ? url.substr(sizeof kFileScheme - 1) : url;
@@ -91,21 +103,61 @@ Engine::Routine AssetBundleManager::Initialize(std::string manifestAssetBundleNa
 
   std::string url = LocalPathNoVer(UPDATE_CONFIG, false);
   if (!serverUpdateJson || serverUpdateJson->empty()) {
-    const std::optional<std::string> local = ReadLocalFile(url);
-    Mark("ABM:ReadLocalFile_update_json");
-    trail += ">>2";
+    std::optional<std::string> local;
+    if (url.find(kInsidePackage) != std::string::npos) {
+      const Ref<WWW> read = makeWWW(url, WWW::TIME_OUT);
+      co_await Ref<Engine::WaitObject>(read);
+      LogHelpBase::LogMessage("local UpdateJsonUrl:" + url);
+      if (const std::optional<std::string> error = read->Geterror()) {
+        LogHelpBase::LogError("local UpdateJsonUrl error:" + url + *error);
+        Mark("ABM:local_update_json");
+        trail += ">>3";
+        co_return;
+      }
+      local = read->Gettext();
+      Mark("ABM:www_LocalFile_update_json");
+      trail += ">>4";
+    } else {
+      local = ReadLocalFile(url);
+      Mark("ABM:ReadLocalFile_update_json");
+      trail += ">>2";
+    }
     if (local && !local->empty()) {
+      List<std::string> urls = nullptr;
       try {
         const Ref<UpdateInfo> info = UpdateInfo::FromJson(*local);
         file_url = info->GetFilesUrl();
         url = info->GetUpdateUrl().value_or("");
-        const List<std::string> urls = info->GetUpdate_Urls();
+        urls = info->GetUpdate_Urls();
         if (urls && DNS_IND >= 0 && DNS_IND < urls.Count()) url = urls[DNS_IND];
       } catch (const std::exception& failure) {
         LogError(std::string("AM:serverConfigUrls error:") + failure.what());
       }
       LogHelpBase::LogMessage(url);
-      // The remote description comes through the start-up updater, which fetched it before this scene.
+      const int32_t tries = URL_LENGTH * kTriesPerMirror;
+      for (int32_t i = 0; i < tries; ++i) {
+        TrackEvent("update_config_start", Attempt(url, i), JsonModule::FullJson);
+        const Ref<WWW> fetch = makeWWW(url, GetTimeout(i));
+        co_await Ref<Engine::WaitObject>(fetch);
+        const std::optional<std::string> error = fetch->Geterror();
+        if (!error) {
+          serverUpdateJson = fetch->Gettext();
+          TrackEvent("update_config_finish", Attempt(url, i), JsonModule::FullJson);
+          break;
+        }
+        LogError(Format("Remote UpdateJson times-{0}: {1}{2}", i, url, *error));
+        Map<std::string, Any> failed = Attempt(url, i);
+        failed.Set("error", *error);
+        TrackEvent("update_config_error", failed, JsonModule::FullJson);
+        if (i == tries - 1 && !s_IsLocalReviewing) co_return;
+        Mark(Format("ABM:remote_update_jsonFail-{0}", i));
+        trail += ">>5";
+        if (urls && urls.Count() > 0) {
+          DNS_IND = (DNS_IND + 1) % urls.Count();
+          url = urls[DNS_IND];
+          LogHelpBase::LogMessage(Format("ChangeDnsInd:{0}", DNS_IND));
+        }
+      }
     }
   }
   if (!serverUpdateJson || serverUpdateJson->empty()) {
@@ -186,7 +238,7 @@ Engine::Routine AssetBundleManager::Initialize(std::string manifestAssetBundleNa
   if (trackEvent) {
     const float now = Engine::Time::Scaled();
     FireTrack("abm_each_initialize",
-              Format("{\"since_start_time\":{0},\"consume\":{1},\"log_step\":\"{2}\"}", now, now - startTime, trail));
+              Format("{{\"since_start_time\":{0},\"consume\":{1},\"log_step\":\"{2}\"}}", now, now - startTime, trail));
   }
   if (S().manifest) {
     if (const Ref<AssetBundleManager> manager = S().instance.Lock()) manager->StartRoutine(SetNewCachingPath());
@@ -200,6 +252,25 @@ Engine::Routine AssetBundleManager::PrepareHashCheck(std::string fileUrl) {
                                  hashRemote ? "hashCheck" : "null", hashPersistent ? "hashCheck" : "null",
                                  hashStreamingAssets ? "hashCheck" : "null"));
   LogHelpBase::LogMessage("remote file.txt url:" + fileUrl);
+  if (!fileUrl.empty() && !s_IsLocalReviewing && !hashRemote) {
+    const int32_t tries = URL_LENGTH * kTriesPerMirror;
+    for (int32_t i = 0; i < tries; ++i) {
+      const Ref<WWW> fetch = New<WWW>(fileUrl, GetTimeout(i));
+      TrackEvent("update_file_start", Attempt(fileUrl, i), JsonModule::FullJson);
+      co_await Ref<Engine::WaitObject>(fetch);
+      const std::optional<std::string> error = fetch->Geterror();
+      if (!error) {
+        TrackEvent("update_file_finish", Attempt(fileUrl, i), JsonModule::FullJson);
+        hashRemote = hashCheck::Parse(fetch->Gettext());
+        break;
+      }
+      Map<std::string, Any> failed = Attempt(fileUrl, i);
+      failed.Set("error", *error);
+      TrackEvent("update_file_error", failed, JsonModule::FullJson);
+      LogHelpBase::LogErrorFormat("Download fileUrl list {0} failed!", List<Any>{Any(fileUrl)});
+      if (i == tries - 1 && !s_IsLocalReviewing) co_return;
+    }
+  }
   Mark("ABM:hashRemote");
   const std::string path = basePersistentPath + kCatalogueFile;
   LogHelpBase::LogMessage("basePersistentPath:" + path);

@@ -11,6 +11,7 @@
 #include "base/file_ed.h"
 #include "base/utility_tool.h"
 #include "core/files.h"
+#include "core/json.h"
 #include "engine/assets/asset.h"
 #include "engine/assets/resources.h"
 #include "engine/device/application.h"
@@ -20,6 +21,7 @@
 #include "pack/pack.h"
 #include "resources/asset_bundle_manager.h"
 #include "resources/asset_bundle_manager_state.h"
+#include "resources/update_info.h"
 #include "support/peers.h"
 
 namespace Orrin::Base {
@@ -232,6 +234,39 @@ TEST_F(MirrorTest, DamagedBytesAreNeitherStoredNorOpenedAndTheRetrySucceeds) {
   ASSERT_TRUE(FramesUntil([&] { return script.has_value(); }));
   EXPECT_EQ(*script, "return 1");
   EXPECT_EQ(ReadAllBytes(Stored()).ToString(), good.ToString());
+}
+
+TEST_F(MirrorTest, StartUpFetchesTheDescriptionAndCatalogueTryingTheNextHost) {
+  // The local description lists a host that refuses first; the served one names only the mirror.
+  const std::string served = *AssetBundleManager::serverUpdateJson;
+  WriteAllText(folder + "/out/mirror/cfg/update.json", served);
+  const Ref<UpdateInfo> info = UpdateInfo::FromJson(served);
+  CreateDirectories(folder + "/data/AssetBundles/Android");
+  WriteAllText(
+      folder + "/data/AssetBundles/Android/update.json",
+      Format(R"({{"version": 1, "update_url": "{0}", "update_urls": ["http://127.0.0.1:9/cfg/update.json", "{0}"],
+                 "files_url": "{1}", "resource_url": "{2}"}})",
+             mirror.Url("/cfg/update.json"), *info->GetFilesUrl(), *info->GetResourceUrl()));
+  AssetBundleManager::serverUpdateJson.reset();
+  AssetBundleManager::hashRemote = nullptr;
+  std::vector<std::string> events;
+  std::string summary;
+  AssetBundleManager::trackEvent = [&](std::string ev, std::string json) {
+    const Json properties = Json::Parse(json);
+    if (ev.starts_with("update_")) events.push_back(ev + Format(" {0}", properties["times"].AsInteger() == 1));
+    if (ev.starts_with("abm_each")) summary = properties["log_step"].AsString();
+  };
+  StartUp();
+  AssetBundleManager::trackEvent = nullptr;
+  EXPECT_EQ(events, (std::vector<std::string>{"update_config_start False", "update_config_error False",
+                                              "update_config_start True", "update_config_finish True",
+                                              "update_file_start False", "update_file_finish False"}));
+  EXPECT_FALSE(summary.empty());
+  EXPECT_EQ(AssetBundleManager::serverUpdateJson, served);
+  ASSERT_TRUE(AssetBundleManager::hashRemote);
+  EXPECT_EQ(AssetBundleManager::hashRemote->GetSize("luascript.zip"),
+            static_cast<int32_t>(ReadAllBytes(this->served).Size()));
+  EXPECT_EQ(LoadScript().value_or("none"), "return 1");
 }
 
 }  // namespace
