@@ -159,6 +159,18 @@ TEST_F(Drawing, ImagesSharingATextureAreOneDrawCall) {
   EXPECT_EQ(At(101, 1), Color8(0, 255, 0));
 }
 
+TEST_F(Drawing, ATextureGivenNewPixelsInPlaceIsUploadedAgain) {
+  ASSERT_TRUE(started);
+  Ref<Sprite> sprite = SolidSprite({0, 255, 0});
+  Panel("image", root, {0, 0, 8, 8})->SetSprite(sprite);
+  Draw("before-replace");
+  EXPECT_EQ(At(1, 1), Color8(0, 255, 0));
+  sprite->texture->Replace(2, 2, Solid({255, 0, 0}, 2)->Pixels());
+  Draw("after-replace");
+  EXPECT_EQ(At(1, 1), Color8(255, 0, 0));
+  EXPECT_THROW(sprite->texture->Replace(3, 3, Bytes::Zeroed(4)), ArgumentError);
+}
+
 TEST_F(Drawing, WorldTextCameraCanvasesAndTheBlink) {
   ASSERT_TRUE(started);
   auto eye = New<SceneObject>("eye");

@@ -14,6 +14,12 @@ constexpr int kRgba = 4;
 // Larger images than this would not fit a texture of any device we draw on, and would cost gigabytes to decode.
 constexpr int kLargestSide = 16384;
 
+void CheckPixels(int32_t width, int32_t height, const Bytes& pixels) {
+  if (width < 0 || height < 0 || pixels.Size() != static_cast<size_t>(width) * static_cast<size_t>(height) * kRgba)
+    throw ArgumentError("a texture of " + std::to_string(width) + " by " + std::to_string(height) +
+                        " needs that many RGBA pixels");
+}
+
 }  // namespace
 
 void Asset::DestroyImmediately() {
@@ -24,9 +30,15 @@ void Asset::DestroyImmediately() {
 
 Texture::Texture(int32_t width, int32_t height, Bytes pixels)
     : width_(width), height_(height), pixels_(std::move(pixels)) {
-  if (width < 0 || height < 0 || pixels_.Size() != static_cast<size_t>(width) * static_cast<size_t>(height) * kRgba)
-    throw ArgumentError("a texture of " + std::to_string(width) + " by " + std::to_string(height) +
-                        " needs that many RGBA pixels");
+  CheckPixels(width, height, pixels_);
+}
+
+void Texture::Replace(int32_t width, int32_t height, Bytes pixels) {
+  CheckPixels(width, height, pixels);
+  width_ = width;
+  height_ = height;
+  pixels_ = std::move(pixels);
+  ++version_;
 }
 
 Ref<Texture> Texture::FromPng(const Bytes& png) {

@@ -60,6 +60,12 @@ class Texture : public Asset {
   int32_t Height() const { return height_; }
   /// Width × height × 4 bytes.
   Bytes Pixels() const { return pixels_; }
+  /// Counts `Replace` calls, so that a copy uploaded for drawing can tell that it is stale.
+  uint32_t Version() const { return version_; }
+
+  /// Gives the texture new pixels and a new size in place, for everyone who holds it; drawing uploads them again.
+  /// Throws `ArgumentError` when `pixels` is not width × height × 4 bytes.
+  void Replace(int32_t width, int32_t height, Bytes pixels);
 
   /// Decodes a PNG file; throws `FormatError` saying why it cannot.
   static Ref<Texture> FromPng(const Bytes& png);
@@ -68,6 +74,7 @@ class Texture : public Asset {
   int32_t width_ = 0;
   int32_t height_ = 0;
   Bytes pixels_;
+  uint32_t version_ = 0;
 };
 
 /// A rectangle of a texture, drawn as one picture.

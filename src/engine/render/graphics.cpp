@@ -85,6 +85,8 @@ struct Uniforms {
 struct TextureEntry {
   Weak<Asset> owner;
   GLuint id = 0;
+  /// The texture's `Version` when it was uploaded; a newer one means new pixels.
+  uint32_t version = 0;
 };
 
 struct State {
@@ -218,7 +220,8 @@ GLuint TextureFor(const Ref<Asset>& asset) {
   auto* texture = dynamic_cast<Texture*>(asset.Get());
   if (!texture || texture->Width() <= 0 || texture->Height() <= 0) return s.white;
   auto found = s.textures.find(asset.Get());
-  if (found != s.textures.end() && found->second.owner.Lock()) return found->second.id;
+  if (found != s.textures.end() && found->second.owner.Lock() && found->second.version == texture->Version())
+    return found->second.id;
   if (found != s.textures.end()) {
     glDeleteTextures(1, &found->second.id);
     s.textures.erase(found);
@@ -240,7 +243,7 @@ GLuint TextureFor(const Ref<Asset>& asset) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  s.textures[asset.Get()] = {Weak<Asset>(asset), id};
+  s.textures[asset.Get()] = {Weak<Asset>(asset), id, texture->Version()};
   ++s.uploads;
   return id;
 }
