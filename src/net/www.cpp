@@ -174,6 +174,26 @@ Ref<Engine::Texture> WWW::CreateTextureFromDownloadedData(bool markNonReadable) 
   }
 }
 
+void WWW::LoadImageIntoTexture(const Ref<Engine::Texture>& texture) {
+  HOOK(LoadImageIntoTexture, texture);
+  if (!WaitUntilDoneIfPossible() || !_request || disposed_) return;
+  if (_request->IsNetworkError()) {
+    LogError("Cannot load image: download failed");
+    return;
+  }
+  if (!_request->GetDownloadHandler()) {
+    LogError("Cannot load image: internal error");
+    return;
+  }
+  Ref<Engine::Texture> image;
+  try {
+    image = Engine::Texture::FromPng(Getbytes());
+  } catch (const FormatError&) {
+    return;
+  }
+  texture->Replace(image->Width(), image->Height(), image->Pixels());
+}
+
 int32_t WWW::GetthreadPriority() {
   HOOK(GetthreadPriority);
   return threadPriority_;

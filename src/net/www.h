@@ -70,6 +70,9 @@ class WWW : public Engine::WaitObject {
   /// The downloaded image as a new texture; null after a network failure or without a body, an empty 2×2
   /// texture while running.
   Ref<Engine::Texture> CreateTextureFromDownloadedData(bool markNonReadable);
+  /// Gives `texture` the downloaded image's pixels and size. Logs an error after a network failure or without a
+  /// body; a body that is no image leaves the texture as it was.
+  void LoadImageIntoTexture(const Ref<Engine::Texture>& texture);
   /// True once done; for a "file://" URL it waits for the end first. Otherwise logs an error and gives false.
   bool WaitUntilDoneIfPossible();
   /// Frees the request; a running one is cancelled.

@@ -208,6 +208,37 @@ TEST_F(HttpLayerThreaded, TheFacadeIsEmptyUntilDoneAndThenTellsStatusesApart) {
   EXPECT_FALSE(local->Geterror());
 }
 
+TEST_F(HttpLayerThreaded, TheFacadeLoadsAnImageIntoATextureItIsGiven) {
+  // A PNG of 2 by 2 pixels.
+  constexpr std::string_view kPngHex =
+      "89504e470d0a1a0a0000000d494844520000000200000002080600000072b60d240000001349"
+      "44415478da63f8cfc0f01f0c813408340000494909789c5117920000000049454e44ae426082";
+  std::string png;
+  for (size_t i = 0; i < kPngHex.size(); i += 2)
+    png += static_cast<char>(std::stoi(std::string(kPngHex.substr(i, 2)), nullptr, 16));
+  ScratchFolder folder;
+  WriteFile(folder.Path() / "dot.png", png);
+  WriteFile(folder.Path() / "text.png", "no image");
+  std::vector<std::string> errors;
+  const LogListener listener([&errors](const std::string& message, const std::string&, LogType type) {
+    if (type == LogType::Error) errors.push_back(message);
+  });
+  AddLogListener(listener);
+
+  auto texture = New<Engine::Texture>(1, 1, Bytes::Zeroed(4));
+  New<WWW>("file://" + (folder.Path() / "dot.png").string(), WWW::TIME_OUT)->LoadImageIntoTexture(texture);
+  EXPECT_EQ(texture->Width(), 2);
+  EXPECT_EQ(texture->Height(), 2);
+  EXPECT_EQ(texture->Pixels().Size(), 16u);
+  EXPECT_EQ(texture->Version(), 1u);
+
+  New<WWW>("file://" + (folder.Path() / "text.png").string(), WWW::TIME_OUT)->LoadImageIntoTexture(texture);
+  New<WWW>("file://" + (folder.Path() / "absent.png").string(), WWW::TIME_OUT)->LoadImageIntoTexture(texture);
+  EXPECT_EQ(texture->Version(), 1u);  // neither a body that is no image nor a failure touches the texture
+  EXPECT_EQ(errors, std::vector<std::string>{"Cannot load image: download failed"});
+  RemoveLogListener(listener);
+}
+
 /// Throws at its first step.
 class FailingTask : public Object, public IRunnableTask {
  public:
