@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "engine/scene/scene_object.h"
+#include "script/script_fixture.h"
+
+namespace Orrin::Script {
+namespace {
+
+using HotfixTest = Testing::ScriptTest;
+
+TEST_F(HotfixTest, ReserveComponentsKeepTheirHandlersAsScriptsRegisterThem) {
+  Lua().Run(R"(
+    heard = {}
+    local function hear(tag) return function(value) heard[#heard + 1] = tag .. ":" .. tostring(value) end end
+    local node = Host.Engine.SceneObject("reserve")
+    node:SetActive(false)
+    reserve = node:AddComponent(Host.Orrin.Hotfix.HotfixComponent7)
+    assert(reserve.StrCallback == nil and reserve.IntCallback == nil)
+    reserve:RegisterIntFunc(hear("early"))
+    reserve:RegisterStrFunc(hear("s"))
+    node:SetActive(true)   -- creation leaves the integer callback with its one do-nothing handler
+    reserve.IntCallback(1)
+    reserve.StrCallback("a")
+    assert(table.concat(heard, " ") == "s:a", table.concat(heard, " "))
+
+    heard = {}
+    local twice, other = hear("twice"), hear("other")
+    reserve:RegisterIntFunc(twice)
+    reserve:RegisterIntFunc(other)
+    reserve:RegisterIntFunc(twice)
+    reserve:UnRegisterIntFunc(twice)
+    reserve:UnRegisterIntFunc(hear("never registered"))
+    reserve.IntCallback(2)
+    assert(table.concat(heard, " ") == "twice:2 other:2", table.concat(heard, " "))
+
+    heard = {}
+    reserve:UnRegisterStrFunc(hear("s"))
+    reserve.StrCallback = hear("assigned")
+    reserve.StrCallback("b")
+    reserve.StrCallback = nil
+    assert(reserve.StrCallback == nil and table.concat(heard, " ") == "assigned:b")
+    reserve.intList:Add(5)
+    assert(reserve.intList[0] == 5)
+  )",
+            "checks");
+}
+
+}  // namespace
+}  // namespace Orrin::Script
