@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/scene_object.h"
+#include "script/hotfix_components.h"
+#include "script/hotfix_scriptables.h"
 #include "script/script_fixture.h"
 
 namespace Orrin::Script {
@@ -43,6 +45,29 @@ TEST_F(HotfixTest, ReserveComponentsKeepTheirHandlersAsScriptsRegisterThem) {
     assert(reserve.intList[0] == 5)
   )",
             "checks");
+}
+
+TEST_F(HotfixTest, ReserveDataAssetsHaveSlotsOfTheirOwnAndARoutineOfOneFrame) {
+  Lua().Run(R"(
+    local Hotfix = Host.Orrin.Hotfix
+    local two, three = Hotfix.HotfixScriptable2(), Hotfix.HotfixScriptable3()
+    assert(two:Func1() == 0 and three:Func1() == 0)
+    Host.SetHook("Orrin.Hotfix.HotfixScriptable2", "Func1", function(self) return self.i1 + 40 end)
+    two.i1 = 2
+    assert(two:Func1() == 42 and three:Func1() == 0)
+    local list = Hotfix.HotfixObjectList()
+    list.config:Add(two)
+    assert(list.config[0] == two and list:Func1() == 0)
+  )",
+            "checks");
+  Ref<Engine::SceneObject> node = New<Engine::SceneObject>("runner");
+  Ref<Hotfix::HotfixScriptable1> asset = New<Hotfix::HotfixScriptable1>();
+  Ref<Engine::Component> runner = node->GetTransform();
+  Ref<Engine::RoutineHandle> routine =
+      node->AddComponent<Hotfix::HotfixComponent9>()->StartRoutine(asset->RoutineFunc(runner));
+  EXPECT_TRUE(routine->IsAlive());
+  Frames(1);
+  EXPECT_FALSE(routine->IsAlive());
 }
 
 }  // namespace

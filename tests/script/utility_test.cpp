@@ -103,6 +103,21 @@ TEST_F(UtilityTest, AHookOnTheAssetPathRedirectsTheSynchronousLoad) {
   )");
 }
 
+TEST_F(UtilityTest, TheLoaderCallsAScriptFunctionOnce) {
+  const std::string init = "return 1";
+  std::vector<Engine::BundleEntry> entries = {
+      {"init", Engine::AssetKind::Text, "", std::vector<uint8_t>(init.begin(), init.end())}};
+  ASSERT_TRUE(Engine::Bundle::LoadFromMemory(Bytes(Engine::WriteBundle("scripts", entries))));
+  Lua().Run(R"(
+    loaded = {}
+    Host.Orrin.Script.IOSystem.LoadAssetAsync("scripts", "init", function(asset) loaded[#loaded + 1] = asset:Text() end)
+    Host.Orrin.Script.IOSystem.LoadAssetBundleAllObjects("scripts", function(all) loaded[#loaded + 1] = #all end)
+    Host.Orrin.Script.IOSystem.LoadAssetAsync("scripts", "init", nil)
+  )");
+  Frames(2);
+  EXPECT_EQ(Eval<std::string>("table.concat(loaded, ' ')"), "return 1 1");
+}
+
 TEST_F(UtilityTest, FilesAndFolders) {
   CreateDirectories(Path("a/b/deeper"));
   WriteAllText(Path("a/b/c.txt"), "c");
