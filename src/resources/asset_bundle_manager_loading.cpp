@@ -15,6 +15,7 @@
 #include "engine/scene/runtime.h"
 #include "engine/scene/time.h"
 #include "resources/asset_bundle_manager_state.h"
+#include "resources/bg_download_file_mgr.h"
 
 namespace Orrin::Base {
 
@@ -738,6 +739,7 @@ void AssetBundleManager::DumpState() {
   for (const auto& [name, requests] : state.waiting) {
     if (!requests.empty()) LogInfo(Format("m_abCallbackDic:{0} cbs:{1}", name, requests.size()));
   }
+  FSMgr::GetInstance()->Print();
   std::string records;
   for (const auto& [name, la] : state.records) {
     if (la->m_ReferencedCount == 0) continue;

@@ -9,6 +9,7 @@
 #include "engine/scene/time.h"
 #include "resources/asset_bundle_manager_state.h"
 #include "resources/bg_download_file_mgr.h"
+#include "resources/bg_download_mgr.h"
 
 namespace Orrin::Base {
 
@@ -28,6 +29,7 @@ void AssetBundleManager::ReWWW(const Ref<LoadedAssetBundle>& la, const std::stri
     la->m_cWWW->Dispose();
     la->m_cWWW = nullptr;
   }
+  BgDownloadMgr::GetInstance()->CancleTask(name);
   const bool wasBackground = la->m_bgId != 0;
   la->m_bgId = 0;
   if (!IsLoading(la)) PushLoading(la);
@@ -76,7 +78,13 @@ uint32_t AssetBundleManager::LoadBackground(const Ref<LoadedAssetBundle>& la, co
     OnFinishDownLoadFunc(name);
     return 0;
   }
-  return 0;
+  const Ref<BgDownloadMgr> downloads = BgDownloadMgr::GetInstance();
+  if (const uint32_t running = downloads->GetTask(name); running != 0) return running;
+  const Ref<DownloadData> data = downloads->RequestObj(name);
+  if (!data) return 0;
+  la->m_bgId = data->Taskid;
+  data->Start();
+  return data->Taskid;
 }
 
 Ref<WWW> AssetBundleManager::makeWWW(const std::string& url, int32_t timeout) {
@@ -131,7 +139,18 @@ void AssetBundleManager::OnCancelDownLoadFunc(const std::string& assetBundleName
 
 void AssetBundleManager::RegisterDownLoadFunc() {
   HOOK_STATIC(RegisterDownLoadFunc);
+  // Removed first, so that a repeated start-up does not hear each event twice.
+  const Callback<void(std::string)> finish(&AssetBundleManager::OnFinishDownLoadFunc);
+  const Callback<void(std::string, std::string, int32_t, std::string)> error(&AssetBundleManager::OnErrorEventHandler);
+  const Callback<void(std::string)> cancel(&AssetBundleManager::OnCancelDownLoadFunc);
+  BgDownloadMgr::UnRegisterDownloadFinishHandler(finish);
+  BgDownloadMgr::UnRegisterDownloadErrorHandler(error);
+  BgDownloadMgr::UnRegisterDownloadCancleHandler(cancel);
+  BgDownloadMgr::RegisterDownloadFinishHandler(finish);
+  BgDownloadMgr::RegisterDownloadErrorHandler(error);
+  BgDownloadMgr::RegisterDownloadCancleHandler(cancel);
   BgDownloadFileMgr::InitCachingFileMgr();
+  BgDownloadMgr::GetInstance()->Start();
 }
 
 void AssetBundleManager::OpenRemote(Ref<hashCheck> source, std::string name, Ref<LoadedAssetBundle> la, bool isManifest,

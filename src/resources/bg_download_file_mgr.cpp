@@ -1,5 +1,7 @@
 #include "resources/bg_download_file_mgr.h"
 
+#include "resources/bg_download_mgr.h"
+
 #include <chrono>
 
 #include "base/base_loader.h"
@@ -309,7 +311,9 @@ void BgDownloadFileMgr::StopCheckSum() {
   checker.wake = nullptr;
 }
 
-void BgDownloadFileMgr::DisposeDownloads() {}
+void BgDownloadFileMgr::DisposeDownloads() {
+  if (const Ref<BgDownloadMgr> downloads = BgDownloadMgr::Existing()) downloads->Dispose();
+}
 
 std::pair<int32_t, int32_t> BgDownloadFileMgr::LastCheckCounts() {
   CachePaths& paths = Paths();

@@ -5,13 +5,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 
 #include "base/file_ed.h"
 #include "base/utility_tool.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "core/text.h"
 #include "engine/assets/asset.h"
 #include "engine/assets/resources.h"
 #include "engine/device/application.h"
@@ -21,6 +24,7 @@
 #include "pack/pack.h"
 #include "resources/asset_bundle_manager.h"
 #include "resources/asset_bundle_manager_state.h"
+#include "resources/bg_download_file_mgr.h"
 #include "resources/update_info.h"
 #include "support/peers.h"
 
@@ -174,9 +178,9 @@ TEST_F(ManagerTest, UnloadsTheLatestReleasesUnderMemoryPressure) {
 }
 
 /// The enciphered scripts are left out of the package, so they come from an nginx mirror of the packed tree.
-class MirrorTest : public ManagerTest {
+class MirrorThreaded : public ManagerTest {
  protected:
-  MirrorTest() : mirror({.root = folder + "/out/mirror"}) {
+  MirrorThreaded() : mirror({.root = folder + "/out/mirror"}) {
     const std::string packaged = folder + "/out/package/streaming/AssetBundles/Android/files.txt";
     const Ref<hashCheck> rows = hashCheck::Parse(ReadAllText(packaged));
     rows->Remove("luascript.zip");
@@ -205,7 +209,7 @@ class MirrorTest : public ManagerTest {
   std::string served;
 };
 
-TEST_F(MirrorTest, FetchesAnEncipheredBundleAndStoresItAsServed) {
+TEST_F(MirrorThreaded, FetchesAnEncipheredBundleAndStoresItAsServed) {
   StartUp();
   ASSERT_EQ(AssetBundleManager::GetHashCheck("luascript"), AssetBundleManager::hashRemote);
   EXPECT_EQ(LoadScript().value_or("none"), "return 1");
@@ -214,7 +218,7 @@ TEST_F(MirrorTest, FetchesAnEncipheredBundleAndStoresItAsServed) {
   EXPECT_FALSE(AssetBundleManager::hashLocal->GetRow("luascript.zip").IsNull());
 }
 
-TEST_F(MirrorTest, DamagedBytesAreNeitherStoredNorOpenedAndTheRetrySucceeds) {
+TEST_F(MirrorThreaded, DamagedBytesAreNeitherStoredNorOpenedAndTheRetrySucceeds) {
   const Bytes good = ReadAllBytes(served);
   Bytes bad = good.Clone();
   bad.Span()[bad.Size() / 2] ^= 0x01;
@@ -236,7 +240,7 @@ TEST_F(MirrorTest, DamagedBytesAreNeitherStoredNorOpenedAndTheRetrySucceeds) {
   EXPECT_EQ(ReadAllBytes(Stored()).ToString(), good.ToString());
 }
 
-TEST_F(MirrorTest, StartUpFetchesTheDescriptionAndCatalogueTryingTheNextHost) {
+TEST_F(MirrorThreaded, StartUpFetchesTheDescriptionAndCatalogueTryingTheNextHost) {
   // The local description lists a host that refuses first; the served one names only the mirror.
   const std::string served = *AssetBundleManager::serverUpdateJson;
   WriteAllText(folder + "/out/mirror/cfg/update.json", served);
@@ -267,6 +271,87 @@ TEST_F(MirrorTest, StartUpFetchesTheDescriptionAndCatalogueTryingTheNextHost) {
   EXPECT_EQ(AssetBundleManager::hashRemote->GetSize("luascript.zip"),
             static_cast<int32_t>(ReadAllBytes(this->served).Size()));
   EXPECT_EQ(LoadScript().value_or("none"), "return 1");
+}
+
+/// Plain bundles left out of the package come through the background downloader from a scripted mirror that
+/// logs what it is asked.
+class BackgroundThreaded : public ManagerTest {
+ protected:
+  explicit BackgroundThreaded(std::vector<std::string> modes = {"good"}) {
+    const std::string packaged = folder + "/out/package/streaming/AssetBundles/Android/files.txt";
+    const Ref<hashCheck> rows = hashCheck::Parse(ReadAllText(packaged));
+    for (const char* name : {"ui/a", "shared"}) rows->Remove(name);
+    WriteAllText(packaged, rows->ToJson());
+    std::vector<std::string> urls;
+    for (const std::string& mode : modes) {
+      mirrors.push_back(std::make_unique<Testing::PythonPeer>(
+          Testing::SourceDir() / "tests/resources/mirror_peer.py",
+          std::vector<std::string>{"--root", folder + "/out/mirror", "--mode", mode}));
+      urls.push_back(Format("\"http://127.0.0.{0}:{1}/cfg/update.json\"", urls.size() + 1, mirrors.back()->Port()));
+    }
+    // The second mirror differs from the first in the host segment of the description's URLs.
+    AssetBundleManager::serverUpdateJson = Format(
+        R"({{"version": 1, "update_url": {0}, "update_urls": [{1}], "files_url": "http://127.0.0.1:{2}/resource/7/files.txt",
+                  "resource_url": "http://127.0.0.1:{2}/res/$platform/$file_ver/"}})",
+        urls[0], Join(", ", urls), mirrors[0]->Port());
+  }
+
+  /// The bundle requests that mirror `i` received, one "path range" line each.
+  std::vector<std::string> Requests(size_t i) {
+    const Ref<WWW> log = New<WWW>(Format("http://127.0.0.1:{0}/log", mirrors[i]->Port()), WWW::TIME_OUT);
+    FramesUntil([&] { return log->GetisDone(); });
+    std::vector<std::string> lines;
+    for (const std::string& line : Split(log->Gettext(), "\n")) {
+      if (!line.empty()) lines.push_back(line.substr(line.rfind('/') + 1));
+    }
+    return lines;
+  }
+
+  void DependOnShared() {
+    const Ref<Engine::BundleManifest> manifest = AssetBundleManager::S().manifest;
+    manifest->SetBundle("ui/a", manifest->GetBundleHash("ui/a"), List<std::string>{"shared"});
+  }
+
+  std::string Cached(const std::string& name) {
+    return ReadAllBytes(BgDownloadFileMgr::GetNewCachingDataPath(name)).ToString();
+  }
+  std::string Served(const std::string& name) {
+    const std::string version = AssetBundleManager::hashRemote->GetVer(name);
+    return ReadAllBytes(folder + "/out/mirror/res/Android/" + version + "/" + name).ToString();
+  }
+
+  std::vector<std::unique_ptr<Testing::PythonPeer>> mirrors;
+};
+
+TEST_F(BackgroundThreaded, DownloadsEachFileOnceIntoTheCacheAndKeepsItForTheNextStart) {
+  StartUp();
+  DependOnShared();
+  std::vector<Ref<Object>> got;
+  for (int i = 0; i < 2; ++i) {
+    AssetBundleManager::LoadAssetAsync("ui/a", "", nullptr, [&](Any asset) { got.push_back(asset.AsObject()); });
+  }
+  EXPECT_TRUE(got.empty());
+  ASSERT_TRUE(FramesUntil([&] { return got.size() == 2; }));
+  EXPECT_EQ(got[0], got[1]);
+  EXPECT_EQ(Cast<Engine::TextAsset>(got[0])->Text(), "panel");
+  EXPECT_EQ(AssetBundleManager::GetLoadState("ui/a")->m_ReferencedCount, 2);
+  EXPECT_EQ(AssetBundleManager::GetLoadState("shared")->m_ReferencedCount, 2);
+  std::vector<std::string> requests = Requests(0);
+  std::sort(requests.begin(), requests.end());
+  EXPECT_EQ(requests, (std::vector<std::string>{"a bytes=0-", "shared bytes=0-"}));
+  for (const char* name : {"ui/a", "shared"}) EXPECT_EQ(Cached(name), Served(name)) << name;
+
+  // A new start on the saved cache catalogue reads both from the cache.
+  AssetBundleManager::UpdateCachingFileTxt();
+  Engine::EngineObject::DestroyNow(loader->Owner());
+  loader = nullptr;
+  Engine::EngineObject::DestroyNow(Engine::Scene::FindObject("AssetBundleManager"));
+  AssetBundleManager::hashRemote = hashCheck::Parse(ReadAllText(folder + "/out/mirror/resource/7/files.txt"));
+  StartUp();
+  DependOnShared();
+  EXPECT_EQ(AssetBundleManager::GetHashCheck("ui/a"), AssetBundleManager::hashCaching);
+  EXPECT_EQ(LoadText("ui/a"), "panel");
+  EXPECT_EQ(Requests(0).size(), 2u);
 }
 
 }  // namespace
