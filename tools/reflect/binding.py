@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import re
 from typing import Callable, Optional
 
 from clang.cindex import Cursor, CursorKind, Type, TypeKind
@@ -101,7 +102,9 @@ class TypeBinder:
         for qualifier in ("const ", "volatile "):
             if spelling.startswith(qualifier):
                 spelling = spelling[len(qualifier):]
-        return spelling
+        # The tables live inside namespace Orrin, where Orrin::UI would capture a top-level UI::..., so every
+        # qualified name is anchored at the global scope.
+        return re.sub(r"(?<![\w:])(?=[A-Za-z_]\w*::)", "::", spelling)
 
     def bind_enum(self, c: Type) -> BoundType:
         declaration = c.get_declaration()
