@@ -74,5 +74,8 @@ function(orrin_tests name)
     # A test that hangs fails after ten minutes rather than holding the whole run.
     PROPERTIES LABELS ${name} ENVIRONMENT "ORRIN_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 600
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    DISCOVERY_TIMEOUT 60)
+    DISCOVERY_TIMEOUT 60
+    # Listing the tests when CTest starts, not right after the link: a program that another build step still holds
+    # open cannot be run ("Text file busy").
+    DISCOVERY_MODE PRE_TEST)
 endfunction()
