@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/canvas/canvas.h"
+#include "engine/canvas/event_system.h"
+#include "engine/canvas/image.h"
+#include "engine/input/input.h"
+#include "engine/scene/runtime.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/time.h"
+#include "engine/scene/transform.h"
+#include "ui/controls/press_button.h"
+#include "ui/controls/state_button.h"
+
+namespace Orrin::UI {
+namespace {
+
+using namespace Engine;
+
+// A 200 × 100 overlay canvas with a raycaster and an event system; one 50 × 50 control at its lower left.
+class Controls : public ::testing::Test {
+ protected:
+  Controls() {
+    Time::SetClock(std::make_unique<SteppedClock>(0.1));
+    Input::SetScreen(200, 100, 0.0f);
+    root = New<SceneObject>("canvas");
+    root->AddComponent<RectTransform>();
+    root->AddComponent<Canvas>();
+    root->AddComponent<GraphicRaycaster>();
+    New<SceneObject>("events")->AddComponent<EventSystem>();
+  }
+
+  template <class T>
+  Ref<T> Control() {
+    auto object = New<SceneObject>("control");
+    object->SetParent(root, false);
+    auto rect = object->AddComponent<RectTransform>();
+    rect->SetAnchorMin({0, 0});
+    rect->SetAnchorMax({0, 0});
+    rect->SetSizeDelta({50, 50});
+    rect->SetAnchoredPosition({25, 25});
+    image = object->AddComponent<Image>();
+    auto control = object->AddComponent<T>();
+    control->targetGraphic = image;
+    return control;
+  }
+
+  void Touch(Vector2 at, TouchPhase phase) {
+    Input::FeedTouch(0, at, phase);
+    Runtime::RunFrame();
+  }
+
+  void Listen(const Ref<UiEvent>& event, const std::string& name) {
+    event->AddListener(Callback<void()>([this, name] { log.push_back(name); }));
+  }
+
+  Ref<SceneObject> root;
+  Ref<Image> image;
+  std::vector<std::string> log;
+};
+
+TEST_F(Controls, PressButtonReportsPressAndReleaseOnlyWhileInteractable) {
+  auto button = Control<PressButton>();
+  Listen(button->GetonPress(), "press");
+  Listen(button->GetonExit(), "exit");
+  Touch({25, 25}, TouchPhase::Began);
+  EXPECT_EQ(log, (std::vector<std::string>{"press"}));
+  EXPECT_EQ(button->CurrentState(), SelectionState::Pressed);
+  Touch({25, 25}, TouchPhase::Ended);
+  EXPECT_EQ(log, (std::vector<std::string>{"press", "exit"}));
+
+  log.clear();
+  button->SetInteractable(false);
+  Touch({25, 25}, TouchPhase::Began);
+  Touch({25, 25}, TouchPhase::Ended);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Controls, PressButtonSubmitFlashesWithoutEvents) {
+  auto button = Control<PressButton>();
+  Listen(button->GetonPress(), "press");
+  button->OnSubmit();
+  EXPECT_EQ(image->GetColor(), button->colors.pressed);
+  Runtime::RunFrame();
+  Runtime::RunFrame();
+  Runtime::RunFrame();
+  EXPECT_NE(image->GetColor(), button->colors.pressed);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Controls, StateButtonScalesAndClicksEvenWhenNotInteractable) {
+  auto button = Control<StateButton>();
+  button->pressedSize = 0.9f;
+  button->SetInteractable(false);
+  Listen(button->onClick, "click");
+  Touch({25, 25}, TouchPhase::Began);
+  EXPECT_EQ(button->GetTransform()->LocalScale(), (Vector3{0.9f, 0.9f, 0.9f}));
+  EXPECT_TRUE(log.empty());
+  Touch({25, 25}, TouchPhase::Ended);
+  EXPECT_EQ(button->GetTransform()->LocalScale(), (Vector3{1, 1, 1}));
+  EXPECT_EQ(log, (std::vector<std::string>{"click"}));
+}
+
+TEST_F(Controls, StateButtonUndoesEachStateBeforeTheNext) {
+  auto button = Control<StateButton>();
+  button->tint = false;
+  auto normal = New<Sprite>();
+  auto selected = New<Sprite>();
+  image->SetSprite(normal);
+  image->SetColor({1, 1, 1, 0.8f});
+  button->blankOpacity = 0.25f;
+  button->selectedSprite = selected;
+
+  struct Case {
+    double state;
+    StateButton::State expected;
+    float alpha;
+    Ref<Sprite> sprite;
+  };
+  // Truncation toward zero: 2.9 is Selected and -0.5 is Blank; repeating Blank does not stack its alpha.
+  for (const Case& c :
+       {Case{2.9, StateButton::State::Selected, 0.8f, selected}, Case{-0.5, StateButton::State::Blank, 0.25f, normal},
+        Case{0, StateButton::State::Blank, 0.25f, normal}, Case{2, StateButton::State::Selected, 0.8f, selected},
+        Case{1, StateButton::State::Normal, 0.8f, normal}}) {
+    button->SetState(c.state);
+    EXPECT_EQ(button->curState, c.expected) << c.state;
+    EXPECT_FLOAT_EQ(image->GetColor().a, c.alpha) << c.state;
+    EXPECT_EQ(image->GetSprite(), c.sprite) << c.state;
+  }
+  EXPECT_LT(button->oldOpacity, 0.0f);
+  EXPECT_FALSE(button->oldSprite);
+
+  // Without a selected sprite the sprite stays.
+  button->selectedSprite = nullptr;
+  button->SetState(2);
+  EXPECT_EQ(image->GetSprite(), normal);
+}
+
+}  // namespace
+}  // namespace Orrin::UI
