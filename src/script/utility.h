@@ -26,11 +26,15 @@
 #include "core/reflect.h"
 #include "core/set.h"
 #include "engine/math/color.h"
+#include "engine/math/rect.h"
 #include "engine/math/vector.h"
 #include "engine/scene/routine.h"
 
 namespace Engine {
 class Bundle;
+class Camera;
+class Canvas;
+class RectTransform;
 class EngineObject;
 class SceneObject;
 class Transform;
@@ -181,6 +185,44 @@ class Utility : public Object {
   static std::string GetTextFromClipboard();
   /// Ends the application after this frame.
   static void QuitGame();
+
+  // ---- UI and scene ----------------------------------------------------------------------------------------------
+
+  /// Places `tT` over `go` as `goCam` sees it, offset in the parent's rectangle (`cv`: its canvas, null for an
+  /// overlay one); false when `go`, `goCam` or `tT` is missing.
+  static bool SyncPosUI(const Ref<Engine::Transform>& go, const Ref<Engine::Camera>& goCam,
+                        const Ref<Engine::Canvas>& cv, const Ref<Engine::Transform>& tT, Engine::Vector2 offset);
+  /// The same for a world position; the anchored position set, or the offset when nothing was placed.
+  static Engine::Vector3 SyncW2UI(Engine::Vector3 position, const Ref<Engine::Camera>& goCam,
+                                  const Ref<Engine::Canvas>& cv, const Ref<Engine::Transform>& tT,
+                                  Engine::Vector2 offset);
+  /// Puts `tT` where `tCam` shows what `goCam` shows at `go`, at the same depth, plus `offset`.
+  static void SyncPos(const Ref<Engine::Transform>& go, const Ref<Engine::Camera>& goCam,
+                      const Ref<Engine::Camera>& tCam, const Ref<Engine::Transform>& tT, Engine::Vector3 offset);
+  static void SyncPositionAndRotate(const Ref<Engine::Transform>& src, const Ref<Engine::Transform>& dst);
+  /// The rectangle's screen rectangle as `camera` sees it; never negative in size.
+  static Engine::Rect RectTransform2ScreenSpace(const Ref<Engine::Camera>& camera,
+                                                const Ref<Engine::RectTransform>& rect);
+  static Engine::Vector2 GetTouchPosition();
+  /// The object and all its descendants, parents first; a null object is ignored.
+  static void SetLayer(const Ref<Engine::SceneObject>& go, int32_t layer);
+  static bool IsObjNull(const Ref<Engine::EngineObject>& obj);
+  /// "RRGGBBAA", each pair a byte of 255ths.
+  static Engine::Color HexToColor(const std::string& hex);
+  /// The text's length in UTF-8 bytes.
+  static int32_t GetStringByteLen(const std::string& text);
+  /// The text less whole characters from its end until it takes at most `max` bytes.
+  static std::string LimitString(int32_t max, const std::string& text);
+  /// Dotted versions compared part by part as numbers.
+  static bool VersionIsHigher(const std::string& left, const std::string& right);
+  /// Adds a sample name and returns its index.
+  static int32_t AppendProfilerString(const std::string& text);
+  static void BeginSample(int32_t index);
+  static void EndSample();
+  /// Raises the engine's low-memory notification.
+  static void CallLowMemory();
+  /// Scratch of `RectTransform2ScreenSpace`.
+  static inline List<Engine::Vector3> worldCorners;
 
   // ---- numbers, digests, cipher ----------------------------------------------------------------------------------
 
