@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "base/scratch.h"
 #include "core/files.h"
 #include "core/list.h"
 #include "core/map.h"
@@ -40,16 +41,10 @@ std::string OpensslEncrypt(const std::string& key, const std::string& iv) {
 
 class FileEdTest : public testing::Test {
  protected:
-  void SetUp() override {
-    folder = std::filesystem::temp_directory_path() /
-             ("file_ed_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
   std::string PathOf(std::string_view name) const { return (folder / name).string(); }
 
-  std::filesystem::path folder;
+  Testing::ScratchFolder scratch{"file-ed"};
+  const std::filesystem::path& folder = scratch.Path();
 };
 
 TEST_F(FileEdTest, TheSharedBufferGrowsInWholeMebibytes) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "base/scratch.h"
 #include "core/files.h"
 #include "support/peers.h"
 
@@ -16,21 +17,12 @@ using namespace Orrin;
 class FtpWebTest : public testing::Test {
  protected:
   FtpWebTest()
-      : root(Fresh("ftp_web_root")),
-        local(Fresh("ftp_web_local")),
+      : root(rootFolder.Path()),
+        local(localFolder.Path()),
         server(Testing::SourceDir() / "tests/base/ftp_peer.py", {"--root", root.string()}),
         ftp(New<FtpWeb>("127.0.0.1:" + std::to_string(server.Port()), "", "tester", "secret")) {}
-  ~FtpWebTest() override {
-    fs::remove_all(root);
-    fs::remove_all(local);
-  }
-  static fs::path Fresh(const std::string& name) {
-    const fs::path folder = fs::temp_directory_path() / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-  }
 
+  Testing::ScratchFolder rootFolder{"ftp-web-root"}, localFolder{"ftp-web-local"};
   fs::path root, local;
   Testing::PythonPeer server;
   Ref<FtpWeb> ftp;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/base_loader.h"
+#include "base/scratch.h"
 #include "core/date_time.h"
 #include "core/files.h"
 #include "core/hook.h"
@@ -51,10 +52,7 @@ class LogCapture {
 class LogDebugTest : public testing::Test {
  protected:
   void SetUp() override {
-    data = fs::temp_directory_path() /
-           ("log_debug_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(data);
-    fs::create_directories(data);
+    data = scratch.Path();
     Engine::Application::SetFolders((data / "package").string(), data.string());
     logger = LogDebug::GetInstance();
   }
@@ -78,6 +76,7 @@ class LogDebugTest : public testing::Test {
     ASSERT_TRUE(done());
   }
 
+  Testing::ScratchFolder scratch{"log-debug"};
   fs::path data;
   Ref<LogDebug> logger;
 };

@@ -6,6 +6,7 @@
 
 #include "base/base_loader.h"
 #include "base/scene_object_pool.h"
+#include "base/scratch.h"
 #include "core/files.h"
 #include "core/log.h"
 #include "core/regex.h"
@@ -65,8 +66,8 @@ TEST(LogHelpBase, EngineLogLinesAndTheSwitch) {
 }
 
 TEST(LogHelpBase, PrintAllWritesNewestFirst) {
-  const fs::path data = fs::temp_directory_path() / "log_help_dump";
-  fs::remove_all(data);
+  const Testing::ScratchFolder scratch{"log-help"};
+  const fs::path& data = scratch.Path();
   Engine::Application::SetFolders((data / "package").string(), data.string());
   LogHelpBase timing;
   timing.PrintAll();  // nothing logged yet: an empty dump
@@ -79,7 +80,6 @@ TEST(LogHelpBase, PrintAllWritesNewestFirst) {
   std::vector<std::string> contents{ReadAllText(dumps[0]), ReadAllText(dumps[1])};
   std::sort(contents.begin(), contents.end());
   EXPECT_EQ(contents, (std::vector<std::string>{"", "two\none"}));
-  fs::remove_all(data);
   LogHelpBase::Setclipboard("copied");
   EXPECT_EQ(LogHelp::Getclipboard(), "copied");
 }

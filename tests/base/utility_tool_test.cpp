@@ -6,6 +6,7 @@
 
 #include "base/base_loader.h"
 #include "base/fixture/embbed_panel.h"
+#include "base/scratch.h"
 #include "base/switches.h"
 #include "core/files.h"
 #include "core/log.h"
@@ -62,7 +63,8 @@ TEST(UtilityTool, PathsOfSceneNodes) {
 }
 
 TEST(UtilityTool, MemorySummary) {
-  const auto file = std::filesystem::temp_directory_path() / "meminfo_test";
+  const Testing::ScratchFolder scratch{"meminfo"};
+  const auto file = scratch.Path() / "meminfo";
   WriteAllText(file.string(), "MemTotal: 4000000 kB\nMemAvailable: 2048000 kB\nActive: 10 kB\nInactive(file): 99 kB\n");
   meminfo::path = file.string();
   meminfo::minf.inactive = 5;
