@@ -25,7 +25,7 @@ class LogHelpBase : public Orrin::Object {
 
   PROPERTY static Orrin::Ref<LogHelpBase> GetInstance();
   /// Whole milliseconds since first use; the first read fixes the start and logs it.
-  PROPERTY static int64_t GetmTimeSinceStartMiliSecond();
+  PROPERTY SCRIPT_NAME(mTimeSinceStartMiliSecond) static int64_t GetmTimeSinceStartMiliSecond();
 
   /// The next line's interval starts now.
   void Reset();
@@ -36,8 +36,8 @@ class LogHelpBase : public Orrin::Object {
   void PrintAll();
 
   /// The system clipboard's plain text.
-  PROPERTY static std::string Getclipboard();
-  PROPERTY static void Setclipboard(const std::string& text);
+  PROPERTY SCRIPT_NAME(clipboard) static std::string Getclipboard();
+  PROPERTY SCRIPT_NAME(clipboard) static void Setclipboard(const std::string& text);
 
   /// "milliseconds-message" at the normal level while `bPrintT` is on.
   static void LogMessage(const Orrin::Any& message);
@@ -64,8 +64,8 @@ class NO_HOOKS LogHelp : public Orrin::Object {
   /// Writes `content` to `path`, creating its folder; an existing file is replaced.
   static void SaveText(const std::string& path, const std::string& content);
 
-  PROPERTY static std::string Getclipboard();
-  PROPERTY static void Setclipboard(const std::string& text);
+  PROPERTY SCRIPT_NAME(clipboard) static std::string Getclipboard();
+  PROPERTY SCRIPT_NAME(clipboard) static void Setclipboard(const std::string& text);
 
   Orrin::List<std::string> cache;
 

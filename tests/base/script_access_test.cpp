@@ -57,6 +57,26 @@ TEST(ScriptAccess, TracebackLinesAndHooksFromLua) {
   Base::SceneObjectPool::SetPrintTraceBack(nullptr);
 }
 
+TEST(ScriptAccess, PropertiesGoByTheirOwnNames) {
+  Bridge::LuaMachine machine;
+  machine.Run(R"(
+    local logger = Host.Orrin.Base.LogDebug.Instance
+    assert(logger.EnableLogFile == false)
+    logger.EnableLogFile = true
+    assert(logger.EnableLogFile == true)
+    logger.EnableLogFile = false
+    logger.MAX_CACHED_COUNT = 3000
+    logger.CHECK_LOG_INTERVAL_TIME = 5
+    assert(logger.CHECK_LOG_INTERVAL_TIME == 5)
+    logger:Destroy()
+    assert(math.type(Host.LogHelpBase.mTimeSinceStartMiliSecond) == 'integer')
+    Host.LogHelpBase.clipboard = 'copied'
+    assert(Host.LogHelp.clipboard == 'copied')
+    assert(Host.Orrin.Base.CachedSceneObjectPool.Cached_Type_Character == 'character')
+    assert(Host.Orrin.Base.CachedSceneObjectPool.AllMaxCachedCount == 60))",
+              "@properties");
+}
+
 TEST(ScriptAccessThreaded, ALuaJobOnThePoolThenAbort) {
   Bridge::LuaMachine machine;
   machine.Run(R"(
