@@ -497,19 +497,34 @@ void AwaitUpload(Ref<Engine::WebRequest> request, Callback<void(Ref<Engine::WebR
   });
 }
 
+/// The form of one file field, not yet sent. The whole array goes out, whatever the caller's size says; the copy
+/// keeps it as it was when the upload was asked for.
+Ref<Engine::WebRequest> MakeUpload(const std::string& uri, const std::string& fileName, const Bytes& data,
+                                   const std::string& filedName) {
+  List<Ref<Engine::FormSection>> form{
+      New<Engine::FormSection>(filedName, data.Clone(), "application/octet-stream", fileName)};
+  Ref<Engine::WebRequest> request = Engine::WebRequest::PostMultipart(uri, form);
+  request->SetTimeout(LogDebug::kUploadTimeoutSeconds);
+  return request;
+}
+
 }  // namespace
 
 void LogDebug::EngineWebReqPostBytesWithFiled(const std::string& uri, const std::string& fileName, const Bytes& data,
                                               int32_t size, Callback<void(Ref<Engine::WebRequest>)> callback,
                                               const std::string& filedName) {
   HOOK_STATIC(EngineWebReqPostBytesWithFiled, uri, fileName, data, size, callback, filedName);
-  // The whole array goes out, whatever `size` says; the copy keeps it as it was when the upload was asked for.
-  List<Ref<Engine::FormSection>> form{
-      New<Engine::FormSection>(filedName, data.Clone(), "application/octet-stream", fileName)};
-  Ref<Engine::WebRequest> request = Engine::WebRequest::PostMultipart(uri, form);
-  request->SetTimeout(kUploadTimeoutSeconds);
+  Ref<Engine::WebRequest> request = MakeUpload(uri, fileName, data, filedName);
   request->Send();
   AwaitUpload(std::move(request), std::move(callback));
+}
+
+Engine::Routine LogDebug::EngineWebReqAsy(std::string uri, std::string fileName, Bytes data, int32_t size,
+                                          Callback<void(Ref<Engine::WebRequest>)> callback, std::string filedName) {
+  HOOK_ROUTINE_STATIC(EngineWebReqAsy, uri, fileName, data, size, callback, filedName);
+  const Ref<Engine::WebRequest> request = MakeUpload(uri, fileName, data, filedName);
+  co_await Ref<Engine::WaitObject>(request->Send());
+  if (callback) callback(request);
 }
 
 namespace {

@@ -31,6 +31,7 @@
 #include "core/reflect.h"
 #include "core/sync.h"
 #include "core/thread.h"
+#include "engine/scene/routine.h"
 
 namespace Engine {
 class WebRequest;
@@ -153,6 +154,10 @@ class LogDebug : public Object {
   static void EngineWebReqPostBytesWithFiled(const std::string& uri, const std::string& fileName, const Bytes& data,
                                              int32_t size, Callback<void(Ref<Engine::WebRequest>)> callback,
                                              const std::string& filedName);
+  /// The same upload as a routine for a component to run, which ends once the request has finished; the callback,
+  /// if any, gets the finished request.
+  static Engine::Routine EngineWebReqAsy(std::string uri, std::string fileName, Bytes data, int32_t size,
+                                         Callback<void(Ref<Engine::WebRequest>)> callback, std::string filedName);
 
   /// "tag local-time :message" at the error level; without a tag the line begins "LogDebug".
   static void LogError(const std::string& message, const std::optional<std::string>& tag);

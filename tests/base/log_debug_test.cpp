@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/base_loader.h"
+#include "base/fixture/embbed_panel.h"
 #include "base/scratch.h"
 #include "core/date_time.h"
 #include "core/files.h"
@@ -281,6 +282,16 @@ TEST_F(LogDebugTest, UploadsReachTheirServersUnchanged) {
   FramesUntil([&] { return static_cast<bool>(finished); });
   EXPECT_EQ(finished->ResponseCode(), 200) << finished->Error();
   EXPECT_EQ(ReadAllBytes((httpRoot / "file-up.log").string()).ToString(), content);  // the whole array, not `size`
+
+  // The routine form, run by a component, sends the same form under the field it is given.
+  finished = nullptr;
+  const auto host = New<Engine::SceneObject>("Uploader")->AddComponent<BaseFixture::EmbbedPanel>();
+  host->StartRoutine(LogDebug::EngineWebReqAsy(
+      "http://127.0.0.1:" + std::to_string(http.Port()) + "/upload", "again.log", Bytes::FromString(content), 1,
+      [&](Ref<Engine::WebRequest> request) { finished = request; }, "log"));
+  FramesUntil([&] { return static_cast<bool>(finished); });
+  EXPECT_EQ(finished->ResponseCode(), 200) << finished->Error();
+  EXPECT_EQ(ReadAllBytes((httpRoot / "log-again.log").string()).ToString(), content);
 }
 
 using LogDebugThreaded = LogDebugTest;
