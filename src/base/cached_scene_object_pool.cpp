@@ -137,7 +137,9 @@ bool CachedSceneObjectPool::CachedInfo::Release(const Ref<Engine::EngineObject>&
     unusedObj.pop_back();
     SceneObjectPool::Release(oldest->sceneObject);
   }
-  return true;
+  // Eviction takes from the back, so the instance is still cached unless a cap of 0 sent it on to its asset pool,
+  // which has placed it under its own root.
+  return !unusedObj.empty();
 }
 
 void CachedSceneObjectPool::Clear() {

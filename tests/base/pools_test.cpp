@@ -269,6 +269,19 @@ TEST_F(PoolTest, TheCacheHandsOutAtOnceAndEvictsTheOldest) {
   EXPECT_EQ(Node(hit)->GetParent()->Name(), "CachedSceneObjectPool");  // a hit comes as it lay in the cache
 }
 
+TEST_F(PoolTest, ACacheWithoutRoomLeavesTheInstanceToItsPool) {
+  SceneObjectPool::Initialize();
+  CachedSceneObjectPool::ResetAllMaxCachedCount(-1);  // acts as 0
+  std::vector<Ref<Engine::EngineObject>> got;
+  SceneObjectPool::GetAsyncWithCache(
+      "effects", "units", "hero", [&](Ref<Engine::EngineObject> o) { got.push_back(o); }, false);
+  Frames(3);
+  ASSERT_EQ(got.size(), 1u);
+  SceneObjectPool::ReleaseWithCache("effects", got[0]);
+  EXPECT_EQ(Node(got[0])->GetParent(), SceneObjectPool::PoolRoot());
+  EXPECT_FALSE(Node(got[0])->IsActiveSelf());
+}
+
 TEST_F(PoolTest, TemplatePoolsReuseWhatWasReleased) {
   const auto source = New<SceneObject>("Card");
   const auto first = TemplateObjectPool::Get(source);
