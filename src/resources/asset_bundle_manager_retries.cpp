@@ -139,10 +139,12 @@ void AssetBundleManager::OnCancelDownLoadFunc(const std::string& assetBundleName
 
 void AssetBundleManager::RegisterDownLoadFunc() {
   HOOK_STATIC(RegisterDownLoadFunc);
-  // Removed first, so that a repeated start-up does not hear each event twice.
-  const Callback<void(std::string)> finish(&AssetBundleManager::OnFinishDownLoadFunc);
-  const Callback<void(std::string, std::string, int32_t, std::string)> error(&AssetBundleManager::OnErrorEventHandler);
-  const Callback<void(std::string)> cancel(&AssetBundleManager::OnCancelDownLoadFunc);
+  // Removed first, so that a repeated start-up does not hear each event twice. The handlers take their texts by
+  // reference, so each callback equals only its own copies: they are made once.
+  static const Callback<void(std::string)> finish(&AssetBundleManager::OnFinishDownLoadFunc);
+  static const Callback<void(std::string, std::string, int32_t, std::string)> error(
+      &AssetBundleManager::OnErrorEventHandler);
+  static const Callback<void(std::string)> cancel(&AssetBundleManager::OnCancelDownLoadFunc);
   BgDownloadMgr::UnRegisterDownloadFinishHandler(finish);
   BgDownloadMgr::UnRegisterDownloadErrorHandler(error);
   BgDownloadMgr::UnRegisterDownloadCancleHandler(cancel);

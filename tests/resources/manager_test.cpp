@@ -25,6 +25,7 @@
 #include "resources/asset_bundle_manager.h"
 #include "resources/asset_bundle_manager_state.h"
 #include "resources/bg_download_file_mgr.h"
+#include "resources/bg_download_mgr.h"
 #include "resources/update_info.h"
 #include "support/peers.h"
 
@@ -34,6 +35,21 @@ namespace {
 constexpr const char* kKeySetting = "sample-key-0123456";
 constexpr int kBundleCount = 20;
 constexpr auto kWaitLimit = std::chrono::seconds(30);
+
+/// Enough bytes that a mirror can cut the bundle short.
+constexpr size_t kNoiseLength = 4000;
+constexpr int kCutAfter = 1000;
+
+/// Text that does not compress.
+std::string Noise(size_t length) {
+  std::string text;
+  uint32_t state = 12345;
+  for (size_t i = 0; i < length; ++i) {
+    state = state * 1103515245u + 12345u;
+    text += static_cast<char>('a' + (state >> 16) % 26);
+  }
+  return text;
+}
 
 std::string Numbered(int i) { return (i < 10 ? "b0" : "b") + std::to_string(i); }
 
@@ -80,6 +96,7 @@ class ManagerTest : public ::testing::Test {
     Put("scenes/start.scene", R"({"roots": []})");
     Put("bundles/shared/bundle.json", "{}");
     Put("bundles/shared/x.txt", "shared");
+    Put("bundles/shared/y.txt", Noise(kNoiseLength));
     Put("bundles/ui/a/bundle.json", "{}");
     Put("bundles/ui/a/panel.txt", "panel");
     Put("bundles/luascript/bundle.json", "{}");
@@ -277,19 +294,21 @@ TEST_F(MirrorThreaded, StartUpFetchesTheDescriptionAndCatalogueTryingTheNextHost
 /// logs what it is asked.
 class BackgroundThreaded : public ManagerTest {
  protected:
-  explicit BackgroundThreaded(std::vector<std::string> modes = {"good"}) {
+  BackgroundThreaded() : BackgroundThreaded({"good"}) {}
+  explicit BackgroundThreaded(std::vector<std::string> modes) {
     const std::string packaged = folder + "/out/package/streaming/AssetBundles/Android/files.txt";
     const Ref<hashCheck> rows = hashCheck::Parse(ReadAllText(packaged));
     for (const char* name : {"ui/a", "shared"}) rows->Remove(name);
     WriteAllText(packaged, rows->ToJson());
     std::vector<std::string> urls;
     for (const std::string& mode : modes) {
-      mirrors.push_back(std::make_unique<Testing::PythonPeer>(
-          Testing::SourceDir() / "tests/resources/mirror_peer.py",
-          std::vector<std::string>{"--root", folder + "/out/mirror", "--mode", mode}));
-      urls.push_back(Format("\"http://127.0.0.{0}:{1}/cfg/update.json\"", urls.size() + 1, mirrors.back()->Port()));
+      mirrors.push_back(
+          std::make_unique<Testing::PythonPeer>(Testing::SourceDir() / "tests/resources/mirror_peer.py",
+                                                std::vector<std::string>{"--root", folder + "/out/mirror", "--mode",
+                                                                         mode, "--cut", std::to_string(kCutAfter)}));
+      urls.push_back(Format("\"http://127.0.0.1:{0}/cfg/update.json\"", mirrors.back()->Port()));
     }
-    // The second mirror differs from the first in the host segment of the description's URLs.
+    // The second mirror differs from the first in the port, and so in the host segment of the description's URLs.
     AssetBundleManager::serverUpdateJson = Format(
         R"({{"version": 1, "update_url": {0}, "update_urls": [{1}], "files_url": "http://127.0.0.1:{2}/resource/7/files.txt",
                   "resource_url": "http://127.0.0.1:{2}/res/$platform/$file_ver/"}})",
@@ -352,6 +371,44 @@ TEST_F(BackgroundThreaded, DownloadsEachFileOnceIntoTheCacheAndKeepsItForTheNext
   EXPECT_EQ(AssetBundleManager::GetHashCheck("ui/a"), AssetBundleManager::hashCaching);
   EXPECT_EQ(LoadText("ui/a"), "panel");
   EXPECT_EQ(Requests(0).size(), 2u);
+}
+
+class WrongBytesThreaded : public BackgroundThreaded {
+ protected:
+  WrongBytesThreaded() : BackgroundThreaded({"wrong", "good"}) {}
+};
+
+TEST_F(WrongBytesThreaded, AFileThatFailsItsCheckIsRetriedOnTheNextMirror) {
+  std::vector<int32_t> codes;
+  const Callback<void(std::string, std::string, int32_t, std::string)> onError =
+      [&](std::string, std::string, int32_t code, std::string) { codes.push_back(code); };
+  int repeats = 0;
+  AssetBundleManager::trackEvent = [&](std::string ev, std::string) {
+    if (ev.starts_with("repeat_load")) ++repeats;
+  };
+  StartUp();
+  BgDownloadMgr::RegisterDownloadErrorHandler(onError);
+  EXPECT_EQ(LoadText("shared"), "shared");
+  BgDownloadMgr::UnRegisterDownloadErrorHandler(onError);
+  AssetBundleManager::trackEvent = nullptr;
+  EXPECT_EQ(codes, std::vector<int32_t>{BgDownloadMgr::kVerifyFailed});
+  EXPECT_EQ(repeats, 1);
+  EXPECT_EQ(Requests(0), std::vector<std::string>{"shared bytes=0-"});
+  EXPECT_EQ(Requests(1), std::vector<std::string>{"shared bytes=0-"});
+  EXPECT_EQ(Cached("shared"), Served("shared"));
+}
+
+class CutShortThreaded : public BackgroundThreaded {
+ protected:
+  CutShortThreaded() : BackgroundThreaded({"cut", "good"}) {}
+};
+
+TEST_F(CutShortThreaded, ABodyCutShortIsResumedFromItsLastByteOnTheNextMirror) {
+  StartUp();
+  EXPECT_EQ(LoadText("shared"), "shared");
+  EXPECT_EQ(Requests(0), std::vector<std::string>{"shared bytes=0-"});
+  EXPECT_EQ(Requests(1), std::vector<std::string>{Format("shared bytes={0}-", kCutAfter - 1)});
+  EXPECT_EQ(Cached("shared"), Served("shared"));
 }
 
 }  // namespace
