@@ -373,6 +373,27 @@ TEST_F(BackgroundThreaded, DownloadsEachFileOnceIntoTheCacheAndKeepsItForTheNext
   EXPECT_EQ(Requests(0).size(), 2u);
 }
 
+TEST_F(BackgroundThreaded, DownloadsUsePlainHttpAndACancelReportsItself) {
+  StartUp();
+  AssetBundleManager::InitResUrls("https://127.0.0.1:9/https/",
+                                  List<std::string>{"https://127.0.0.1:9/cfg/update.json"});
+  std::vector<int32_t> codes;
+  const Callback<void(std::string, std::string, int32_t, std::string)> onError =
+      [&](std::string, std::string, int32_t code, std::string) { codes.push_back(code); };
+  BgDownloadMgr::RegisterDownloadErrorHandler(onError);
+  const Ref<BgDownloadMgr> downloads = BgDownloadMgr::GetInstance();
+  const Ref<DownloadData> data = downloads->RequestObj("ui/a");
+  ASSERT_TRUE(data);
+  // The scheme changes, "https" in the path stays.
+  EXPECT_EQ(data->Url, "http://127.0.0.1:9/https/ui/a");
+  EXPECT_EQ(downloads->GetTask("ui/a"), data->Taskid);
+  downloads->CancleTask("ui/a");
+  downloads->CancleTask("ui/a");  // nothing runs any more
+  BgDownloadMgr::UnRegisterDownloadErrorHandler(onError);
+  EXPECT_EQ(downloads->GetTask("ui/a"), 0u);
+  EXPECT_EQ(codes, std::vector<int32_t>{BgDownloadMgr::kCancelled});
+}
+
 class WrongBytesThreaded : public BackgroundThreaded {
  protected:
   WrongBytesThreaded() : BackgroundThreaded({"wrong", "good"}) {}
