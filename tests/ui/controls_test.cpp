@@ -11,7 +11,10 @@
 #include "engine/scene/scene_object.h"
 #include "engine/scene/time.h"
 #include "engine/scene/transform.h"
+#include "ui/controls/button_scale.h"
+#include "ui/controls/double_click_button.h"
 #include "ui/controls/press_button.h"
+#include "ui/controls/select_buttons.h"
 #include "ui/controls/state_button.h"
 
 namespace Orrin::UI {
@@ -50,6 +53,15 @@ class Controls : public ::testing::Test {
   void Touch(Vector2 at, TouchPhase phase) {
     Input::FeedTouch(0, at, phase);
     Runtime::RunFrame();
+  }
+
+  void Tap(Vector2 at = {25, 25}) {
+    Touch(at, TouchPhase::Began);
+    Touch(at, TouchPhase::Ended);
+  }
+
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i) Runtime::RunFrame();
   }
 
   void Listen(const Ref<UiEvent>& event, const std::string& name) {
@@ -136,6 +148,102 @@ TEST_F(Controls, StateButtonUndoesEachStateBeforeTheNext) {
   button->selectedSprite = nullptr;
   button->SetState(2);
   EXPECT_EQ(image->GetSprite(), normal);
+}
+
+TEST_F(Controls, DoubleClickButtonTellsSingleFromDoubleClicks) {
+  auto button = Control<DoubleClickButton>();
+  Listen(button->GetonClick(), "click");
+  Listen(button->GetonDoubleClick(), "double");
+  Tap();  // the click lands at 0.2 s; the single click 0.25 s later, in the third frame after it
+  Frames(2);
+  EXPECT_TRUE(log.empty());
+  Frames(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"click"}));
+
+  log.clear();
+  Frames(10);  // out of the double-click window
+  Tap();
+  Tap();
+  Tap();  // a third quick click does nothing
+  Frames(10);
+  EXPECT_EQ(log, (std::vector<std::string>{"double"}));
+
+  // The right mouse button does not count.
+  log.clear();
+  Frames(10);
+  Input::FeedMouseMove({25, 25});
+  Input::FeedMouseButton(MouseButton::Right, true);
+  Frames(1);
+  Input::FeedMouseButton(MouseButton::Right, false);
+  Frames(10);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Controls, SelectButtonFlipsOnEachInteractablePressAndClickButtonClicksOnPress) {
+  auto selecting = Control<SelectButton>();
+  auto on = New<Sprite>();
+  selecting->selectedSprite = on;
+  Listen(selecting->GetonSelect(), "select");
+  Listen(selecting->GetonUnSelect(), "unselect");
+  Touch({25, 25}, TouchPhase::Began);
+  EXPECT_TRUE(selecting->m_Selected);
+  EXPECT_EQ(image->GetOverrideSprite(), on);
+  Touch({25, 25}, TouchPhase::Ended);
+  Tap();
+  EXPECT_FALSE(selecting->m_Selected);
+  EXPECT_FALSE(image->GetOverrideSprite());  // no unselected sprite clears the override
+  selecting->SetInteractable(false);
+  Tap();
+  EXPECT_EQ(log, (std::vector<std::string>{"select", "unselect"}));
+
+  log.clear();
+  EngineObject::DestroyNow(selecting->Owner());
+  auto clicking = Control<ClickButton>();
+  clicking->unSelectedSprite = on;
+  Listen(clicking->GetonClick(), "click");
+  Touch({25, 25}, TouchPhase::Began);
+  EXPECT_EQ(log, (std::vector<std::string>{"click"}));
+  clicking->UnSelect();
+  EXPECT_EQ(image->GetOverrideSprite(), on);
+  clicking->Select();
+  EXPECT_FALSE(image->GetOverrideSprite());
+  EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(Controls, ButtonScaleEasesToThePressedScaleAndBack) {
+  auto button = Control<PressButton>();
+  auto scale = button->Owner()->AddComponent<ButtonScale>();
+  const auto transform = button->GetTransform();
+  Touch({25, 25}, TouchPhase::Began);
+  Frames(1);
+  EXPECT_GT(transform->LocalScale().x, 1.05f);  // the curve overshoots on the way
+  Frames(2);
+  EXPECT_EQ(transform->LocalScale(), (Vector3{1.05f, 1.05f, 1.05f}));
+  Touch({25, 25}, TouchPhase::Ended);
+  Frames(3);
+  EXPECT_EQ(transform->LocalScale(), (Vector3{1, 1, 1}));  // an all-zero origin returns to one
+
+  transform->SetLocalScale({2, 2, 2});
+  scale->SetScaleRate(0.5f);
+  EXPECT_EQ(scale->down, (Vector3{1, 1, 1}));
+  scale->Scale(scale->down);
+  scale->SetEnabled(false);  // restores the origin at once
+  EXPECT_EQ(transform->LocalScale(), (Vector3{2, 2, 2}));
+
+  // Switched off, it ignores presses and leaves the scale on disable.
+  scale->SetEnabled(true);
+  scale->_enable = false;
+  Frames(5);
+  transform->SetLocalScale({3, 3, 3});
+  Tap();
+  scale->SetEnabled(false);
+  EXPECT_EQ(transform->LocalScale(), (Vector3{3, 3, 3}));
+
+  // A failing tween (its object inactive) switches the component off.
+  scale->SetEnabled(true);
+  button->Owner()->SetActive(false);
+  scale->Scale({1, 1, 1});
+  EXPECT_FALSE(scale->IsEnabled());
 }
 
 }  // namespace
