@@ -75,14 +75,14 @@ bool GameConfig::TryGetBool(const std::string& key, bool defaultValue) {
 }
 
 namespace {
-List<std::string>& DeepLinks() {
+List<std::string>& deeplinkSet() {
   static List<std::string>* links = new List<std::string>;
   return *links;
 }
 }  // namespace
 
-void DeepLink::AddDeepLink(const std::string& deeplink) { DeepLinks().Add(deeplink); }
+void DeepLink::AddDeepLink(const std::string& deeplink) { deeplinkSet().Add(deeplink); }
 
-List<std::string> DeepLink::GetDeepLink() { return DeepLinks(); }
+List<std::string> DeepLink::GetDeepLink() { return deeplinkSet(); }
 
 }  // namespace Orrin::Platform

@@ -38,10 +38,10 @@ std::shared_ptr<PushBackend>& TheBackend() {
 
 // The Java classes' handles, made by `Init` on the main thread.
 Mutex handleLock;
-Ref<JavaClass> pushProxy;
-std::atomic<bool> pushInit{false};
-Ref<JavaClass> eventsLogger;
-std::atomic<bool> loggerInit{false};
+Ref<JavaClass> j_PushProxy;
+std::atomic<bool> s_isInit{false};
+Ref<JavaClass> j_FbEventsLogger;
+std::atomic<bool> s_isInitLogger{false};
 
 Ref<JavaClass> Handle(const Ref<JavaClass>& handle) {
   Mutex::Guard hold(handleLock);
@@ -50,11 +50,11 @@ Ref<JavaClass> Handle(const Ref<JavaClass>& handle) {
 
 using TokenHandler = Callback<void(std::string)>;
 using MessageHandler = Callback<void(std::string, std::string, std::string, std::string, std::string)>;
-List<TokenHandler>& TokenHandlers() {
+List<TokenHandler>& HandleTokenReceived() {
   static auto* handlers = new List<TokenHandler>;
   return *handlers;
 }
-List<MessageHandler>& MessageHandlers() {
+List<MessageHandler>& HandleMessageReceived() {
   static auto* handlers = new List<MessageHandler>;
   return *handlers;
 }
@@ -96,30 +96,30 @@ void PushServiceAndroid::Init() {
     Ref<JavaClass> proxy = JavaClass::Find(kProxyClass);
     {
       Mutex::Guard hold(handleLock);
-      pushProxy = proxy;
+      j_PushProxy = proxy;
     }
     proxy->CallStatic("InitSdk");
-    pushInit = true;
+    s_isInit = true;
   } catch (const std::exception& error) {
     LogError(error.what());
   }
 }
 
-bool PushServiceAndroid::IsInit() { return pushInit; }
+bool PushServiceAndroid::IsInit() { return s_isInit; }
 
 void PushServiceAndroid::LogEvent(const std::string& key, const std::string& value) {
-  if (!pushInit) return;
+  if (!s_isInit) return;
   try {
-    Handle(pushProxy)->CallStatic("LogEvent", {JavaValue::String(key), JavaValue::String(value)});
+    Handle(j_PushProxy)->CallStatic("LogEvent", {JavaValue::String(key), JavaValue::String(value)});
   } catch (const std::exception& error) {
     LogError(error.what());
   }
 }
 
 std::string PushServiceAndroid::GetToken() {
-  if (!pushInit) return "";
+  if (!s_isInit) return "";
   try {
-    JavaValue token = Handle(pushProxy)->CallStatic("GetToken", {}, JavaType::String);
+    JavaValue token = Handle(j_PushProxy)->CallStatic("GetToken", {}, JavaType::String);
     return token.IsNull() ? "" : token.AsString();
   } catch (const std::exception& error) {
     LogError(error.what());
@@ -189,24 +189,24 @@ void PushService::FetchDataAsync(Callback<void()> completedCallback) {
 
 void PushLuaBridge::RegisterTokenHandler(Callback<void(std::string)> handler) {
   HOOK_STATIC(RegisterTokenHandler, handler);
-  TokenHandlers().Add(std::move(handler));
+  HandleTokenReceived().Add(std::move(handler));
 }
 
 void PushLuaBridge::RegisterMessageHandler(
     Callback<void(std::string, std::string, std::string, std::string, std::string)> handler) {
   HOOK_STATIC(RegisterMessageHandler, handler);
-  MessageHandlers().Add(std::move(handler));
+  HandleMessageReceived().Add(std::move(handler));
 }
 
 void PushLuaBridge::OnTokenReceived(const std::string& token) {
   HOOK_STATIC(OnTokenReceived, token);
-  for (const TokenHandler& handler : TokenHandlers()) handler(token);
+  for (const TokenHandler& handler : HandleTokenReceived()) handler(token);
 }
 
 void PushLuaBridge::OnMessageReceived(const std::string& title, const std::string& body, const std::string& from,
                                       const std::string& link, const std::string& data) {
   HOOK_STATIC(OnMessageReceived, title, body, from, link, data);
-  for (const MessageHandler& handler : MessageHandlers()) handler(title, body, from, link, data);
+  for (const MessageHandler& handler : HandleMessageReceived()) handler(title, body, from, link, data);
 }
 
 void PushLuaBridge::Start() {
@@ -220,20 +220,20 @@ void FacebookAndroid::Init() {
   try {
     Ref<JavaClass> logger = JavaClass::Find(kLoggerClass);
     Mutex::Guard hold(handleLock);
-    eventsLogger = logger;
-    loggerInit = true;
+    j_FbEventsLogger = logger;
+    s_isInitLogger = true;
   } catch (const std::exception& error) {
     LogError(error.what());
   }
 }
 
-bool FacebookAndroid::IsInit() { return loggerInit; }
+bool FacebookAndroid::IsInit() { return s_isInitLogger; }
 
 namespace {
 void LogWith(const char* method, const Engine::JavaArguments& arguments) {
-  if (!loggerInit) return;
+  if (!s_isInitLogger) return;
   try {
-    Handle(eventsLogger)->CallStatic(method, arguments);
+    Handle(j_FbEventsLogger)->CallStatic(method, arguments);
   } catch (const std::exception& error) {
     LogError(error.what());
   }

@@ -12,14 +12,14 @@ namespace {
 // Shared by the SDK's threads and the main thread. The flag lets a frame with nothing queued skip the lock.
 struct Queue {
   Mutex lock;
-  std::vector<Callback<void()>> tasks;
+  std::vector<Callback<void()>> tasks_;
   Ref<TarnHelper> live;
 };
 Queue& TheQueue() {
   static Queue* queue = new Queue;  // lives as long as the process, as SDK threads may outlive main's statics
   return *queue;
 }
-std::atomic<bool> hasTasks{false};
+std::atomic<bool> hasTasks_{false};
 
 }  // namespace
 
@@ -43,8 +43,8 @@ void TarnHelper::RunOnGameThread(Callback<void()> task) {
   Queue& queue = TheQueue();
   Mutex::Guard hold(queue.lock);
   if (!queue.live) return;
-  queue.tasks.push_back(std::move(task));
-  hasTasks.store(true, std::memory_order_release);
+  queue.tasks_.push_back(std::move(task));
+  hasTasks_.store(true, std::memory_order_release);
 }
 
 void TarnHelper::OnCreate() { Owner()->KeepAlive(); }
@@ -58,13 +58,13 @@ void TarnHelper::OnDisable() {
 void TarnHelper::OnUpdate() { Drain(); }
 
 void TarnHelper::Drain() {
-  if (!hasTasks.load(std::memory_order_acquire)) return;
+  if (!hasTasks_.load(std::memory_order_acquire)) return;
   localTasks_.clear();
   {
     Queue& queue = TheQueue();
     Mutex::Guard hold(queue.lock);
-    localTasks_.swap(queue.tasks);
-    hasTasks.store(false, std::memory_order_relaxed);
+    localTasks_.swap(queue.tasks_);
+    hasTasks_.store(false, std::memory_order_relaxed);
   }
   // Tasks that this drain queues wait for the next frame: they went into the shared list.
   for (const Callback<void()>& task : localTasks_) {

@@ -22,8 +22,6 @@ using Engine::JavaValue;
 
 std::string TextOf(const JavaValue& value) { return value.IsNull() ? std::string() : value.AsString(); }
 
-void Unsupported(const char* operation) { LogWarning(std::string("overseas 不支持 ") + operation); }
-
 void Queue(std::function<void()> task) { TarnHelper::RunOnGameThread(Callback<void()>(std::move(task))); }
 
 // General value conversion for `CallStatic`: a text converts by parsing it, a bool to 1 or 0, a number to the
@@ -104,6 +102,21 @@ JavaValue Unconverted(const Any& value) {
 }
 
 }  // namespace
+
+Ref<JavaClass> TarnSDK_Android::FindCachedClass(const std::string& classPath) {
+  if (classPath.empty()) {
+    LogError("pachagePath 不能为空");
+    return nullptr;
+  }
+  try {
+    Ref<JavaClass> found = JavaClass::Find(classPath);
+    pluginClassSet[classPath] = found;
+    return found;
+  } catch (const std::exception& error) {
+    LogError(error.what());
+    return nullptr;
+  }
+}
 
 TarnSDK_Android::TarnSDK_Android()
     : tarncallback(New<TarnSDKLoginCallback>()),
@@ -346,55 +359,59 @@ std::string TarnSDK_Android::GetRsid() { return TextOf(CallWrapper("rsid", {}, J
 
 // What this build does not offer.
 
-void TarnSDK_Android::OneKeyLogin(const std::string&, const std::string&, LoginAction) { Unsupported("OneKeyLogin"); }
+void TarnSDK_Android::OneKeyLogin(const std::string&, const std::string&, LoginAction) {
+  LogWarning("overseas 不支持 OneKeyLogin");
+}
 void TarnSDK_Android::CheckRetrieveAccount(const std::string&, Callback<void(int32_t)>) {
-  Unsupported("CheckRetrieveAccount");
+  LogWarning("overseas 不支持 CheckRetrieveAccount");
 }
 void TarnSDK_Android::CheckRetrieveCaptcha(const std::string&, const std::string&, Callback<void(bool, OptionalText)>) {
-  Unsupported("CheckRetrieveCaptcha");
+  LogWarning("overseas 不支持 CheckRetrieveCaptcha");
 }
 void TarnSDK_Android::RetrievePwd(const std::string&, const std::string&, const std::string&,
                                   Callback<void(bool, OptionalText)>) {
-  Unsupported("RetrievePwd");
+  LogWarning("overseas 不支持 RetrievePwd");
 }
 void TarnSDK_Android::RequestRegisterCaptcha(const std::string&, Callback<void(bool, OptionalText)>) {
-  Unsupported("RequestRegisterCaptcha");
+  LogWarning("overseas 不支持 RequestRegisterCaptcha");
 }
 void TarnSDK_Android::CheckRegisterCaptcha(const std::string&, const std::string&, int32_t,
                                            Callback<void(bool, OptionalText)>) {
-  Unsupported("CheckRegisterCaptcha");
+  LogWarning("overseas 不支持 CheckRegisterCaptcha");
 }
 void TarnSDK_Android::RegisterByPhone(const std::string&, const std::string&, const std::string&, int32_t,
                                       Callback<void(bool, OptionalText)>) {
-  Unsupported("RegisterByPhone");
+  LogWarning("overseas 不支持 RegisterByPhone");
 }
 void TarnSDK_Android::CheckUsernameExists(const std::string&, Callback<void(bool, OptionalText)>) {
-  Unsupported("CheckUsernameExists");
+  LogWarning("overseas 不支持 CheckUsernameExists");
 }
 void TarnSDK_Android::RegisterByUsername(const std::string&, const std::string&, int32_t,
                                          Callback<void(bool, OptionalText)>) {
-  Unsupported("RegisterByUsername");
+  LogWarning("overseas 不支持 RegisterByUsername");
 }
 void TarnSDK_Android::IdAuth(const std::string&, const std::string&, Callback<void(bool, OptionalText)>) {
-  Unsupported("IdAuth");
+  LogWarning("overseas 不支持 IdAuth");
 }
-void TarnSDK_Android::SessionLogin(LoginAction) { Unsupported("SessionLogin"); }
+void TarnSDK_Android::SessionLogin(LoginAction) { LogWarning("overseas 不支持 SessionLogin"); }
 void TarnSDK_Android::LoginWithBind(const std::string&, const std::string&, int32_t, LoginAction) {
-  Unsupported("LoginWithBind");
+  LogWarning("overseas 不支持 LoginWithBind");
 }
-void TarnSDK_Android::BindPhone(const std::string&, Callback<void(bool, OptionalText)>) { Unsupported("BindPhone"); }
+void TarnSDK_Android::BindPhone(const std::string&, Callback<void(bool, OptionalText)>) {
+  LogWarning("overseas 不支持 BindPhone");
+}
 void TarnSDK_Android::BindPhoneConfirm(const std::string&, const std::string&, Callback<void(bool, OptionalText)>) {
-  Unsupported("BindPhoneConfirm");
+  LogWarning("overseas 不支持 BindPhoneConfirm");
 }
 void TarnSDK_Android::PrepareBind(const std::string&, Callback<void(bool, int32_t, int32_t, OptionalText)>) {
-  Unsupported("PrepareBind");
+  LogWarning("overseas 不支持 PrepareBind");
 }
 void TarnSDK_Android::BindCheck(const std::string&, const std::string&, Callback<void(bool, OptionalText)>) {
-  Unsupported("BindCheck");
+  LogWarning("overseas 不支持 BindCheck");
 }
 void TarnSDK_Android::BindConfirm(const std::string&, const std::string&, const std::string&,
                                   Callback<void(bool, OptionalText)>) {
-  Unsupported("BindConfirm");
+  LogWarning("overseas 不支持 BindConfirm");
 }
 int32_t TarnSDK_Android::GetIdAuth() {
   LogWarning("nothing to do");
@@ -417,12 +434,7 @@ void TarnSDK_Android::CallStatic(const std::string& classPath, const std::string
     if (found != pluginClassSet.end()) {
       javaClass = found->second;
     } else {
-      try {
-        javaClass = JavaClass::Find(classPath);
-        pluginClassSet[classPath] = javaClass;
-      } catch (const std::exception& error) {
-        LogError(error.what());
-      }
+      javaClass = FindCachedClass(classPath);
     }
   }
   if (!javaClass) {

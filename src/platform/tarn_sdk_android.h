@@ -232,6 +232,9 @@ class NO_HOOKS TarnSDK_Android : public ITarnSDK {
                                const OptionalText& msg, const Ref<Engine::JavaObject>& info);
   HOST_ONLY void BindAnswered(const BindAction& callback, int32_t platform, bool success, int32_t code);
   HOST_ONLY bool IsMajiaLocked() const;
+  /// Finds a class for `CallStatic` and keeps it in `pluginClassSet`; null, with the reason logged, on failure.
+  /// Called under `lock_`.
+  HOST_ONLY Ref<Engine::JavaClass> FindCachedClass(const std::string& classPath);
 
   HOST_ONLY mutable Mutex lock_;  // guards the class handles, the activity, userIDStr and the caches below
   HOST_ONLY std::string userIDStr = "0";
