@@ -13,6 +13,7 @@
 #include "engine/scene/transform.h"
 #include "ui/controls/button_scale.h"
 #include "ui/controls/double_click_button.h"
+#include "ui/controls/pre_heat_toggle.h"
 #include "ui/controls/press_button.h"
 #include "ui/controls/select_buttons.h"
 #include "ui/controls/state_button.h"
@@ -33,6 +34,14 @@ class Controls : public ::testing::Test {
     root->AddComponent<Canvas>();
     root->AddComponent<GraphicRaycaster>();
     New<SceneObject>("events")->AddComponent<EventSystem>();
+  }
+
+  /// An image beside the controls, for check marks and switch knobs.
+  Ref<Image> Picture() {
+    auto object = New<SceneObject>("picture");
+    object->SetParent(root, false);
+    object->AddComponent<RectTransform>();
+    return object->AddComponent<Image>();
   }
 
   template <class T>
@@ -244,6 +253,49 @@ TEST_F(Controls, ButtonScaleEasesToThePressedScaleAndBack) {
   button->Owner()->SetActive(false);
   scale->Scale({1, 1, 1});
   EXPECT_FALSE(scale->IsEnabled());
+}
+
+TEST_F(Controls, PreHeatToggleOnlyAnnouncesAndSetMovesTheSwitchOnce) {
+  auto toggle = Control<PreHeatToggle>();
+  auto mark = Picture();
+  auto knob = Picture();
+  toggle->graphic = mark;
+  toggle->switchImage = knob;
+  Frames(1);
+  EXPECT_FLOAT_EQ(mark->GetColor().a, 0.0f);  // start shows the off value at once
+
+  std::vector<bool> asked;
+  toggle->onValueWillChanged->AddListener(Callback<void(bool)>([&](bool value) { asked.push_back(value); }));
+  Tap({25, 25});
+  EXPECT_EQ(asked, (std::vector<bool>{true}));
+  EXPECT_FALSE(toggle->GetisOn());
+
+  const Vector3 start = knob->GetTransform()->Position();
+  toggle->Set(true);
+  toggle->SetisOn(true);
+  EXPECT_TRUE(toggle->GetisOn());
+  EXPECT_EQ(knob->GetTransform()->Position(), (start + Vector3{37, 0, 0}));
+  Frames(2);
+  EXPECT_FLOAT_EQ(mark->GetColor().a, 1.0f);  // faded in
+  toggle->toggleTransition = PreHeatToggle::ToggleTransition::None;
+  toggle->Set(false, false);
+  EXPECT_EQ(knob->GetTransform()->Position(), start);
+  EXPECT_FLOAT_EQ(mark->GetColor().a, 0.0f);  // at once
+
+  // The right button asks nothing; without a switch image nothing changes, not even the value.
+  Frames(10);
+  Input::FeedMouseMove({25, 25});
+  Input::FeedMouseButton(MouseButton::Right, true);
+  Frames(1);
+  Input::FeedMouseButton(MouseButton::Right, false);
+  Frames(1);
+  EXPECT_EQ(asked.size(), 1u);
+  toggle->switchImage = nullptr;
+  toggle->Set(true);
+  EXPECT_FALSE(toggle->GetisOn());
+  toggle->SetInteractable(false);
+  toggle->OnSubmit();
+  EXPECT_EQ(asked.size(), 1u);
 }
 
 }  // namespace
