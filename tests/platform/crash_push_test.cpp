@@ -3,6 +3,7 @@
 #include "engine/scene/scene_object.h"
 #include "platform/crash_reporter.h"
 #include "platform/push_service.h"
+#include "platform/string_popup_attribute.h"
 #include "platform_fixture.h"
 
 namespace Orrin::Platform::Testing {
@@ -199,6 +200,22 @@ TEST_F(FacebookTest, ChannelReaderPassesTheToolsAnswer) {
   java->Throw(ChannelReader::kToolClass, "getChannel", "java.io.IOException", "damaged");
   EXPECT_EQ(ChannelReader::getChannel(), "");
   EXPECT_NE(Logged(LogType::Warning).find("ChannelReader: java.io.IOException: damaged"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace Orrin::Platform::Testing
+
+namespace Orrin::Platform::Testing {
+namespace {
+
+class StringPopupTest : public PlatformTest {};
+
+TEST_F(StringPopupTest, OffersFixedChoicesOrNamesAMissingMethod) {
+  auto fixed = New<StringPopupAttribute>(List<std::string>{"com.a", "com.b"});
+  EXPECT_EQ(fixed->GetDisplayedOptions().Count(), 2);
+  auto missing = New<StringPopupAttribute>("Tags", "Orrin.Platform.CrashReporterCfg");
+  EXPECT_EQ(missing->GetDisplayedOptions().Count(), 0);
+  EXPECT_EQ(Logged(LogType::Error), "No Such Method :Tags for Orrin.Platform.CrashReporterCfg\n");
 }
 
 }  // namespace
