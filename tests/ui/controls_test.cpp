@@ -33,7 +33,12 @@ class Controls : public ::testing::Test {
     root->AddComponent<RectTransform>();
     root->AddComponent<Canvas>();
     root->AddComponent<GraphicRaycaster>();
-    New<SceneObject>("events")->AddComponent<EventSystem>();
+    events = New<SceneObject>("events");
+    events->AddComponent<EventSystem>();
+  }
+  ~Controls() override {
+    EngineObject::DestroyNow(root);
+    EngineObject::DestroyNow(events);
   }
 
   /// An image beside the controls, for check marks and switch knobs.
@@ -78,6 +83,7 @@ class Controls : public ::testing::Test {
   }
 
   Ref<SceneObject> root;
+  Ref<SceneObject> events;
   Ref<Image> image;
   std::vector<std::string> log;
 };

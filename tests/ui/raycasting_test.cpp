@@ -1,0 +1,95 @@
+#include "ui/input/raycasting.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/canvas/canvas.h"
+#include "engine/canvas/image.h"
+#include "engine/canvas/selectable.h"
+#include "engine/input/input.h"
+#include "engine/scene/runtime.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/time.h"
+#include "engine/scene/transform.h"
+
+namespace Orrin::UI {
+namespace {
+
+using namespace Engine;
+
+// A 200 × 100 overlay canvas under a `GRaycaster`: a button at the bottom and, above it, any number of
+// full-screen click-through layers.
+class Raycasting : public ::testing::Test {
+ protected:
+  Raycasting() {
+    Time::SetClock(std::make_unique<SteppedClock>(0.1));
+    Input::SetScreen(200, 100, 0.0f);
+    root = New<SceneObject>("canvas");
+    root->AddComponent<RectTransform>();
+    root->AddComponent<Canvas>();
+    root->AddComponent<GRaycaster>();
+    events = New<SceneObject>("events");
+    events->AddComponent<EventSystem>();
+    auto object = Layer("button");
+    object->AddComponent<Image>();
+    button = object->AddComponent<Button>();
+    button->onClick->AddListener(Callback<void()>([this] { ++clicks; }));
+  }
+  ~Raycasting() override {
+    GRaycaster::BlockAll = false;
+    EngineObject::DestroyNow(root);
+    EngineObject::DestroyNow(events);
+  }
+
+  Ref<SceneObject> Layer(const std::string& name) {
+    auto object = New<SceneObject>(name);
+    object->SetParent(root, false);
+    auto rect = object->AddComponent<RectTransform>();
+    rect->SetAnchorMin({0, 0});
+    rect->SetAnchorMax({1, 1});
+    return object;
+  }
+
+  void Tap() {
+    Input::FeedTouch(0, {50, 50}, TouchPhase::Began);
+    Runtime::RunFrame();
+    Input::FeedTouch(0, {50, 50}, TouchPhase::Ended);
+    Runtime::RunFrame();
+  }
+
+  Ref<SceneObject> root;
+  Ref<SceneObject> events;
+  Ref<Button> button;
+  int clicks = 0;
+};
+
+TEST_F(Raycasting, BlockAllSwallowsEveryHitUntilCleared) {
+  GRaycaster::BlockAll = true;
+  Tap();
+  EXPECT_EQ(clicks, 0);
+  GRaycaster::BlockAll = false;
+  Tap();
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(Raycasting, StackedEventPassesClickWhatLiesBelowOnce) {
+  auto cover = Layer("cover");
+  cover->AddComponent<Empty4Raycast>();
+  Tap();
+  EXPECT_EQ(clicks, 0);  // an invisible graphic still catches the hit
+
+  for (const char* name : {"lower pass", "upper pass"}) {
+    auto pass = Layer(name);
+    pass->AddComponent<Empty4Raycast>();
+    pass->AddComponent<UIEventPass>();
+  }
+  Tap();
+  EXPECT_EQ(clicks, 1);
+  Tap();
+  EXPECT_EQ(clicks, 2);
+}
+
+}  // namespace
+}  // namespace Orrin::UI
