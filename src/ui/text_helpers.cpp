@@ -55,6 +55,101 @@ std::vector<TextSpacing::Line> LinesOf(const std::string& text) {
 
 }  // namespace
 
+// UIText ------------------------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kEllipsis = "...";
+// A mesh quad's corners: lower left, upper left, upper right, lower right.
+constexpr int32_t kLowerLeft = 0;
+constexpr int32_t kUpperLeft = 1;
+constexpr int32_t kLowerRight = 3;
+
+// The generator's quads run upper left, upper right, lower right, lower left; the mesh's start lower left. This
+// text lays out in local units, so the offset is added as it is.
+void AddGeneratedQuads(const List<Engine::CanvasVertex>& vertices, Engine::MeshBuilder& toFill,
+                       Engine::Vector3 offset) {
+  for (int32_t quad = 0; quad + 3 < vertices.Count(); quad += kQuadCorners) {
+    Engine::CanvasVertex corners[kQuadCorners] = {vertices[quad + 3], vertices[quad], vertices[quad + 1],
+                                                  vertices[quad + 2]};
+    for (Engine::CanvasVertex& corner : corners) corner.position = corner.position + offset;
+    toFill.AddQuad(corners);
+  }
+}
+
+}  // namespace
+
+void UIText::OnEnable() {
+  HOOK(OnEnable);
+  Text::OnEnable();
+  RefreshUnderLineSetting();
+}
+
+void UIText::OnDisable() {
+  HOOK(OnDisable);
+  Text::OnDisable();
+  ellipsisStream.Clear();
+}
+
+void UIText::RefreshUnderLineSetting() {
+  HOOK(RefreshUnderLineSetting);
+  if (!textGenerator) textGenerator = New<Engine::TextGenerator>();
+  textSettings = GenerationSettings(GetRectTransform()->GetRect().Size());
+}
+
+void UIText::PopulateMesh(const List<Engine::CanvasVertex>& vertices, Ref<Engine::MeshBuilder> toFill,
+                          Engine::Vector3 offset) {
+  HOOK(PopulateMesh, vertices, toFill, offset);
+  AddGeneratedQuads(vertices, *toFill, offset);
+}
+
+void UIText::OnPopulateMesh(Engine::MeshBuilder& mesh) {
+  Text::OnPopulateMesh(mesh);
+  if (!ellipsis) return;
+  const std::vector<Engine::CanvasVertex>& quads = mesh.Vertices();
+  vertexStream = List<Engine::CanvasVertex>(mesh.TriangleStream());
+  // The generator's last quad is the caret after the text, which is no character of it.
+  const int32_t characters = std::max(static_cast<int32_t>(quads.size()) / kQuadCorners - 1, 0);
+  const Engine::Rect area = GetRectTransform()->GetRect();
+  auto inside = [&](int32_t character, int32_t corner) {
+    const Engine::Vector3 p = quads[static_cast<size_t>(character * kQuadCorners + corner)].position;
+    return area.Contains(Engine::Vector2(p.x, p.y));
+  };
+  // Counted in triangle-list vertices, six a character, as the cut is defined.
+  int32_t keep = characters * kVerticesPerCharacter;
+  for (int32_t character = characters - 1; character >= 0; --character) {
+    const int32_t last = character * kVerticesPerCharacter + kVerticesPerCharacter - 1;
+    if (!inside(character, kUpperLeft)) {
+      keep = last - kVerticesPerCharacter;
+      continue;
+    }
+    if (!inside(character, kLowerLeft) || !inside(character, kLowerRight)) keep = last - kVerticesPerCharacter;
+    break;
+  }
+  const int32_t kept = keep / kVerticesPerCharacter;
+  if (kept >= characters) return;
+  const bool anchored = keep >= kVerticesPerCharacter;
+  const Engine::Vector3 at =
+      anchored ? quads[static_cast<size_t>(kept * kQuadCorners + kUpperLeft)].position : Engine::Vector3();
+  std::vector<Engine::CanvasVertex> remaining(quads.begin(), quads.begin() + kept * kQuadCorners);
+  mesh.Clear();
+  for (size_t quad = 0; quad + 3 < remaining.size(); quad += kQuadCorners) {
+    const Engine::CanvasVertex corners[kQuadCorners] = {remaining[quad], remaining[quad + 1], remaining[quad + 2],
+                                                        remaining[quad + 3]};
+    mesh.AddQuad(corners);
+  }
+  vertexStream = List<Engine::CanvasVertex>(mesh.TriangleStream());
+  if (!textGenerator) RefreshUnderLineSetting();
+  if (!textGenerator->Populate(kEllipsis, textSettings)) return;
+  ellipsisStream = textGenerator->Vertices();
+  List<Engine::CanvasVertex> dots(std::vector<Engine::CanvasVertex>(
+      ellipsisStream.begin(), std::next(ellipsisStream.begin(), std::max(ellipsisStream.Count() - kQuadCorners, 0))));
+  // The ellipsis starts where the first character it replaces began.
+  const Engine::Vector3 offset =
+      anchored && ellipsisStream.Count() > 0 ? at - ellipsisStream[0].position : Engine::Vector3();
+  AddGeneratedQuads(dots, mesh, offset);
+}
+
 TextSpacing::Line::Line(int32_t startVertexIndex, int32_t length)
     : startVertexIndex_(startVertexIndex),
       endVertexIndex_(startVertexIndex + kVerticesPerCharacter * length - 1),

@@ -8,12 +8,38 @@
 #include "core/list.h"
 #include "core/reflect.h"
 #include "engine/assets/asset.h"
+#include "engine/canvas/mesh_builder.h"
 #include "engine/canvas/mesh_effect.h"
 #include "engine/canvas/text.h"
 #include "engine/math/color.h"
 #include "engine/scene/component.h"
+#include "engine/text/text_generator.h"
 
 namespace Orrin::UI {
+
+/// A UI text that can end an overflowing text with "...": the last character that fits gives its place to it.
+class UIText : public Engine::Text {
+  ORRIN_CLASS(UIText, Text);
+
+ public:
+  void OnEnable() override;
+  void OnDisable() override;
+  /// Makes the generator and captures the settings for the rectangle's current size.
+  void RefreshUnderLineSetting();
+  /// Adds the generator's quads to `toFill`, shifted by `offset` in local units.
+  void PopulateMesh(const List<Engine::CanvasVertex>& vertices, Ref<Engine::MeshBuilder> toFill,
+                    Engine::Vector3 offset);
+
+  bool ellipsis = false;
+  Ref<Engine::TextGenerator> textGenerator;
+  Engine::TextSettings textSettings;
+  List<Engine::CanvasVertex> vertexStream;
+  List<Engine::CanvasVertex> ellipsisStream;
+  List<Engine::CanvasVertex> m_TempVerts;
+
+ protected:
+  HOST_ONLY void OnPopulateMesh(Engine::MeshBuilder& mesh) override;
+};
 
 /// Extra distance between the characters of each line of the text on its object, spread about the alignment.
 class TextSpacing : public Engine::MeshEffect {

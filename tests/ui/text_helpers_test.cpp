@@ -119,6 +119,47 @@ TEST(Gradient, RunsFromBottomToTopAndTakesTheBottomOnAFlatMesh) {
   EXPECT_EQ(flat->GetVertex(1).color, Color8(10, 20, 30, 40));
 }
 
+// Quads of the mesh, left to right, by the x of their lower left corner.
+std::vector<float> QuadStarts(const MeshBuilder& mesh) {
+  std::vector<float> starts;
+  for (int i = 0; i + 3 < mesh.VertexCount(); i += 4) starts.push_back(mesh.GetVertex(i).position.x);
+  return starts;
+}
+
+TEST(UIText, EndsAnOverflowingLineWithAnEllipsis) {
+  auto object = New<Engine::SceneObject>("label");
+  auto rect = object->AddComponent<Engine::RectTransform>();
+  rect->SetSizeDelta({100, 40});
+  auto text = object->AddComponent<UIText>();
+  text->SetFontSize(20);
+  text->SetHorizontalOverflow(Engine::HorizontalOverflow::Overflow);
+  text->SetVerticalOverflow(Engine::VerticalOverflow::Overflow);
+  text->SetText("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  text->ellipsis = true;
+  text->Rebuild();
+  const std::vector<float> all = QuadStarts(text->Mesh());
+  ASSERT_GE(all.size(), 4u);
+  ASSERT_LT(all.size(), 26u);
+  // The last three quads are the dots, from where the first replaced letter began; every quad ends inside.
+  const Engine::Rect area = rect->GetRect();
+  for (int i = 0; i < text->Mesh().VertexCount(); ++i)
+    EXPECT_LE(text->Mesh().GetVertex(i).position.x, area.Max().x + 0.01f) << i;
+  EXPECT_GT(text->ellipsisStream.Count(), 0);
+  EXPECT_EQ(text->vertexStream.Count(), static_cast<int>(all.size() - 3) * 6);
+
+  // The dots start where the first replaced letter began.
+  EXPECT_FLOAT_EQ(text->Mesh().GetVertex(static_cast<int>(all.size() - 3) * 4 + 1).position.y,
+                  text->Mesh().GetVertex(1).position.y);
+  text->ellipsis = false;
+  text->SetText("ABCDEFGHIJKLMNOPQRSTUVWXYZ!");
+  text->Rebuild();
+  EXPECT_EQ(QuadStarts(text->Mesh()).size(), 28u);  // and the caret
+  text->SetText("AB");
+  text->ellipsis = true;
+  text->Rebuild();
+  EXPECT_EQ(QuadStarts(text->Mesh()).size(), 3u);  // it fits
+}
+
 TEST(TextHelpers, WrapKeepsWordsAndFontsAreApplied) {
   auto object = New<Engine::SceneObject>("label");
   object->AddComponent<Engine::RectTransform>();
