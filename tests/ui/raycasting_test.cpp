@@ -1,5 +1,7 @@
 #include "ui/input/raycasting.h"
 
+#include "ui/input/holes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +11,7 @@
 #include "engine/canvas/image.h"
 #include "engine/canvas/selectable.h"
 #include "engine/input/input.h"
+#include "engine/render/material.h"
 #include "engine/scene/runtime.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/time.h"
@@ -52,10 +55,10 @@ class Raycasting : public ::testing::Test {
     return object;
   }
 
-  void Tap() {
-    Input::FeedTouch(0, {50, 50}, TouchPhase::Began);
+  void Tap(Vector2 at = {50, 50}) {
+    Input::FeedTouch(0, at, TouchPhase::Began);
     Runtime::RunFrame();
-    Input::FeedTouch(0, {50, 50}, TouchPhase::Ended);
+    Input::FeedTouch(0, at, TouchPhase::Ended);
     Runtime::RunFrame();
   }
 
@@ -89,6 +92,38 @@ TEST_F(Raycasting, StackedEventPassesClickWhatLiesBelowOnce) {
   EXPECT_EQ(clicks, 1);
   Tap();
   EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(Raycasting, AHoleImageUnderAHoleMaskLetsClicksThroughOnlyInTheHole) {
+  auto maskObject = New<SceneObject>("hole");
+  maskObject->SetParent(root, false);
+  auto rect = maskObject->AddComponent<RectTransform>();
+  rect->SetAnchorMin({0, 0});
+  rect->SetAnchorMax({0, 0});
+  rect->SetSizeDelta({20, 20});
+  rect->SetAnchoredPosition({50, 50});
+  maskObject->AddComponent<Image>();
+  auto mask = maskObject->AddComponent<HoleMask>();
+  auto cover = New<SceneObject>("cover");
+  cover->SetParent(maskObject, false);
+  auto coverRect = cover->AddComponent<RectTransform>();
+  coverRect->SetAnchorMin({0, 0});
+  coverRect->SetAnchorMax({0, 0});
+  coverRect->SetSizeDelta({400, 200});
+  auto overlay = cover->AddComponent<HoleImage>();
+  overlay->SetColor({1, 0, 0, 1});
+
+  const Ref<Material> drawn = overlay->GetMaterialForRendering();
+  EXPECT_EQ(drawn->GetInt(ShaderProperty::kStencilComp), static_cast<int32_t>(CompareFunction::NotEqual));
+  EXPECT_EQ(drawn->GetInt(ShaderProperty::kStencil), 1);
+
+  Tap({50, 50});  // in the hole
+  EXPECT_EQ(clicks, 1);
+  Tap({150, 50});  // on the overlay
+  EXPECT_EQ(clicks, 1);
+  mask->SetEnabled(false);  // a disabled mask lets every point through to the overlay's own test
+  Tap({50, 50});
+  EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace
