@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/log.h"
+#include "engine/device/settings.h"
 #include "platform/game_config.h"
 #include "platform/tarn_sdk.h"
 
@@ -56,7 +57,8 @@ Ref<CrashReporterChannelCfg> CrashReporterChannelAsset::GetReporterChannelCfg(co
 }
 
 CrashReporterInitializer::CrashReporterInitializer()
-    : ReporterAppIDForiOS(ORRIN_CRASH_IOS_APP_ID), ReporterAppIDForAndroid(ORRIN_CRASH_ANDROID_APP_ID) {}
+    : ReporterAppIDForiOS(Engine::Settings::GetString("crash.iosAppId")),
+      ReporterAppIDForAndroid(Engine::Settings::GetString("crash.androidAppId")) {}
 
 void CrashReporterInitializer::OnStart() {
   std::shared_ptr<CrashAgent> agent = CrashAgent::Current();

@@ -4,6 +4,7 @@
 
 #include "core/json.h"
 #include "core/log.h"
+#include "engine/device/settings.h"
 #include "platform/game_config.h"
 #include "platform/tarn_helper.h"
 #include "platform/tarn_sdk_android.h"
@@ -45,10 +46,10 @@ std::string FirstUserProperties(int32_t channel, const std::string& radid, const
 }  // namespace
 
 std::string TarnSDK::AnalyticsKey(bool debug) {
-  return debug ? ORRIN_TARN_ANALYTICS_DEBUG_KEY : ORRIN_TARN_ANALYTICS_RELEASE_KEY;
+  return Engine::Settings::GetString(debug ? "analytics.debugKey" : "analytics.releaseKey");
 }
 
-std::string TarnSDK::AnalyticsEndpoint() { return ORRIN_TARN_ANALYTICS_ENDPOINT; }
+std::string TarnSDK::AnalyticsEndpoint() { return Engine::Settings::GetString("analytics.endpoint"); }
 
 bool TarnSDK::IsInitialised() { return initialised.load(); }
 

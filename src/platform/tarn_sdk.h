@@ -184,8 +184,8 @@ class NO_HOOKS TarnSDK : public Object {
   /// The debug switch that initialisation read from the game configuration.
   static bool IsDebug();
 
-  /// The analytics application key of debug or of release builds, and the analytics server: build settings,
-  /// empty unless the build sets them.
+  /// The analytics application key of debug or of release builds, and the analytics server: the settings
+  /// "analytics.debugKey", "analytics.releaseKey" and "analytics.endpoint", empty when the package sets none.
   static std::string AnalyticsKey(bool debug);
   static std::string AnalyticsEndpoint();
   /// Channels whose id shifted right by one bit is this start the analytics service.
