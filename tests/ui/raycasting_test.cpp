@@ -1,6 +1,7 @@
 #include "ui/input/raycasting.h"
 
 #include "ui/input/holes.h"
+#include "ui/input/irregular_image.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "engine/canvas/image.h"
 #include "engine/canvas/selectable.h"
 #include "engine/input/input.h"
+#include "engine/physics/physics.h"
 #include "engine/render/material.h"
 #include "engine/scene/runtime.h"
 #include "engine/scene/scene_object.h"
@@ -124,6 +126,35 @@ TEST_F(Raycasting, AHoleImageUnderAHoleMaskLetsClicksThroughOnlyInTheHole) {
   mask->SetEnabled(false);  // a disabled mask lets every point through to the overlay's own test
   Tap({50, 50});
   EXPECT_EQ(clicks, 1);
+}
+
+TEST(IrregularImage, PointsInPolygonCountEdgesFromTheirLowerEnd) {
+  const List<Vector2> square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  struct Case {
+    Vector2 point;
+    bool inside;
+  };
+  for (const Case& c : {Case{{5, 5}, true}, Case{{5, 0}, true}, Case{{5, 10}, false}, Case{{15, 5}, false},
+                        Case{{-1, 5}, false}, Case{{0, 5}, true}, Case{{10, 5}, false}})
+    EXPECT_EQ(IrregularImage::IsPointInPolygon(c.point, square), c.inside) << c.point.x << ", " << c.point.y;
+  EXPECT_FALSE(IrregularImage::IsPointInPolygon({0, 0}, List<Vector2>()));
+}
+
+TEST_F(Raycasting, AnIrregularImageIsHitOnlyInsideItsPolygon) {
+  auto object = New<SceneObject>("shape");
+  object->SetParent(root, false);
+  auto rect = object->AddComponent<RectTransform>();
+  rect->SetSizeDelta({50, 50});  // centred on the screen
+  auto image = object->AddComponent<IrregularImage>();
+  Runtime::RunFrame();
+  EXPECT_FALSE(image->Raycast({100, 50}, nullptr));  // no collider: never hit
+
+  auto collider = object->AddComponent<PolygonCollider2D>();
+  collider->points.AddRange({{-25, -25}, {25, -25}, {-25, 25}});
+  image->OnStart();
+  EXPECT_EQ(image->referenceRes, (Vector2{200, 100}));
+  EXPECT_TRUE(image->Raycast({90, 40}, nullptr));
+  EXPECT_FALSE(image->Raycast({120, 70}, nullptr));  // inside the rectangle, outside the triangle
 }
 
 }  // namespace
