@@ -2,6 +2,7 @@
 
 #include "ui/input/holes.h"
 #include "ui/input/irregular_image.h"
+#include "ui/input/make_hole.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,37 @@ TEST_F(Raycasting, AnIrregularImageIsHitOnlyInsideItsPolygon) {
   EXPECT_EQ(image->referenceRes, (Vector2{200, 100}));
   EXPECT_TRUE(image->Raycast({90, 40}, nullptr));
   EXPECT_FALSE(image->Raycast({120, 70}, nullptr));  // inside the rectangle, outside the triangle
+}
+
+TEST_F(Raycasting, AMadeHoleFollowsItsTargetAndPassesClicksInsideIt) {
+  auto target = Layer("target");
+  auto targetRect = target->FindComponent<RectTransform>();
+  targetRect->SetAnchorMin({0, 0});
+  targetRect->SetAnchorMax({0, 0});
+  targetRect->SetSizeDelta({20, 20});
+  targetRect->SetAnchoredPosition({50, 50});
+  auto hole = Layer("overlay")->AddComponent<UIMakeHole>();
+  hole->SetArrow(targetRect);
+  Runtime::RunFrame();
+  EXPECT_EQ(hole->center, (Vector2{50, 50}));
+  EXPECT_EQ(hole->size, (Vector2{20, 20}));
+  const MeshBuilder& mesh = hole->Mesh();
+  ASSERT_EQ(mesh.VertexCount(), 16);
+  // Left strip from the overlay's lower left corner (its pivot in the middle) to the window's left edge.
+  const Rect area = hole->GetRectTransform()->GetRect();
+  EXPECT_EQ(mesh.GetVertex(0).position, (Vector3{-area.width / 2, -area.height / 2, 0}));
+  EXPECT_EQ(mesh.GetVertex(2).position, (Vector3{40, area.height / 2, 0}));
+  EXPECT_EQ(mesh.GetVertex(13).position, (Vector3{40, 40, 0}));  // the bottom strip's window corner
+
+  Tap({50, 50});
+  EXPECT_EQ(clicks, 1);
+  Tap({150, 50});
+  EXPECT_EQ(clicks, 1);
+  hole->RemoveArrow();
+  Runtime::RunFrame();
+  EXPECT_EQ(hole->size, (Vector2{0, 0}));
+  Tap({50, 50});
+  EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace
