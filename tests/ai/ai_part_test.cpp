@@ -19,12 +19,12 @@ class AIPartTest : public testing::Test {
   void SetUp() override { field->Open(); }
 
   /// An entity of camp `camp` running `tree` as the tree "t" of monster 7.
-  Ref<TestEntity> Spawn(const std::string& tree, EntitySpec spec = {}) {
+  Ref<TestEntity> Spawn(const std::string& tree, EntitySpec traits = {}) {
     field->AddTree("t", tree);
     field->AddMonster(7, "t", {101});
-    spec.monster = 7;
+    traits.monster = 7;
     bool created = false;
-    auto entity = field->Spawn(spec, &created);
+    auto entity = field->Spawn(traits, &created);
     EXPECT_TRUE(created);
     return entity;
   }

@@ -44,21 +44,21 @@ bool TestBuffPart::IsExist(uint32_t unBuffID, uint32_t unBuffLevel, uint32_t unU
   return buffs.contains({unBuffID, unBuffLevel});
 }
 
-TestEntity::TestEntity(TestField& field, uint32_t sid, const EntitySpec& spec)
-    : sid(sid), camp(spec.camp), position(spec.position), onMap(spec.onMap), field_(Ref<TestField>(&field)) {
-  props_[static_cast<int>(ENTITYPROP::prop_id)] = spec.monster;
-  props_[static_cast<int>(ENTITYPROP::prop_class)] = spec.entityClass;
-  props_[static_cast<int>(ENTITYPROP::prop_move)] = spec.move;
-  props_[static_cast<int>(ENTITYPROP::prop_eyeshot)] = spec.eyeshot;
-  props_[static_cast<int>(ENTITYPROP::prop_born)] = spec.born;
-  props_[static_cast<int>(ENTITYPROP::prop_callsid)] = static_cast<int32_t>(spec.summoner);
+TestEntity::TestEntity(TestField& field, uint32_t sid, const EntitySpec& traits)
+    : sid(sid), camp(traits.camp), position(traits.position), onMap(traits.onMap), field_(Ref<TestField>(&field)) {
+  props_[static_cast<int>(ENTITYPROP::prop_id)] = traits.monster;
+  props_[static_cast<int>(ENTITYPROP::prop_class)] = traits.entityClass;
+  props_[static_cast<int>(ENTITYPROP::prop_move)] = traits.move;
+  props_[static_cast<int>(ENTITYPROP::prop_eyeshot)] = traits.eyeshot;
+  props_[static_cast<int>(ENTITYPROP::prop_born)] = traits.born;
+  props_[static_cast<int>(ENTITYPROP::prop_callsid)] = static_cast<int32_t>(traits.summoner);
   props_[static_cast<int>(ENTITYPROP::prop_hp)] = 100;
   props_[static_cast<int>(ENTITYPROP::prop_max_hp)] = 100;
-  if (spec.withRecord) {
+  if (traits.withRecord) {
     record = New<CreateEntityContext>();
-    record->CampID = spec.camp;
-    record->Position = spec.position;
-    record->EntityID = static_cast<uint32_t>(spec.monster);
+    record->CampID = traits.camp;
+    record->Position = traits.position;
+    record->EntityID = static_cast<uint32_t>(traits.monster);
     record->FieldNo = 7;
   }
 }
@@ -101,9 +101,9 @@ void TestField::Open() {
   service->Create();
 }
 
-Ref<TestEntity> TestField::Spawn(const EntitySpec& spec, bool* created) {
-  auto entity = New<TestEntity>(*this, nextSid_++, spec);
-  entity->row = Monster_0(spec.monster);
+Ref<TestEntity> TestField::Spawn(const EntitySpec& traits, bool* created) {
+  auto entity = New<TestEntity>(*this, nextSid_++, traits);
+  entity->row = Monster_0(traits.monster);
   entities.push_back(entity);
   if (entity->row && !entity->row->btreeName.empty() && service) {
     entity->ai = service->CreateAIPart(entity);
@@ -190,13 +190,13 @@ void TestField::Log(int32_t iLevel, const std::string& strContent, int32_t iSour
 
 Ref<IEntity> TestField::CreateEntity(const Ref<CreateEntityContext>& context) {
   createdEntities.push_back(context);
-  EntitySpec spec;
-  spec.camp = context->CampID;
-  spec.position = context->Position;
-  spec.monster = static_cast<int32_t>(context->EntityID);
-  auto entity = New<TestEntity>(*this, nextSid_++, spec);
+  EntitySpec traits;
+  traits.camp = context->CampID;
+  traits.position = context->Position;
+  traits.monster = static_cast<int32_t>(context->EntityID);
+  auto entity = New<TestEntity>(*this, nextSid_++, traits);
   entity->record = context;
-  entity->row = Monster_0(spec.monster);
+  entity->row = Monster_0(traits.monster);
   entities.push_back(entity);
   return entity;
 }

@@ -87,7 +87,7 @@ struct EntitySpec {
 
 class TestEntity : public Orrin::Object, public IEntity, public IMapUnit {
  public:
-  TestEntity(TestField& field, uint32_t sid, const EntitySpec& spec);
+  TestEntity(TestField& field, uint32_t sid, const EntitySpec& traits);
 
   uint32_t GetSID() override { return sid; }
   Ref<IEntityPart> GetPart(int32_t nID) override;
@@ -171,7 +171,7 @@ class TestField : public Orrin::Object,
   /// Makes and creates the service.
   void Open();
   /// Adds an entity and, when its row names a tree, its AI part. The part's Create result is in `created`.
-  Ref<TestEntity> Spawn(const EntitySpec& spec, bool* created = nullptr);
+  Ref<TestEntity> Spawn(const EntitySpec& traits, bool* created = nullptr);
   /// One frame: timers that are due, the service, then every AI part.
   void Step();
   /// The entity dies; its death is dispatched with the murderer.

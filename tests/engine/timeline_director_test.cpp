@@ -23,13 +23,13 @@ struct TrackSpec {
   bool muted = false;
 };
 
-Ref<TimelineAsset> MakeTimeline(const std::vector<TrackSpec>& specs) {
+Ref<TimelineAsset> MakeTimeline(const std::vector<TrackSpec>& wanted) {
   Ref<TimelineAsset> timeline = New<TimelineAsset>();
-  for (const TrackSpec& spec : specs) {
+  for (const TrackSpec& shape : wanted) {
     Ref<NoteTrack> track = New<NoteTrack>();
-    track->mixerName = spec.mixer;
-    track->muted = spec.muted;
-    for (const ClipSpec& clip : spec.clips) {
+    track->mixerName = shape.mixer;
+    track->muted = shape.muted;
+    for (const ClipSpec& clip : shape.clips) {
       Ref<NoteClip> asset = New<NoteClip>();
       asset->behaviour->name = clip.name;
       track->AddClip(asset, clip.start, clip.duration);

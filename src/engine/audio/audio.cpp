@@ -150,14 +150,14 @@ Ref<AudioClip> AudioClip::FromSound(const Ref<Sound>& sound) {
   std::vector<uint8_t> pcm;
   if (sound->Format() == "wav") {
     // Wave files need no device to decode.
-    SDL_AudioSpec spec;
+    SDL_AudioSpec format;
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    bool loaded = SDL_LoadWAV_RW(stream, 0, &spec, &buffer, &length) != nullptr;
+    bool loaded = SDL_LoadWAV_RW(stream, 0, &format, &buffer, &length) != nullptr;
     SDL_RWclose(stream);
     if (!loaded) throw FormatError("Cannot decode the sound " + sound->Name() + ": " + SDL_GetError());
     try {
-      pcm = Convert(buffer, length, spec.format, spec.channels, spec.freq);
+      pcm = Convert(buffer, length, format.format, format.channels, format.freq);
     } catch (...) {
       SDL_FreeWAV(buffer);
       throw;

@@ -141,18 +141,18 @@ void HttpClientRequest::Begin(Handlers handlers) {
   if (call_) throw StateError("a request can be begun only once");
   call_ = std::make_shared<Call>();
   call_->handlers = std::move(handlers);
-  Web::TransferSpec spec;
-  spec.url = url_;
-  spec.method = method_;
-  spec.headers = headers_;
-  spec.body = body_;
-  spec.timeoutMs = timeoutMs_;
-  spec.http10 = http10_;
+  Web::TransferSpec order;
+  order.url = url_;
+  order.method = method_;
+  order.headers = headers_;
+  order.body = body_;
+  order.timeoutMs = timeoutMs_;
+  order.http10 = http10_;
   {
     std::lock_guard guard(validatorLock);
-    spec.validator = processValidator;
+    order.validator = processValidator;
   }
-  std::shared_ptr<Web::Transfer> transfer = Web::Transfer::Start(std::move(spec), call_);
+  std::shared_ptr<Web::Transfer> transfer = Web::Transfer::Start(std::move(order), call_);
   std::lock_guard guard(call_->lock);
   call_->transfer = std::move(transfer);
 }

@@ -26,7 +26,7 @@ void BeginActiveTransfer() { activeTransfers.fetch_add(1, std::memory_order_rela
 void EndActiveTransfer() { activeTransfers.fetch_sub(1, std::memory_order_relaxed); }
 
 struct Transfer::State {
-  TransferSpec spec;
+  TransferSpec order;
   std::shared_ptr<TransferSink> sink;
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
@@ -188,7 +188,7 @@ int VerifyCertificate(X509_STORE_CTX* store, void* user) {
   }
   bool accepted = false;
   try {
-    accepted = state.spec.validator(check);
+    accepted = state.order.validator(check);
   } catch (const std::exception& error) {
     LogException(error);
   }
@@ -229,9 +229,9 @@ std::string HostOf(const std::string& url) {
 }
 
 void Configure(State& state) {
-  const TransferSpec& spec = state.spec;
+  const TransferSpec& order = state.order;
   CURL* easy = state.easy;
-  curl_easy_setopt(easy, CURLOPT_URL, spec.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_URL, order.url.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, state.errorText);
@@ -244,37 +244,37 @@ void Configure(State& state) {
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &state);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMilliseconds);
-  if (spec.timeoutMs > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(spec.timeoutMs));
+  if (order.timeoutMs > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(order.timeoutMs));
   // Bodies arrive as the server sent them: no decoding behind the caller's back, whose lengths would not match.
   curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-  if (spec.http10) curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
+  if (order.http10) curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
 
-  if (spec.method == "HEAD") {
+  if (order.method == "HEAD") {
     curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-  } else if (spec.method != "GET") {
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, spec.method.c_str());
+  } else if (order.method != "GET") {
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, order.method.c_str());
   }
-  if (!spec.body.IsNull()) {
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(spec.body.Size()));
+  if (!order.body.IsNull()) {
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(order.body.Size()));
     curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS,
-                     spec.body.IsEmpty() ? "" : reinterpret_cast<const char*>(spec.body.Data()));
-    if (spec.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, spec.method.c_str());
+                     order.body.IsEmpty() ? "" : reinterpret_cast<const char*>(order.body.Data()));
+    if (order.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, order.method.c_str());
   }
 
   bool hasContentType = false;
-  for (const auto& [name, value] : spec.headers) {
+  for (const auto& [name, value] : order.headers) {
     hasContentType = hasContentType || EqualsIgnoreCase(name, "Content-Type");
     state.headerList = curl_slist_append(state.headerList, (name + ": " + value).c_str());
   }
   // curl would announce a form; a body of bytes says nothing about its type unless the caller does.
-  if (!spec.body.IsNull() && !hasContentType) state.headerList = curl_slist_append(state.headerList, "Content-Type:");
+  if (!order.body.IsNull() && !hasContentType) state.headerList = curl_slist_append(state.headerList, "Content-Type:");
   state.headerList = curl_slist_append(state.headerList, "Expect:");
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, state.headerList);
 
-  if (spec.validator) {
+  if (order.validator) {
     // The validator decides in place of curl's own checks, on a connection of its own that nothing reuses, so
     // that what it accepted never carries over to a request that did not ask for it.
-    state.host = HostOf(spec.url);
+    state.host = HostOf(order.url);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, PrepareTls);
@@ -405,11 +405,11 @@ class Loop {
 
 }  // namespace
 
-std::shared_ptr<Transfer> Transfer::Start(TransferSpec spec, std::shared_ptr<TransferSink> sink) {
+std::shared_ptr<Transfer> Transfer::Start(TransferSpec order, std::shared_ptr<TransferSink> sink) {
   Loop& loop = Loop::Instance();
   auto state = std::make_shared<State>();
   BeginActiveTransfer();
-  state->spec = std::move(spec);
+  state->order = std::move(order);
   state->sink = std::move(sink);
   state->easy = curl_easy_init();
   Configure(*state);

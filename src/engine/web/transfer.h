@@ -63,7 +63,7 @@ class TransferSink {
 class Transfer {
  public:
   /// Starts the transfer on the loop. The sink lives until `OnFinished` has returned.
-  static std::shared_ptr<Transfer> Start(TransferSpec spec, std::shared_ptr<TransferSink> sink);
+  static std::shared_ptr<Transfer> Start(TransferSpec order, std::shared_ptr<TransferSink> sink);
   /// Ends the transfer as `Aborted`, unless it already ended; any thread.
   void Abort();
 

@@ -376,19 +376,19 @@ void WebRequest::StartLocal() {
 }
 
 void WebRequest::StartNetwork() {
-  Web::TransferSpec spec;
-  spec.url = url_;
-  spec.method = method_;
-  spec.headers = requestHeaders_;
-  spec.timeoutMs = static_cast<int64_t>(timeout_) * 1000;
+  Web::TransferSpec order;
+  order.url = url_;
+  order.method = method_;
+  order.headers = requestHeaders_;
+  order.timeoutMs = static_cast<int64_t>(timeout_) * 1000;
   if (upload_) {
-    spec.body = upload_->GetData().Clone();
-    if (spec.body.IsNull()) spec.body = Bytes();
+    order.body = upload_->GetData().Clone();
+    if (order.body.IsNull()) order.body = Bytes();
     if (!GetRequestHeader("Content-Type") && !upload_->ContentType().empty())
-      spec.headers.emplace_back("Content-Type", upload_->ContentType());
+      order.headers.emplace_back("Content-Type", upload_->ContentType());
   }
   if (certificates_) {
-    spec.validator = [handler = certificates_](const Web::CertificateCheck& check) {
+    order.validator = [handler = certificates_](const Web::CertificateCheck& check) {
       currentCheck = &check;
       const bool trusted = Guarded([&] { return handler->ValidateCertificate(check.certificate); });
       currentCheck = nullptr;
@@ -396,7 +396,7 @@ void WebRequest::StartNetwork() {
     };
   }
   if (auto* bundle = dynamic_cast<DownloadHandlerBundle*>(download_.Get()); bundle && FromBundleCache(*bundle)) return;
-  std::shared_ptr<Web::Transfer> transfer = Web::Transfer::Start(std::move(spec), std::make_shared<Sink>(channel_));
+  std::shared_ptr<Web::Transfer> transfer = Web::Transfer::Start(std::move(order), std::make_shared<Sink>(channel_));
   std::lock_guard guard(channel_->lock);
   channel_->transfer = std::move(transfer);
 }
