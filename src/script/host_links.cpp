@@ -3,90 +3,81 @@
 #include <mutex>
 #include <utility>
 
-#include "base/base_loader.h"
 #include "base/res_key.h"
 #include "base/scene_object_pool.h"
-#include "core/files.h"
-#include "core/log.h"
-#include "engine/assets/bundle.h"
-#include "engine/assets/scenes.h"
-#include "engine/device/application.h"
-#include "engine/scene/dispatcher.h"
+#include "core/map.h"
+#include "engine/scene/engine_object.h"
+#include "resources/asset_bundle_manager.h"
+#include "resources/asset_loader.h"
+#include "resources/bg_download_file_mgr.h"
+#include "resources/encrypt_resource.h"
 
 namespace Orrin::Script::Links {
 
-namespace {
-
-struct Slots {
-  std::mutex lock;
-  Decryptor decryptor;
-};
-
-Slots& Shared() {
-  static Slots slots;
-  return slots;
-}
-
-/// An open bundle of that name, else the packaged file.
-Ref<Engine::Bundle> OpenBundle(const std::string& name) {
-  if (Ref<Engine::Bundle> open = Engine::Bundle::FindLoaded(name)) return open;
-  const std::string path = Base::BaseLoader::GetStreamingAssetsPath() + name;
-  if (!FileExists(path)) return nullptr;
-  return Engine::Bundle::LoadFromFile(path);
-}
-
-}  // namespace
-
-bool LoaderIsReady() { return true; }
+bool LoaderIsReady() { return Base::AssetLoader::IsReady(); }
 
 void LoadAllAssets(const std::string& bundle,
                    std::function<void(std::optional<List<Ref<Engine::EngineObject>>>)> done) {
-  Engine::Dispatcher::Post([bundle, done = std::move(done)] {
-    Ref<Engine::Bundle> opened = OpenBundle(bundle);
-    if (!opened) return done(std::nullopt);
-    done(opened->LoadAllAssets());
+  Base::AssetLoader::LoadAssetBundleLoadAllAssetsAsync(bundle, [done = std::move(done)](Any assets) {
+    if (assets.IsNull()) return done(std::nullopt);
+    done(assets.As<List<Ref<Engine::EngineObject>>>());
   });
 }
 
 void LoadAsset(const std::string& bundle, const std::string& asset,
                std::function<void(Ref<Engine::EngineObject>)> done) {
-  Engine::Dispatcher::Post([bundle, asset, done = std::move(done)] {
-    Ref<Engine::Bundle> opened = OpenBundle(bundle);
-    done(opened ? opened->LoadAsset(asset) : nullptr);
-  });
+  Base::AssetLoader::LoadAssetAsync(
+      bundle, asset, [done = std::move(done)](Any loaded) { done(Cast<Engine::EngineObject>(loaded.AsObject())); });
 }
 
 void LoadLevel(const std::string& bundle, const std::string& level, bool isAdditive, std::function<void()> done) {
-  Engine::Dispatcher::Post([bundle, level, isAdditive, done = std::move(done)] {
-    OpenBundle(bundle);
-    Engine::SceneLoader::LoadScene(level, isAdditive);
-    done();
-  });
+  Base::AssetLoader::LoadLevelAsync(bundle, level, isAdditive, [done = std::move(done)] { done(); });
 }
 
 void UnloadBundle(const std::string& bundle, bool unloadAllLoadedObjects) {
-  if (Ref<Engine::Bundle> open = Engine::Bundle::FindLoaded(bundle)) open->Unload(unloadAllLoadedObjects);
+  Base::AssetBundleManager::UnloadAssetBundle(bundle, unloadAllLoadedObjects);
 }
 
-void TrackEvent(const std::string&, const std::string&) {}
+void TrackEvent(const std::string& name, int32_t logBegin) {
+  Base::AssetBundleManager::TrackEvent(name, Map<std::string, Any>{{"log_begin", Any(logBegin)}},
+                                       Base::JsonModule::FullJson);
+}
+
+namespace {
+
+/// The decryptor installed last from here; the reader keeps its own copy.
+struct Installed {
+  std::mutex lock;
+  Decryptor decryptor;
+};
+
+Installed& Last() {
+  static Installed installed;
+  return installed;
+}
+
+}  // namespace
 
 void InstallDecryptor(Decryptor decryptor) {
-  std::lock_guard hold(Shared().lock);
-  Shared().decryptor = std::move(decryptor);
+  {
+    std::lock_guard hold(Last().lock);
+    Last().decryptor = decryptor;
+  }
+  Base::EncryptResourceWorker::SetDecryptor(
+      [decryptor = std::move(decryptor)](Bytes content, std::string name) { return decryptor(content, name); });
 }
 
 Decryptor InstalledDecryptor() {
-  std::lock_guard hold(Shared().lock);
-  return Shared().decryptor;
+  std::lock_guard hold(Last().lock);
+  return Last().decryptor;
 }
 
 std::string NewCachingPath(const std::string& bundle) {
-  return JoinPath(Engine::Application::PersistentDataPath(), "NewCaching", bundle);
+  if (!Base::AssetBundleManager::hashCaching) Base::AssetBundleManager::InitHashCachingCheck();
+  return Base::BgDownloadFileMgr::GetCurNewCachingDataPath(bundle);
 }
 
-bool IsLocalFile(const std::string& bundle) {
-  return FileExists(Base::BaseLoader::GetStreamingAssetsPath() + bundle) || FileExists(NewCachingPath(bundle));
-}
+bool IsLocalFile(const std::string& bundle) { return Base::AssetBundleManager::IsLocalFile(bundle); }
 
 void InitializePools() { Base::SceneObjectPool::Initialize(); }
 

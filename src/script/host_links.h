@@ -3,9 +3,6 @@
 // tracking, the encrypted-bundle reader's decryptor slot and the download cache's paths; the scene-object pools'
 // set-up, log lines and traceback slot; the key store's bundle stride. One narrow seam, so that each call has one
 // place to change.
-//
-// Until the resource loader is there, bundles come from those already open and from the streaming-assets folder
-// of the package, and the loader counts as ready.
 
 #include <cstdint>
 #include <functional>
@@ -39,11 +36,11 @@ void LoadAsset(const std::string& bundle, const std::string& asset,
 void LoadLevel(const std::string& bundle, const std::string& level, bool isAdditive, std::function<void()> done);
 /// Gives back the reference a load took.
 void UnloadBundle(const std::string& bundle, bool unloadAllLoadedObjects);
-/// Records a tracking event with its properties as a JSON object's text.
-void TrackEvent(const std::string& name, const std::string& properties);
+/// Records the tracking event `name` with the property "log_begin".
+void TrackEvent(const std::string& name, int32_t logBegin);
 /// Replaces the encrypted-bundle reader's decryptor.
 void InstallDecryptor(Decryptor decryptor);
-/// The decryptor installed last, or an empty one.
+/// The decryptor installed last from here, or an empty one.
 Decryptor InstalledDecryptor();
 /// The bundle's file in the new download cache (which may not exist).
 std::string NewCachingPath(const std::string& bundle);

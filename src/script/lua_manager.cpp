@@ -60,7 +60,7 @@ std::string TraceBack() {
 
 Engine::Routine StartUp(Ref<LuaManager> manager) {
   co_await Engine::Until([] { return Links::LoaderIsReady(); });
-  Links::TrackEvent("luascript_load", R"({"log_begin":1})");
+  Links::TrackEvent("luascript_load", 1);
   LogWarning("cost time, 开始加载文本:" + Seconds());
   manager->decryptorStartTime = Engine::Time::Real();
   manager->decryptorPercent = 0.0f;
@@ -78,7 +78,7 @@ Engine::Routine StartUp(Ref<LuaManager> manager) {
                          if (manager->m_ScriptTextBytes.Count() == 0) LogError("文本资源错误");
                        });
   co_await Engine::Until([manager] { return manager->OnWaitUntilDecrytorComplete(); });
-  Links::TrackEvent("luascript_load", R"({"log_begin":0})");
+  Links::TrackEvent("luascript_load", 0);
   LogWarning("cost time, 文本加载完成" + Seconds());
   Links::UnloadBundle(LuaManager::LuaScriptAssetBundleName, false);
   Bridge::LuaMachine* machine = LuaEnvironment::LuaEnv();

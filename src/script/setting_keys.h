@@ -7,7 +7,7 @@
 namespace Orrin::Script::SettingKeys {
 
 /// The 18-character text whose MD5 text is the key of enciphered bundles; a secret.
-inline constexpr std::string_view kBundleKey = "bundle.key";
+inline constexpr std::string_view kBundleKey = "AssetBundleEncryptKey";
 /// The 12-character passphrase whose MD5 text is the key of the scripts' text cipher; a secret.
 inline constexpr std::string_view kCipherPassphrase = "script.passphrase";
 /// The host name of the login service whose address tells the login area.

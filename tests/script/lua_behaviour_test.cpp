@@ -8,6 +8,7 @@
 #include "engine/assets/bundle_format.h"
 #include "engine/device/application.h"
 #include "engine/scene/scene_object.h"
+#include "script/host_links.h"
 #include "script/lua_behaviour.h"
 #include "script/lua_behaviour_in_editor.h"
 #include "script/main_loop.h"
@@ -59,8 +60,11 @@ class LuaBehaviourTest : public Testing::ScriptTest, public ::testing::WithParam
         WriteAllBytes(Packaged("lua/hero"), Engine::WriteBundle("lua/hero", script));
         behaviour->luaScriptAssetBundleName = "lua/hero";
         break;
-      case Road::DownloadCache:
-        WriteAllBytes(Path("data/NewCaching/lua/hero"), Engine::WriteBundle("lua/hero", script));
+      case Road::DownloadCache: {
+        const std::string cached = Links::NewCachingPath("lua/hero");
+        CreateDirectories(std::string(ParentPath(cached)));
+        WriteAllBytes(cached, Engine::WriteBundle("lua/hero", script));
+      }
         behaviour->luaScriptAssetBundleName = "lua/hero";
         break;
       case Road::AssetTable: {

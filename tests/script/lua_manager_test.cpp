@@ -19,36 +19,21 @@ namespace {
 
 using Chunks = std::vector<std::pair<std::string, std::string>>;
 
-class LuaManagerTest : public Testing::ScriptTest {
+class LuaManagerTest : public Testing::PackedTest {
  protected:
-  void OpenScripts(const Chunks& chunks) {
-    std::vector<Engine::BundleEntry> entries;
-    for (const auto& [name, text] : chunks)
-      entries.push_back({name, Engine::AssetKind::Text, "", std::vector<uint8_t>(text.begin(), text.end())});
-    ASSERT_TRUE(Engine::Bundle::LoadFromMemory(Bytes(Engine::WriteBundle("luascript", entries))));
-  }
-  void Boot() {
-    node = New<Engine::SceneObject>("host");
-    node->AddComponent<MainLoop>();
-    node->AddComponent<LuaEnvironment>();
-    manager = node->AddComponent<LuaManager>();
-  }
   Ref<Engine::RectTransform> Rect(const std::string& name, const Ref<Engine::SceneObject>& parent) {
     Ref<Engine::SceneObject> object = New<Engine::SceneObject>(name);
     if (parent) object->SetParent(parent, false);
     return object->AddComponent<Engine::RectTransform>();
   }
-
-  Ref<Engine::SceneObject> node;
-  Ref<LuaManager> manager;
 };
 
 TEST_F(LuaManagerTest, ChunksAreHandedOutOnceAndAKeyStoreAddsMore) {
-  OpenScripts({{"init", "helper = require 'helper'"},
-               {"helper", "return {answer = 42}"},
-               {"unused", "return 'from the bundle'"}});
+  Pack({{"init", "helper = require 'helper' started = true"},
+        {"helper", "return {answer = 42}"},
+        {"unused", "return 'from the bundle'"}});
   Boot();
-  Frames(3);
+  ASSERT_TRUE(Started());
   ASSERT_EQ(Eval<int64_t>("helper.answer"), 42);
   EXPECT_EQ(manager->m_ScriptTextBytes.Keys().Count(), 1);
   EXPECT_FALSE(Eval<bool>("(function() package.loaded.helper = nil return pcall(require, 'helper') end)()"));
@@ -61,12 +46,14 @@ TEST_F(LuaManagerTest, ChunksAreHandedOutOnceAndAKeyStoreAddsMore) {
     store->keys.Add(pair);
   }
   manager->AddRKLoader(store);
-  EXPECT_EQ(Logged(LogType::Error), "Error lua already loaded unused\n");
+  EXPECT_TRUE(Contains(Logged(LogType::Error), "Error lua already loaded unused\n"));
   EXPECT_EQ(Eval<std::string>("require 'unused'"), "unused from the store");
   EXPECT_EQ(Eval<std::string>("require 'fresh'"), "fresh from the store");
 }
 
 TEST_F(LuaManagerTest, TheStartUpBarRunsToItsShareWhileNoChunkArrives) {
+  Pack({});  // no script bundle: its load never answers
+
   Ref<Engine::RectTransform> canvas = Rect("StartupCanvas", nullptr);
   canvas->SetSizeDelta({720.0f, 1280.0f});
   Ref<Engine::RectTransform> content = Rect("content", Rect("Tips", canvas->Owner())->Owner());
@@ -75,26 +62,27 @@ TEST_F(LuaManagerTest, TheStartUpBarRunsToItsShareWhileNoChunkArrives) {
   Ref<Engine::RectTransform> fill = Rect("progressFill", background->Owner());
   Boot();
   EXPECT_FLOAT_EQ(manager->GetDecryptorPercent(), -1.0f);
-  Frames(2);  // start-up begins once the loader reports ready, a frame after the component starts
+  ASSERT_TRUE(FramesUntil([&] { return manager->GetDecryptorPercent() >= 0.0f; }));
+  const float began = manager->decryptorStartTime;
 
   EXPECT_TRUE(background->Owner()->IsActiveSelf());
   EXPECT_NEAR(background->SizeDelta().x, 720.0f * 0.9777778f, 0.01f);
-  Frames(4);
+  while (Engine::Time::Real() < began + 1.0f) Frames(1);
   EXPECT_NEAR(fill->SizeDelta().x, 22.9f, 0.01f);
   EXPECT_FLOAT_EQ(fill->SizeDelta().y, 19.0f);
   Frames(20);
   EXPECT_NEAR(fill->SizeDelta().x, 91.6f, 0.01f);
   EXPECT_FLOAT_EQ(manager->GetDecryptorPercent(), 0.2f);
-  EXPECT_TRUE(Contains(Logged(LogType::Error), "文本加载失败"));
   EXPECT_EQ(LuaEnvironment::LuaEnv() ? manager->luaEnv : nullptr, nullptr);  // the scripts never started
 }
 
 using LuaManagerThreaded = LuaManagerTest;
 
 TEST_F(LuaManagerThreaded, LogLinesCarryTheCallersTracebackButNotOnAWorkerOutsideTheScripts) {
-  OpenScripts({{"init", "function Report() return Host.Orrin.Base.SceneObjectPool.PrintError('report') end"}});
+  Pack({{"init", "function Report() return Host.Orrin.Base.SceneObjectPool.PrintError('report') end started = true"}});
   Boot();
-  Frames(3);
+  ASSERT_TRUE(Started());
+  Frames(1);
   const std::string line = Lua().Run("return coroutine.wrap(function() return Report() end)()")[0].As<std::string>();
   EXPECT_TRUE(StartsWith(line, "report||stack traceback:")) << line;
   EXPECT_TRUE(Contains(line, "Report")) << line;

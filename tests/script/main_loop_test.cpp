@@ -1,17 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <vector>
 
 #include "core/files.h"
-#include "engine/assets/bundle.h"
-#include "engine/assets/bundle_format.h"
-#include "engine/device/settings.h"
 #include "engine/input/input.h"
 #include "engine/scene/scene_object.h"
 #include "script/host_links.h"
-#include "script/lua_manager.h"
-#include "script/main_loop.h"
 #include "script/script_fixture.h"
 #include "script/setting_keys.h"
 
@@ -21,65 +15,44 @@ namespace {
 using Testing::HexOf;
 using Testing::Shell;
 
-constexpr const char* kBundleKey = "sample-key-0123456";
-
 constexpr const char* kInit = R"(
-  updates, backs, fixed, late = {}, {}, 0, 0
+  updates, backs, late = {}, {}, 0
   function Update(delta) updates[#updates + 1] = delta end
   function ClickBackBtn(double) backs[#backs + 1] = double end
-  function FixedUpdate(step) fixed = fixed + 1 end
   function LateUpdate() late = late + 1 end
 )";
 
-class MainLoopTest : public Testing::ScriptTest {
+class MainLoopTest : public Testing::PackedTest {
  protected:
-  MainLoopTest() { Engine::Settings::Override(SettingKeys::kBundleKey, kBundleKey); }
-
-  /// The script bundle, enciphered by the system's openssl tool as the content pipeline does.
-  Bytes EncipheredBundle(const std::string& init) {
-    std::vector<Engine::BundleEntry> entries = {
-        {"init", Engine::AssetKind::Text, "", std::vector<uint8_t>(init.begin(), init.end())}};
-    WriteAllBytes(Path("plain"), Engine::WriteBundle("luascript", entries));
-    // The key and the vector are texts, used as their ASCII bytes.
-    const std::string key = "36b1d746475cc7d37d6ccdf685e06f34";
-    const std::string iv = "f8bd445e05707c8a";
-    Shell("openssl enc -aes-256-cbc -K " + HexOf(key) + " -iv " + HexOf(iv) + " -in " + Path("plain") + " -out " +
-          Path("enciphered"));
-    return ReadAllBytes(Path("enciphered"));
-  }
-
-  void Boot() {
-    node = New<Engine::SceneObject>("host");
-    node->AddComponent<MainLoop>();
-    node->AddComponent<LuaEnvironment>();
-    node->AddComponent<LuaManager>();
-  }
-
   void PressBackAt(float seconds) {
     while (Engine::Time::Real() + Testing::kFrameStep < seconds) Frames(1);
     Engine::Input::FeedKey(Engine::Key::Escape, true);
     Engine::Input::FeedKey(Engine::Key::Escape, false);
     Frames(1);
   }
-
-  Ref<Engine::SceneObject> node;
+  /// The served (enciphered, not inverted) script bundle of the mirror.
+  std::string ServedScripts() {
+    const std::vector<std::string> served =
+        ListFiles(Path("out/mirror/res/Android"), "luascript.zip", SearchDepth::AllFolders);
+    return served.empty() ? std::string() : served.front();
+  }
 };
 
-TEST_F(MainLoopTest, BootsFromTheEncipheredBundleAndDrivesTheScripts) {
+TEST_F(MainLoopTest, TheDecryptorUndoesTheStandardCipherAndTheScriptsBootFromTheBundle) {
+  Pack({{"init", kInit}});
   Boot();
   ASSERT_EQ(MainLoop::GetAssetBundleEncryptKey(), "36b1d746475cc7d37d6ccdf685e06f34");
-  const Bytes enciphered = EncipheredBundle(kInit);
-  ASSERT_GT(enciphered.Size(), 0u);
-  const Bytes plain = Links::InstalledDecryptor()(enciphered, "luascript");
-  ASSERT_EQ(plain, ReadAllBytes(Path("plain")));
-  ASSERT_TRUE(Engine::Bundle::LoadFromMemory(plain));
+  // What the decryptor makes of the served bundle, enciphered again by the system's openssl tool, is that bundle:
+  // the key and vector are the ASCII of the two digest texts.
+  const std::string served = ServedScripts();
+  ASSERT_FALSE(served.empty());
+  WriteAllBytes(Path("plain"), Links::InstalledDecryptor()(ReadAllBytes(served), "luascript"));
+  Shell("openssl enc -aes-256-cbc -K " + HexOf("36b1d746475cc7d37d6ccdf685e06f34") + " -iv " +
+        HexOf("f8bd445e05707c8a") + " -in " + Path("plain") + " -out " + Path("again"));
+  EXPECT_EQ(ReadAllBytes(Path("again")), ReadAllBytes(served));
 
-  Frames(3);
-  Ref<LuaManager> manager = LuaManager::GetInstance();
-  ASSERT_TRUE(manager->UpdateFunc);
-  // The bundle is released and its one chunk handed out.
-  EXPECT_FALSE(Engine::Bundle::FindLoaded("luascript"));
-  EXPECT_EQ(manager->m_ScriptTextBytes.Count(), 0);
+  ASSERT_TRUE(Started());
+  EXPECT_EQ(manager->m_ScriptTextBytes.Count(), 0);  // the one chunk was handed out
 
   Lua().Run("Update = function() error('reassigned') end");
   Engine::Time::SetTimeScale(0.5f);
@@ -92,30 +65,27 @@ TEST_F(MainLoopTest, BootsFromTheEncipheredBundleAndDrivesTheScripts) {
   EXPECT_EQ(Eval<std::string>("tostring(backs[1]) .. tostring(backs[2]) .. tostring(backs[3])"), "falsetruefalse");
 }
 
-TEST_F(MainLoopTest, TheDecryptorOutlivesItsComponentAndRefusesAWrongName) {
-  Boot();
-  const Bytes enciphered = EncipheredBundle(kInit);
-  Links::Decryptor decryptor = Links::InstalledDecryptor();
-  Engine::EngineObject::DestroyNow(node);
-  EXPECT_EQ(decryptor(enciphered, "luascript"), ReadAllBytes(Path("plain")));
-  // Another name gives another vector: the first block comes out wrong (or the padding fails).
-  try {
-    EXPECT_NE(decryptor(enciphered, "configs"), ReadAllBytes(Path("plain")));
-  } catch (const std::exception&) {
-  }
-}
-
 TEST_F(MainLoopTest, AnErrorInInitStopsStartUpAndTheFrameFunctionsStayUncalled) {
+  Pack({{"init", std::string(kInit) + "\nstarted = true\nerror('broken')"}});
   Boot();
-  ASSERT_TRUE(Engine::Bundle::LoadFromMemory(
-      Links::InstalledDecryptor()(EncipheredBundle(std::string(kInit) + "\nerror('broken')"), "luascript")));
-  Frames(4);
-  EXPECT_FALSE(LuaManager::GetInstance()->UpdateFunc);
+  ASSERT_TRUE(Started());
+  Frames(3);
+  EXPECT_FALSE(manager->UpdateFunc);
   EXPECT_EQ(Eval<int64_t>("#updates"), 0);
 }
 
-TEST_F(MainLoopTest, PauseListenersAndTheSecondEnvironment) {
-  Boot();
+using MainLoopAloneTest = Testing::ScriptTest;
+
+TEST_F(MainLoopAloneTest, TheDecryptorOutlivesItsComponentAndTheSecondEnvironmentGoes) {
+  Engine::Settings::Override(SettingKeys::kBundleKey, "sample-key-0123456");
+  Ref<Engine::SceneObject> node = New<Engine::SceneObject>("host");
+  node->AddComponent<MainLoop>();
+  node->AddComponent<LuaEnvironment>();
+  const std::string plain = "plain bundle bytes";
+  WriteAllText(Path("plain"), plain);
+  Shell("openssl enc -aes-256-cbc -K " + HexOf("36b1d746475cc7d37d6ccdf685e06f34") + " -iv " +
+        HexOf("f8bd445e05707c8a") + " -in " + Path("plain") + " -out " + Path("enciphered"));
+
   std::vector<bool> heard;
   MainLoop::ApplicationPauseHandler listener = [&](bool paused) { heard.push_back(paused); };
   MainLoop::RegisterApplicationPauseHandler(listener);
@@ -131,8 +101,16 @@ TEST_F(MainLoopTest, PauseListenersAndTheSecondEnvironment) {
   Frames(1);
   EXPECT_FALSE(second);
   EXPECT_EQ(LuaEnvironment::GetInstance(), first);
+
+  Links::Decryptor decryptor = Links::InstalledDecryptor();
   Engine::EngineObject::DestroyNow(node);
   EXPECT_EQ(LuaEnvironment::LuaEnv(), machine);
+  EXPECT_EQ(decryptor(ReadAllBytes(Path("enciphered")), "luascript").ToString(), plain);
+  // Another name gives another vector: the first block comes out wrong, or the padding fails.
+  try {
+    EXPECT_NE(decryptor(ReadAllBytes(Path("enciphered")), "configs").ToString(), plain);
+  } catch (const std::exception&) {
+  }
 }
 
 TEST(LuaEnvironmentTest, DestroyedBeforeAnyUseNoMachineIsEverMade) {

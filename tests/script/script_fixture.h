@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -15,10 +16,22 @@
 #include <vector>
 
 #include "bridge/lua_machine.h"
+#include "core/files.h"
 #include "core/log.h"
+#include "engine/assets/resources.h"
+#include "engine/device/application.h"
+#include "engine/device/settings.h"
 #include "engine/scene/runtime.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/scene_object.h"
 #include "engine/scene/time.h"
+#include "pack/pack.h"
+#include "resources/asset_bundle_manager.h"
+#include "resources/asset_loader.h"
+#include "resources/hash_check.h"
 #include "script/lua_environment.h"
+#include "script/lua_manager.h"
+#include "script/main_loop.h"
 
 namespace Orrin::Script::Testing {
 
@@ -67,6 +80,65 @@ class ScriptTest : public ::testing::Test {
     std::lock_guard hold(logLock);
     logged.emplace_back(type, message);
   };
+};
+
+/// A client booted from content packed as the content pipeline packs it: the package, the data folder and the mirror
+/// that start-up leaves behind, the bundle key "sample-key-0123456", packaged bundles inverted by stride 3.
+class PackedTest : public ScriptTest {
+ protected:
+  static constexpr const char* kBundleKey = "sample-key-0123456";
+
+  /// Writes a file of the content folder.
+  void Put(const std::string& name, std::string_view text) {
+    const std::string path = Path("source/" + name);
+    CreateDirectories(std::string(ParentPath(path)));
+    WriteAllText(path, text);
+  }
+  /// Packs the content, with the script bundle's modules as given (name to text), and points the client at it.
+  void Pack(const std::vector<std::pair<std::string, std::string>>& modules) {
+    Put("settings.json", std::string(R"({"AssetBundleEncryptKey": ")") + kBundleKey + "\"}");
+    Put("update.json", R"({"version": 1, "update_url": "http://127.0.0.1:9/cfg/update.json",
+      "files_url": "http://127.0.0.1:9/resource/7/files.txt", "resource_url": "http://127.0.0.1:9/res/$platform/$file_ver/"})");
+    Put("resources/bconfig.asset", R"({"class": "Orrin.Common.ResKey", "fields": {"keys": [
+      {"class": "Orrin.Common.ResKey.KeyValuePair", "fields": {"key": "worker", "value": "3"}}]}})");
+    Put("scenes/order.txt", "start\n");
+    Put("scenes/start.scene", R"({"roots": []})");
+    Put("bundles/luascript/bundle.json", "{}");
+    for (const auto& [name, text] : modules) Put("bundles/luascript/" + name + ".lua", text);
+    Orrin::Pack::PackContent(Path("source"), Path("out"));
+    Engine::Application::SetFolders(Path("out/package"), Path("data"));
+    Engine::Settings::Load(Path("out/package"));
+    Engine::Resources::SetPackage(Path("out/package"));
+    // What the start-up updater leaves behind: the remote description and catalogue.
+    Base::AssetBundleManager::serverUpdateJson = ReadAllText(Path("out/mirror/cfg/update.json"));
+    Base::AssetBundleManager::hashRemote = Base::hashCheck::Parse(ReadAllText(Path("out/mirror/resource/7/files.txt")));
+  }
+  /// The objects of the second scene: the asset loader, the frame loop, the machine's holder and start-up.
+  void Boot() {
+    node = New<Engine::SceneObject>("host");
+    node->AddComponent<Base::AssetLoader>();
+    node->AddComponent<MainLoop>();
+    node->AddComponent<LuaEnvironment>();
+    manager = node->AddComponent<LuaManager>();
+  }
+  /// Runs frames until `done`. Bundle opens run on the wall clock, so the limit is the wall clock's.
+  template <class Predicate>
+  bool FramesUntil(Predicate done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < limit) Engine::Runtime::RunFrame();
+    return done();
+  }
+  bool Started() {
+    return FramesUntil([this] { return static_cast<bool>(manager->UpdateFunc) || Eval<bool>("started == true"); });
+  }
+  ~PackedTest() override {
+    if (node) Engine::EngineObject::DestroyNow(node);
+    if (Ref<Engine::SceneObject> bundles = Engine::Scene::FindObject("AssetBundleManager"))
+      Engine::EngineObject::DestroyNow(bundles);
+  }
+
+  Ref<Engine::SceneObject> node;
+  Ref<LuaManager> manager;
 };
 
 /// The standard output of a shell command.

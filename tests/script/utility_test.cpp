@@ -103,19 +103,28 @@ TEST_F(UtilityTest, AHookOnTheAssetPathRedirectsTheSynchronousLoad) {
   )");
 }
 
-TEST_F(UtilityTest, TheLoaderCallsAScriptFunctionOnce) {
-  const std::string init = "return 1";
-  std::vector<Engine::BundleEntry> entries = {
-      {"init", Engine::AssetKind::Text, "", std::vector<uint8_t>(init.begin(), init.end())}};
-  ASSERT_TRUE(Engine::Bundle::LoadFromMemory(Bytes(Engine::WriteBundle("scripts", entries))));
+using IOSystemTest = Testing::PackedTest;
+
+TEST_F(IOSystemTest, TheLoaderCallsAScriptFunctionOnce) {
+  Put("bundles/ui/panel/bundle.json", "{}");
+  Put("bundles/ui/panel/panel.txt", "panel");
+  Pack({{"init", "started = true"}});
+  Boot();
+  ASSERT_TRUE(Started());
   Lua().Run(R"(
     loaded = {}
-    Host.Orrin.Script.IOSystem.LoadAssetAsync("scripts", "init", function(asset) loaded[#loaded + 1] = asset:Text() end)
-    Host.Orrin.Script.IOSystem.LoadAssetBundleAllObjects("scripts", function(all) loaded[#loaded + 1] = #all end)
-    Host.Orrin.Script.IOSystem.LoadAssetAsync("scripts", "init", nil)
+    local IOSystem = Host.Orrin.Script.IOSystem
+    IOSystem.LoadAssetBundleAllObjects("ui/panel", function(all) loaded[#loaded + 1] = #all end)
   )");
+  ASSERT_TRUE(FramesUntil([&] { return Eval<int64_t>("#loaded") == 1; }));
+  Lua().Run(R"(
+    local IOSystem = Host.Orrin.Script.IOSystem
+    IOSystem.LoadAssetAsync("ui/panel", "panel", function(asset) loaded[#loaded + 1] = asset:Text() end)
+    IOSystem.LoadAssetAsync("ui/panel", "panel", nil)
+  )");
+  ASSERT_TRUE(FramesUntil([&] { return Eval<int64_t>("#loaded") == 2; }));
   Frames(2);
-  EXPECT_EQ(Eval<std::string>("table.concat(loaded, ' ')"), "return 1 1");
+  EXPECT_EQ(Eval<std::string>("table.concat(loaded, ' ')"), "1 panel");
 }
 
 TEST_F(UtilityTest, FilesAndFolders) {
