@@ -58,8 +58,11 @@ std::string TraceBack() {
   return text;
 }
 
+// The waits are named locals: a temporary with a destructor in a co_await's operand is destroyed twice by this
+// compiler, and a captured reference would be let go of twice.
 Engine::Routine StartUp(Ref<LuaManager> manager) {
-  co_await Engine::Until([] { return Links::LoaderIsReady(); });
+  Engine::Until loaderReady([] { return Links::LoaderIsReady(); });
+  co_await std::move(loaderReady);
   Links::TrackEvent("luascript_load", 1);
   LogWarning("cost time, 开始加载文本:" + Seconds());
   manager->decryptorStartTime = Engine::Time::Real();
@@ -77,7 +80,8 @@ Engine::Routine StartUp(Ref<LuaManager> manager) {
                          }
                          if (manager->m_ScriptTextBytes.Count() == 0) LogError("文本资源错误");
                        });
-  co_await Engine::Until([manager] { return manager->OnWaitUntilDecrytorComplete(); });
+  Engine::Until chunksArrived([manager] { return manager->OnWaitUntilDecrytorComplete(); });
+  co_await std::move(chunksArrived);
   Links::TrackEvent("luascript_load", 0);
   LogWarning("cost time, 文本加载完成" + Seconds());
   Links::UnloadBundle(LuaManager::LuaScriptAssetBundleName, false);

@@ -103,7 +103,9 @@ Engine::Routine Utility::LoadAssetFileAsync(std::string bundleName, std::string 
     LoadStreamingAssets(path, bundle);
   } else {
     Ref<Engine::BundleRequest> request = Engine::Bundle::LoadFromFileAsync(path);
-    co_await Ref<Engine::WaitObject>(request);
+    // A named wait: this compiler destroys a temporary of a co_await's operand twice.
+    Ref<Engine::WaitObject> opening = request;
+    co_await std::move(opening);
     bundle = request->GetBundle();
   }
   Ref<Engine::EngineObject> asset = bundle ? bundle->LoadAsset(assetName) : nullptr;
@@ -118,7 +120,9 @@ Engine::Routine Utility::LoadAllAssetAsync(std::string bundleName, LoadAllCallba
     LoadStreamingAssets(path, bundle);
   } else {
     Ref<Engine::BundleRequest> request = Engine::Bundle::LoadFromFileAsync(path);
-    co_await Ref<Engine::WaitObject>(request);
+    // A named wait: this compiler destroys a temporary of a co_await's operand twice.
+    Ref<Engine::WaitObject> opening = request;
+    co_await std::move(opening);
     bundle = request->GetBundle();
   }
   List<Ref<Engine::EngineObject>> assets = bundle ? bundle->LoadAllAssets() : List<Ref<Engine::EngineObject>>();
