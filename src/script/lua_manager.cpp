@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/script_lock.h"
 #include "engine/assets/asset.h"
+#include "engine/canvas/text.h"
 #include "engine/scene/runtime.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr const char* kFillPath = "StartupCanvas/Tips/content/progressBg/progressFill";
 constexpr const char* kBackgroundPath = "StartupCanvas/Tips/content/progressBg";
 constexpr const char* kCanvasPath = "StartupCanvas";
+constexpr const char* kLabelPath = "StartupCanvas/Tips/content/percent";
 /// The bar's background and fill as shares of the canvas width.
 constexpr float kBackgroundShare = 0.9777778f;
 constexpr float kFillShare = 0.9513889f;
@@ -133,8 +135,15 @@ void LuaManager::InitProgressUI() {
 
 void LuaManager::SetDecryptorPercent(float percent) {
   HOOK(SetDecryptorPercent, percent);
+  if (!progressTxt) {
+    Ref<Engine::SceneObject> label = FindPath(kLabelPath);
+    if (!label) return;
+    progressTxt = label->FindComponent<Engine::Text>();
+    if (!progressTxt) return;
+  }
   const float share = std::clamp(percent, 0.0f, 1.0f);
   if (progressTrans) progressTrans->SetSizeDelta({share * kBarWidth, kBarHeight});
+  progressTxt->SetText(std::to_string(static_cast<int32_t>(share * kPercent)) + "%");
 }
 
 bool LuaManager::OnWaitUntilDecrytorComplete() {

@@ -18,6 +18,7 @@
 #include "core/callback.h"
 #include "core/map.h"
 #include "core/reflect.h"
+#include "engine/canvas/text.h"
 #include "engine/scene/component.h"
 #include "engine/scene/transform.h"
 
@@ -64,7 +65,7 @@ class LuaManager : public Engine::Component {
 
   /// Sizes the start-up bar to the canvas and shows it; missing objects leave it alone.
   void InitProgressUI();
-  /// Sets the bar to `percent` (0 to 1) of its full width.
+  /// Sets the bar to `percent` (0 to 1) of its full width, and the label to the whole percent.
   void SetDecryptorPercent(float percent);
   /// Moves the bar on; true once at least one chunk has arrived.
   bool OnWaitUntilDecrytorComplete();
@@ -83,6 +84,7 @@ class LuaManager : public Engine::Component {
 
  private:
   Ref<Engine::RectTransform> progressTrans;
+  Ref<Engine::Text> progressTxt;
 };
 
 }  // namespace Orrin::Script

@@ -22,11 +22,6 @@ Ref<MainLoop>& CurrentInstance() {
   return instance;
 }
 
-Event<void(bool)>& PauseHandlers() {
-  static Event<void(bool)> handlers;
-  return handlers;
-}
-
 }  // namespace
 
 std::string MainLoop::GetAssetBundleEncryptKey() {
@@ -49,12 +44,12 @@ Bytes MainLoop::Decryptor(const Bytes& content, const std::string& assetBundleNa
 
 void MainLoop::RegisterApplicationPauseHandler(ApplicationPauseHandler handler) {
   HOOK_STATIC(RegisterApplicationPauseHandler, handler);
-  PauseHandlers().Add(std::move(handler));
+  OnApplicationPauseHandler.Add(std::move(handler));
 }
 
 void MainLoop::UnRegisterApplicationPauseHandler(ApplicationPauseHandler handler) {
   HOOK_STATIC(UnRegisterApplicationPauseHandler, handler);
-  PauseHandlers().Remove(handler);
+  OnApplicationPauseHandler.Remove(handler);
 }
 
 void MainLoop::OnCreate() {
@@ -115,7 +110,7 @@ void MainLoop::OnLateUpdate() {
 
 void MainLoop::OnPause(bool paused) {
   HOOK(OnPause, paused);
-  if (PauseHandlers().Count() > 0) PauseHandlers().Raise(paused);
+  if (OnApplicationPauseHandler.Count() > 0) OnApplicationPauseHandler.Raise(paused);
 }
 
 void MainLoop::OnDestroy() {

@@ -45,6 +45,9 @@ class MainLoop : public Engine::Component {
   /// data throws.
   Bytes Decryptor(const Bytes& content, const std::string& assetBundleName);
 
+  /// The pause listeners, in the order they were added.
+  static inline Event<void(bool)> OnApplicationPauseHandler;
+
   /// Adds a pause listener; one added twice is called twice.
   static void RegisterApplicationPauseHandler(ApplicationPauseHandler handler);
   /// Removes the last registration of an equal listener.

@@ -21,6 +21,7 @@
 
 #include "core/bytes.h"
 #include "core/callback.h"
+#include "core/date_time.h"
 #include "core/list.h"
 #include "core/map.h"
 #include "core/reflect.h"
@@ -71,6 +72,8 @@ class Utility : public Object {
   static inline int32_t m_StreamingPathLength = 0;
   /// The package reader was set up, or its set-up was tried.
   static inline bool initAndroidAssetLoader = false;
+  /// The epoch of `GetNowMiliseconds`.
+  HOST_ONLY static inline const DateTime baseTime = DateTime::FromUnixSeconds(0);
   /// State of the scripts' random generator; one for the process.
   static inline uint64_t nNext = 1;
   /// The key text of the text cipher: the lowercase MD5 text of the passphrase setting.

@@ -206,8 +206,8 @@ Map<int32_t, int32_t> Utility::IntToBiteArray(int64_t num) {
 
 double Utility::GetNowMiliseconds() {
   HOOK_STATIC(GetNowMiliseconds);
-  const auto since = std::chrono::system_clock::now().time_since_epoch();
-  return static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+  const int64_t ticks = DateTime::UtcNow().Ticks() - baseTime.Ticks();
+  return static_cast<double>(ticks / DateTime::kTicksPerMillisecond);
 }
 
 Bytes Utility::CompressBattle(const Bytes& src) {

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "engine/assets/bundle.h"
 #include "engine/assets/bundle_format.h"
+#include "engine/canvas/text.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
 #include "script/host_links.h"
@@ -60,6 +61,7 @@ TEST_F(LuaManagerTest, TheStartUpBarRunsToItsShareWhileNoChunkArrives) {
   Ref<Engine::RectTransform> background = Rect("progressBg", content->Owner());
   background->Owner()->SetActive(false);
   Ref<Engine::RectTransform> fill = Rect("progressFill", background->Owner());
+  Ref<Engine::Text> label = Rect("percent", content->Owner())->Owner()->AddComponent<Engine::Text>();
   Boot();
   EXPECT_FLOAT_EQ(manager->GetDecryptorPercent(), -1.0f);
   ASSERT_TRUE(FramesUntil([&] { return manager->GetDecryptorPercent() >= 0.0f; }));
@@ -70,8 +72,10 @@ TEST_F(LuaManagerTest, TheStartUpBarRunsToItsShareWhileNoChunkArrives) {
   while (Engine::Time::Real() < began + 1.0f) Frames(1);
   EXPECT_NEAR(fill->SizeDelta().x, 22.9f, 0.01f);
   EXPECT_FLOAT_EQ(fill->SizeDelta().y, 19.0f);
+  EXPECT_EQ(label->GetText(), "5%");
   Frames(20);
   EXPECT_NEAR(fill->SizeDelta().x, 91.6f, 0.01f);
+  EXPECT_EQ(label->GetText(), "20%");
   EXPECT_FLOAT_EQ(manager->GetDecryptorPercent(), 0.2f);
   EXPECT_EQ(LuaEnvironment::LuaEnv() ? manager->luaEnv : nullptr, nullptr);  // the scripts never started
 }
