@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "base/file_ed.h"
 #include "base/scene_object_pool.h"
 #include "base/scratch.h"
@@ -22,7 +25,9 @@ namespace Orrin::Base {
 namespace {
 
 constexpr const char* kKeySetting = "sample-key-0123456";
-constexpr int kFrameLimit = 3000;
+// The loader reads bundles on a worker, which takes real time however fast the frames run: wait for it on the wall
+// clock, up to this long.
+constexpr std::chrono::seconds kRealTimeLimit{30};
 
 class PoolsOnTheLoaderTest : public testing::Test {
  protected:
@@ -62,7 +67,11 @@ class PoolsOnTheLoaderTest : public testing::Test {
   }
   template <class Predicate>
   bool FramesUntil(Predicate done) {
-    for (int i = 0; i < kFrameLimit && !done(); ++i) Engine::Runtime::RunFrame();
+    const auto deadline = std::chrono::steady_clock::now() + kRealTimeLimit;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      Engine::Runtime::RunFrame();
+      std::this_thread::yield();
+    }
     return done();
   }
 
