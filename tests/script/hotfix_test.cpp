@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "engine/canvas/event_system.h"
 #include "engine/scene/scene_object.h"
+#include "engine/scene/transform.h"
 #include "script/hotfix_components.h"
 #include "script/hotfix_scriptables.h"
+#include "script/hotfix_ui.h"
 #include "script/script_fixture.h"
 
 namespace Orrin::Script {
@@ -68,6 +71,31 @@ TEST_F(HotfixTest, ReserveDataAssetsHaveSlotsOfTheirOwnAndARoutineOfOneFrame) {
   EXPECT_TRUE(routine->IsAlive());
   Frames(1);
   EXPECT_FALSE(routine->IsAlive());
+}
+
+TEST_F(HotfixTest, TheReserveGraphicReportsClicksInItsOwnSpace) {
+  Ref<Engine::SceneObject> node = New<Engine::SceneObject>("clickable");
+  Ref<Engine::RectTransform> rect = node->AddComponent<Engine::RectTransform>();
+  rect->SetSizeDelta({50.0f, 50.0f});
+  rect->SetPosition({100.0f, 100.0f, 0.0f});
+  Ref<Hotfix::HotfixUI1> graphic = node->AddComponent<Hotfix::HotfixUI1>();
+  std::vector<Engine::Vector2> points;
+  graphic->onMouseClick->AddListener([&](Engine::Vector2 point) { points.push_back(point); });
+  Ref<Engine::PointerEvent> click = New<Engine::PointerEvent>();
+  for (Engine::Vector2 at : {Engine::Vector2{100.0f, 100.0f}, Engine::Vector2{90.0f, 95.0f}}) {
+    click->position = at;
+    graphic->OnPointerClick(click);
+  }
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_FLOAT_EQ(points[0].x, 0.0f);
+  EXPECT_FLOAT_EQ(points[0].y, 0.0f);
+  EXPECT_FLOAT_EQ(points[1].x, -10.0f);
+  EXPECT_FLOAT_EQ(points[1].y, -5.0f);
+  EXPECT_TRUE(graphic->AcceptsHit({100.0f, 100.0f}, nullptr));
+  Lua().SetGlobal("graphic", graphic);
+  Lua().Run("graphic.onMouseClick = nil");
+  graphic->OnPointerClick(click);  // nothing to raise
+  EXPECT_EQ(points.size(), 2u);
 }
 
 }  // namespace
