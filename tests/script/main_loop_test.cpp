@@ -60,8 +60,10 @@ TEST_F(MainLoopTest, TheDecryptorUndoesTheStandardCipherAndTheScriptsBootFromThe
   EXPECT_DOUBLE_EQ(Eval<double>("updates[#updates]"), 0.125);
   EXPECT_GT(Eval<int64_t>("late"), 0);
 
+  // Start-up took as many frames as the machine needed, so the presses are timed from now.
   Engine::Time::SetTimeScale(1.0f);
-  for (float at : {10.0f, 10.25f, 10.75f}) PressBackAt(at);
+  const float from = Engine::Time::Real() + 1.0f;
+  for (float after : {0.0f, 0.25f, 0.75f}) PressBackAt(from + after);
   EXPECT_EQ(Eval<std::string>("tostring(backs[1]) .. tostring(backs[2]) .. tostring(backs[3])"), "falsetruefalse");
 }
 
