@@ -3,6 +3,7 @@
 #include <lauxlib.h>
 #include <lua.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <thread>
@@ -234,7 +235,13 @@ int CallMethodGroup(lua_State* state) {
     Arg self;
     if (ObjectBox* box = ToObjectBox(state, 1); box && (box->cls == &cls || box->cls->IsA(cls))) {
       Object* object = box->object.Get();
-      if (object->IsDestroyed()) RaiseMemberError(state, cls, overloads.front()->name, "the object is destroyed");
+      // Extensions take the object as an argument, so that one may ask about a destroyed object (`obj:IsNull()`);
+      // a group that holds an own method of the object is that method, and needs a live object.
+      if (object->IsDestroyed()) {
+        bool onlyExtensions =
+            std::ranges::all_of(overloads, [](const MethodInfo* method) { return method->IsExtension(); });
+        if (!onlyExtensions) RaiseMemberError(state, cls, overloads.front()->name, "the object is destroyed");
+      }
       if (box->sceneObject && std::this_thread::get_id() != StateOf(state).owner) {
         RaiseMemberError(state, cls, overloads.front()->name, "scene objects are only reachable on the main thread");
       }
@@ -268,9 +275,12 @@ int CallOverloads(lua_State* state, const ClassInfo& cls, std::span<const Method
     if (!CountFits(only, top - from + 1)) RaiseNoFit(state, cls, overloads, first, top - first + 1);
     return Invoke(state, cls, only, only.IsExtension() ? Arg{} : self, from, top - from + 1, true);
   }
+  // The object's own methods come before extensions of the same name; an extension is chosen only when none of
+  // them fits, however well it would.
   const MethodInfo* best = nullptr;
   int bestScore = -1;
   for (const MethodInfo* method : overloads) {
+    if (best && method->IsExtension() && !best->IsExtension()) break;
     int from = firstFor(*method);
     int count = top - from + 1;
     if (!CountFits(*method, count)) continue;

@@ -162,7 +162,8 @@ const ClassInfo& StaticClassOf() {
   if (auto& orrinSlot = ::Orrin::Detail::SlotFor<ThisClass, #Method>(__VA_ARGS__); orrinSlot.Filled()) [[unlikely]] \
     if (auto orrinHooked = ::Orrin::Detail::RunHook<decltype(Method(__VA_ARGS__))>(                                 \
             orrinSlot, ::Orrin::Detail::SelfArg(this) __VA_OPT__(, ) __VA_ARGS__)) {                                \
-      co_await orrinHooked.Take();                                                                                  \
+      auto orrinRoutine = orrinHooked.Take(); /* named: g++ 12 may destroy an awaited temporary twice */            \
+      co_await std::move(orrinRoutine);                                                                             \
       co_return;                                                                                                    \
     }                                                                                                               \
   static_assert(true)
@@ -172,7 +173,8 @@ const ClassInfo& StaticClassOf() {
   if (auto& orrinSlot = ::Orrin::Detail::SlotFor<ThisClass, #Method>(__VA_ARGS__); orrinSlot.Filled()) [[unlikely]] \
     if (auto orrinHooked = ::Orrin::Detail::RunHook<decltype(Method(__VA_ARGS__))>(                                 \
             orrinSlot, ::Orrin::Arg {} __VA_OPT__(, ) __VA_ARGS__)) {                                               \
-      co_await orrinHooked.Take();                                                                                  \
+      auto orrinRoutine = orrinHooked.Take(); /* named: g++ 12 may destroy an awaited temporary twice */            \
+      co_await std::move(orrinRoutine);                                                                             \
       co_return;                                                                                                    \
     }                                                                                                               \
   static_assert(true)

@@ -112,6 +112,8 @@ TEST_F(ScriptedEngine, RunTimeKindsTravel) {
   machine.Run(R"(
     local probe = Host.Engine.SceneObject('node'):AddComponent(Probe)
     assert(probe:Reversed('abc') == 'cba' and probe:Reversed('') == '')
+    probe:Hit(2)                                      -- its own method, not the extension of that name
+    assert(probe.counted == 0 and not probe:Gone())
     assert(probe:Echo(5) == 5 and probe:Echo('five') == 'five' and probe:Echo(nil) == nil)
     assert(rawequal(probe:Echo(probe), probe))
     probe.scores = { first = 1 }
@@ -140,6 +142,7 @@ TEST_F(ScriptedEngine, DestroyedObjectsAreErrorsAndTheirTreesAreFreed) {
   machine.Run(R"(
     expectError('Orrin.BridgeTest.Probe.updates: the object is destroyed', function() return destroyed.updates end)
     expectError('Orrin.BridgeTest.Probe.Hit: the object is destroyed', function() destroyed:Hit(1) end)
+    assert(destroyed:Gone())  -- an extension asks about the object itself
     destroyed = nil)");
   Frames(1);
   machine.Run("collectgarbage() collectgarbage()");
