@@ -114,6 +114,63 @@ void LuaStack::SetField(int table, std::string_view key) {
   lua_settable(state_, table);
 }
 void LuaStack::SetTable(int table) { lua_settable(state_, table); }
+namespace {
+
+// Protected bodies: the table is argument 1, then the key (and the value).
+int GetTableBody(lua_State* state) {
+  lua_gettable(state, 1);
+  return 1;
+}
+int SetTableBody(lua_State* state) {
+  lua_settable(state, 1);
+  return 0;
+}
+
+/// Whether plain access to the value at `table` can run a metamethod (or raise, for a value that is no table).
+bool NeedsProtection(lua_State* state, int table) {
+  if (!lua_istable(state, table)) return true;
+  if (!lua_getmetatable(state, table)) return false;
+  lua_pop(state, 1);
+  return true;
+}
+
+/// Runs `body` over the table and the `operands` on the top; leaves `results` values (nil on a failure).
+bool Protected(lua_State* state, int table, lua_CFunction body, int operands, int results) {
+  table = lua_absindex(state, table);
+  lua_pushcfunction(state, body);
+  lua_pushvalue(state, table);
+  lua_rotate(state, -operands - 2, 2);  // the function and the table go below the operands
+  if (lua_pcall(state, operands + 1, results, 0) == LUA_OK) return true;
+  lua_pop(state, 1);
+  for (int i = 0; i < results; ++i) lua_pushnil(state);
+  return false;
+}
+
+}  // namespace
+
+bool LuaStack::TryGetTable(int table) {
+  if (!NeedsProtection(state_, table)) {
+    lua_gettable(state_, table);
+    return true;
+  }
+  return Protected(state_, table, GetTableBody, 1, 1);
+}
+
+bool LuaStack::TrySetTable(int table) {
+  if (!NeedsProtection(state_, table)) {
+    lua_settable(state_, table);
+    return true;
+  }
+  return Protected(state_, table, SetTableBody, 2, 0);
+}
+
+bool LuaStack::TrySetField(int table, std::string_view key) {
+  table = lua_absindex(state_, table);
+  lua_pushlstring(state_, key.data(), key.size());
+  lua_insert(state_, -2);
+  return TrySetTable(table);
+}
+
 LuaType LuaStack::RawGet(int table) { return static_cast<LuaType>(lua_rawget(state_, table)); }
 void LuaStack::RawSet(int table) { lua_rawset(state_, table); }
 int64_t LuaStack::Length(int index) { return luaL_len(state_, index); }

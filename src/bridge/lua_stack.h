@@ -81,6 +81,12 @@ class LuaStack {
   void SetField(int table, std::string_view key);
   /// `table[key] = value` where both are on the top (key below value); honours `__newindex` and pops both.
   void SetTable(int table);
+  /// `GetTable`, `SetTable` and `SetField` that report a metamethod's error as false instead of raising it, for host
+  /// code that must not unwind out of a call from Lua. A failed read leaves nil in place of the key, a failed write
+  /// still pops what it was given; the error message is dropped. A table without a metatable is accessed directly.
+  bool TryGetTable(int table);
+  bool TrySetTable(int table);
+  bool TrySetField(int table, std::string_view key);
   /// `table[key]` without metamethods, the key on the top, which it replaces.
   LuaType RawGet(int table);
   /// `table[key] = value` without metamethods; pops both.

@@ -14,5 +14,7 @@ inline constexpr std::string_view kCipherPassphrase = "script.passphrase";
 inline constexpr std::string_view kLoginHost = "login.host";
 /// The login-server addresses by area: groups separated by ";", addresses within a group by blanks.
 inline constexpr std::string_view kLoginAddresses = "login.addresses";
+/// The key that unscrambles the data tables' descriptions, as the content tools scrambled them; 0 when unset.
+inline constexpr std::string_view kTablesScriptKey = "tables.scriptKey";
 
 }  // namespace Orrin::Script::SettingKeys

@@ -198,6 +198,43 @@ TEST(LuaRef, ReadsAndWritesHonourMetamethods) {
   EXPECT_THROW(object.Get("own").As<std::string>(), ArgumentError);
 }
 
+TEST(LuaStack, TriedTableAccessReportsAMetamethodsErrorAndKeepsTheStackShape) {
+  LuaMachine machine;
+  machine.Run(R"(
+    plain = { one = 1 }
+    kind = setmetatable({}, { __index = function(_, key) return key .. '!' end })
+    hostile = setmetatable({}, { __index = function() error('no reads') end, __newindex = function() error('no writes') end }))");
+  machine.WithStack([](LuaStack& stack) {
+    const int base = stack.Top();
+    for (const char* name : {"plain", "kind", "hostile"}) {
+      stack.PushGlobals();
+      stack.GetField(-1, name);
+      const int table = stack.Absolute(-1);
+      stack.PushString("one");
+      const bool read = stack.TryGetTable(table);
+      EXPECT_EQ(stack.Top(), table + 1) << name;
+      const std::string value = stack.ToDisplay(-1);
+      stack.Pop();
+      stack.PushString("two");
+      stack.PushInteger(2);
+      const bool written = stack.TrySetTable(table);
+      EXPECT_EQ(stack.Top(), table) << name;
+      stack.PushInteger(3);
+      const bool field = stack.TrySetField(table, "three");
+      EXPECT_EQ(stack.Top(), table) << name;
+      if (std::string(name) == "hostile") {
+        EXPECT_FALSE(read || written || field);
+        EXPECT_EQ(value, "nil");
+      } else {
+        EXPECT_TRUE(read && written && field) << name;
+        EXPECT_EQ(value, std::string(name) == "plain" ? "1" : "one!");
+      }
+      stack.SetTop(base);
+    }
+  });
+  EXPECT_EQ(machine.Run("return plain.two + plain.three + kind.two + kind.three")[0].As<int>(), 10);
+}
+
 TEST(LuaRef, EqualityIsLuaIdentity) {
   LuaMachine machine;
   machine.Run("function f() end t = {}");

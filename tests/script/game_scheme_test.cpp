@@ -1,0 +1,129 @@
+// The scripts' data tables: real data-table bundles, written by the content tools' table writer, packed, loaded and
+// exported into Lua tables.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "script/game_scheme_mgr.h"
+#include "script/script_fixture.h"
+
+namespace Orrin::Script {
+namespace {
+
+using Testing::Shell;
+
+// Writes data sets into bundle folders of the content: each file gets the extension that makes it a text asset
+// named by its file name.
+constexpr const char* kWriter = R"(
+import os, sys
+from pathlib import Path
+sys.path.insert(0, os.path.join(os.environ["ORRIN_SOURCE_DIR"], "tools", "tables"))
+import table_writer as w
+
+source = Path(sys.argv[1])
+
+def bundle(name, dataset, tables, structs):
+    folder = source / "bundles" / name
+    w.write_data_set(folder, tables, structs, dataset=dataset)
+    for file in list(folder.iterdir()):
+        file.rename(file.with_name(file.name + ".bytes"))
+    (folder / "bundle.json").write_text("{}")
+
+rec = w.Struct("Rec", [("a", "int32"), ("s", "string"), ("v", "int16", 2), ("d", "TInt32Array")])
+example = w.TableFile(0, "t.bin", "Rec", [{"a": 7, "s": "abc", "v": [1, -1], "d": [10, 20]}], extra={"RECORD_LEN": "99"})
+assert len(w.encode_table(example, {"Rec": rec})) == 83
+bundle("gamescp", "GameScheme.dsr", [example], [rec])
+
+word = w.Struct("Word", [("key", "string"), ("text", "string")])
+bundle("lang_a", "Lang.dsr", [w.TableFile(0, "words.bin", "Word", [{"key": "hello", "text": "Hallo"}])], [word])
+folder = source / "bundles" / "lang_b"
+folder.mkdir(parents=True)
+(folder / "Lang.dsr.bytes").write_bytes(b"<no description")
+(folder / "bundle.json").write_text("{}")
+)";
+
+class GameSchemeTest : public Testing::PackedTest {
+ protected:
+  void SetUp() override {
+    const char* root = std::getenv("ORRIN_SOURCE_DIR");
+    ASSERT_TRUE(root) << "the tests run with ORRIN_SOURCE_DIR set";
+    WriteAllText(Path("writer.py"), kWriter);
+    Shell("/usr/bin/python3 " + Path("writer.py") + " " + Path("source") + " 2>&1");
+    ASSERT_TRUE(FileExists(Path("source/bundles/gamescp/t.bin.bytes")));
+    Pack({{"init", "started = true"}});
+    Boot();
+    ASSERT_TRUE(Started());
+    Lua().Run(R"(
+      Script = Host.Orrin.Script
+      mgr = Host.Engine.SceneObject('tables'):AddComponent(Script.GameSchemeMgr)
+      function dump(v)
+        if type(v) ~= 'table' then return math.type(v) == 'float' and string.format('%.1f', v) or tostring(v) end
+        local keys, parts = {}, {}
+        for k in pairs(v) do keys[#keys + 1] = k end
+        table.sort(keys, function(x, y) return tostring(x) < tostring(y) end)
+        for _, k in ipairs(keys) do parts[#parts + 1] = tostring(k) .. '=' .. dump(v[k]) end
+        return '{' .. table.concat(parts, ',') .. '}'
+      end)");
+    Frames(1);
+    std::lock_guard hold(logLock);
+    logged.clear();  // start-up's own lines
+  }
+  /// Runs `code` inside a coroutine, as scripts call the export, and returns what it returned first.
+  std::string InCoroutine(const std::string& code) {
+    return Eval<std::string>("tostring(select(2, coroutine.resume(coroutine.create(function() " + code + " end))))");
+  }
+};
+
+TEST_F(GameSchemeTest, TheGameDataSetOpensOnceAndExportsFloatsIntoTheCallersTable) {
+  Lua().Run("mgr:Init(function() ready = (ready or 0) + 1 end)");
+  ASSERT_TRUE(FramesUntil([&] { return Eval<bool>("ready ~= nil"); }));
+  EXPECT_EQ(Script::GameSchemeMgr::Instance, Eval<Ref<Object>>("mgr"));
+
+  EXPECT_EQ(InCoroutine("t = {} return ExportGameSchemeToLua(0, t)"), "true");
+  EXPECT_EQ(Eval<std::string>("dump(t[0][2][1])"), "{a=7.0,d={count=2.0,data={0=10.0,1=20.0}},s=abc,v={0=1.0,1=-1.0}}");
+  EXPECT_EQ(Eval<std::string>("math.type(t[0][2][1].a) .. dump(t[0][1]) .. dump(t[0].iRecordLen)"), "float{}99.0");
+
+  // A second Init does nothing and never calls back.
+  Lua().Run("mgr:Init(function() ready = 100 end)");
+  Frames(8);
+  EXPECT_EQ(Eval<int64_t>("ready"), 1);
+
+  // Calls that name no table, or no whole 32-bit id, are false without a word; an export that fails says why.
+  EXPECT_EQ(Eval<std::string>("tostring(ExportGameSchemeToLua(5)) .. tostring(ExportGameSchemeToLua({})) .. "
+                              "tostring(ExportGameSchemeToLua()) .. tostring(ExportGameSchemeToLua(1.5, {})) .. "
+                              "tostring(ExportGameSchemeToLua(2^40, {}))"),
+            "falsefalsefalsefalsefalse");
+  EXPECT_EQ(Logged(LogType::Error), "");
+  EXPECT_EQ(InCoroutine("return ExportGameSchemeToLua(9, {})"), "false");
+  EXPECT_NE(Logged(LogType::Error).find("导出GameScheme失败 "), std::string::npos) << Logged(LogType::Error);
+}
+
+TEST_F(GameSchemeTest, AFailedLanguageOpenKeepsTheDataInUse) {
+  Lua().Run("mgr:InitLangScheme('lang_a', 'Lang.dsr', nil)");
+  ASSERT_TRUE(FramesUntil([&] { return Eval<bool>("ExportGameSchemeToLua_Lang ~= nil"); }));
+  EXPECT_EQ(Logged(LogType::Error), "");
+  EXPECT_EQ(InCoroutine("t = {} return ExportGameSchemeToLua_Lang(-1, t)"), "true");
+  EXPECT_EQ(Eval<std::string>("t[0][2][1].text"), "Hallo");
+
+  Lua().Run("mgr:InitLangScheme('lang_b', 'Lang.dsr', function() called = true end)");
+  ASSERT_TRUE(FramesUntil([&] { return Logged(LogType::Error).find("打开Lang.dsr 失败，") != std::string::npos; }));
+  Frames(2);
+  EXPECT_FALSE(Eval<bool>("called == true"));
+  EXPECT_EQ(InCoroutine("u = {} return ExportGameSchemeToLua_Lang(-1, u)"), "true");
+  EXPECT_EQ(Eval<std::string>("u[0][2][1].key"), "hello");
+}
+
+TEST_F(GameSchemeTest, AHostileTargetTableFailsTheExportWithoutUnwinding) {
+  Lua().Run("mgr:Init(function() ready = true end)");
+  ASSERT_TRUE(FramesUntil([&] { return Eval<bool>("ready == true"); }));
+  // Reads and writes of the target raise; the export neither crashes nor claims more than it did.
+  EXPECT_EQ(InCoroutine("local t = setmetatable({}, { __index = function() error('no') end, "
+                        "__newindex = function() error('no') end }) return ExportGameSchemeToLua(0, t)"),
+            "false");
+  EXPECT_EQ(Eval<std::string>("tostring(ExportGameSchemeToLua(0, {}))"), "true");
+}
+
+}  // namespace
+}  // namespace Orrin::Script
