@@ -1,0 +1,169 @@
+#pragma once
+// The battle player: the component on the battle scene's root that plays one battle as a replay. The battle was
+// decided by the server; the scripts describe it through the builder operations (layout, seed, participants,
+// prelude, rounds with their skills and per-hit steps, postlude), then load and play it. The player reports back
+// only through the static events of `BattleEvent`. Main thread only.
+//
+// The player holds the texts, id lists and arrays that the scripts pass by reference, without copies.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "battle/battle_event.h"
+#include "battle/battle_random.h"
+#include "battle/episode.h"
+#include "battle/factory.h"
+#include "battle/loading_task.h"
+#include "core/callback.h"
+#include "core/list.h"
+#include "core/map.h"
+#include "core/reflect.h"
+#include "core/set.h"
+#include "engine/canvas/canvas.h"
+#include "engine/scene/component.h"
+#include "engine/scene/routine.h"
+#include "engine/scene/scene_object.h"
+#include "engine/timeline/director.h"
+
+namespace Orrin::Battle {
+
+class BattlePlayer : public Engine::Component {
+  ORRIN_CLASS(BattlePlayer, Component);
+
+ public:
+  /// An entry of the timeline event table: the event's parameter text and the episode its timeline belongs to.
+  using InternalEventHandler = Callback<void(std::optional<std::string>, Ref<Episode>)>;
+
+  /// At most this many tasks load at the same time.
+  static constexpr int32_t kConcurrentLoads = 600;
+  static constexpr int32_t kDefaultFontSize = 26;
+
+  BattlePlayer();
+  ~BattlePlayer() override;
+
+  /// The most recently created player; none before the first and after `Close`.
+  static Weak<BattlePlayer> Instance;
+  /// Every player created and not yet closed.
+  static List<Ref<BattlePlayer>> activeList;
+
+  /// The director on the player's own object, on which the prelude and postlude timelines play.
+  Ref<Engine::Director> eventDirector;
+  Ref<BattleEvent> battleEvent;
+  /// The timeline event table, by exact event name.
+  Map<std::string, InternalEventHandler> internalHandlers;
+  /// Played after the main list.
+  List<Ref<Episode>> postlude;
+  List<Ref<Episode>> resetEpisodes;
+  /// Played before the main list.
+  List<Ref<Episode>> prelude;
+  /// The main list, played in order.
+  List<Ref<Episode>> episodes;
+  /// The tasks collected by loading, in collection order.
+  List<Ref<LoadingTask>> loadingTask;
+  Ref<Factory> factory;
+  /// The running play routine; never cleared once set.
+  Ref<Engine::RoutineHandle> PlayRoutine;
+  /// None until `InitializeRandom` and after `ClearBattle`.
+  Ref<BattleRandom> random;
+  /// Set on the template, else found at "UIRoot/CanvasBelowHUD".
+  Ref<Engine::Canvas> UICanvas;
+  /// Hidden when playing starts.
+  Ref<Engine::SceneObject> mask;
+  /// Font size of the introduction bubble texts.
+  int32_t fontSize = kDefaultFontSize;
+  /// The participants currently lit by the dim effect.
+  Set<uint32_t> lightTargetsSet;
+  bool bInterruptSkillBySelf = false;
+  /// The round counter: 0 after every `BattleBegin`, moved only by `FireRoundStart`.
+  int32_t CurrentRound = 0;
+  /// The episode that the per-hit builder operations attach to; during playback the main skill that plays.
+  Ref<Episode> currentAction;
+  /// The main-list episode that playing currently waits on.
+  Ref<Episode> playingAction;
+  /// Set by the timeline event "OnNext" of `playingAction`.
+  bool canPlayNext = false;
+
+  void OnCreate() override;
+  void OnDestroy() override;
+
+  PROPERTY Ref<Episode> GetCurrentAction();
+  PROPERTY void SetCurrentAction(Ref<Episode> value);
+  /// When on, a caster's next skill may start early over its own current skill.
+  PROPERTY bool GetEnableInterruptSkillBySelf();
+  PROPERTY void SetEnableInterruptSkillBySelf(bool value);
+
+  /// A draw from the battle random source; a `StateError` before `InitializeRandom`.
+  int32_t RandomRange(int32_t min, int32_t max);
+  void SetMaskEnable(bool enable);
+  void SetBubbleFontSize(int32_t size);
+  /// Replaces the random source by a new one seeded with `seed`.
+  void InitializeRandom(int32_t seed);
+  /// Does nothing.
+  void BattleEnd();
+  /// Does nothing.
+  void Reset(uint32_t casterID, std::optional<std::string> resrouce);
+
+  /// Appends a ready episode to the main list, leaving the current action alone.
+  void AppendEpisode(Ref<Episode> episode);
+
+  // Subscriptions: each Register adds its handler to its event, each UnRegister removes its last occurrence.
+  void RegisterLoadingBeginHandler(BattleEvent::LoadingEventHandler handler);
+  void UnRegisterLoadingBeginHandler(BattleEvent::LoadingEventHandler handler);
+  void RegisterLoadingCompleteHandler(BattleEvent::LoadingEventHandler handler);
+  void UnRegisterLoadingCompleteHandler(BattleEvent::LoadingEventHandler handler);
+  void RegisterLoadingProgressChangedHandler(BattleEvent::LoadingProgressEventHandler handler);
+  void UnRegisterLoadingProgressChangedHandler(BattleEvent::LoadingProgressEventHandler handler);
+  void RegisterBattleEventHandler(BattleEvent::BattleEventHandler handler);
+  void UnRegisterBattleEventHandler(BattleEvent::BattleEventHandler handler);
+  void RegisterRoundEventHandler(BattleEvent::RoundEventHandler handler);
+  void UnRegisterRoundEventHandler(BattleEvent::RoundEventHandler handler);
+  void RegisterWeaponPowerEventHandler(BattleEvent::WeaponPowerEventHandler handler);
+  void UnRegisterWeaponPowerEventHandler(BattleEvent::WeaponPowerEventHandler handler);
+  void RegisterRequireBubbleTextHandler(BattleEvent::RequireBubbleTextHandler handler);
+  void UnRegisterRequireBubbleTextHandler(BattleEvent::RequireBubbleTextHandler handler);
+  /// Boss HP changes.
+  void RegisterOnHitHandler(BattleEvent::BattleBossHpChangeInfo handler);
+  void UnRegisterOnHitHandler(BattleEvent::BattleBossHpChangeInfo handler);
+  void RegisterOnHpChangedHandler(BattleEvent::BattleHpChangeInfo handler);
+  void UnRegisterOnHpChangedHandler(BattleEvent::BattleHpChangeInfo handler);
+  void RegisterOnRoleDeadHandler(BattleEvent::BattleRoleDeadInfo handler);
+  void UnRegisterOnRoleDeadHandler(BattleEvent::BattleRoleDeadInfo handler);
+  void RegisterOnLuaCallbackHandler(BattleEvent::BattleLuaCallBack handler);
+  void UnRegisterOnLuaCallbackHandler(BattleEvent::BattleLuaCallBack handler);
+  void RegisterRolePropChangedHandler(BattleEvent::BattleRolePropChangedHandler handler);
+  void UnRegisterRolePropChangedHandler(BattleEvent::BattleRolePropChangedHandler handler);
+
+  /// With a round handler subscribed: the next round number, reported through `OnRoundBegin`. Without one the
+  /// counter stays.
+  void FireRoundStart();
+  /// Reports "value#sid" through `OnWeaponPowerChange`.
+  void FireWeaponPowerChanged(int32_t value, uint32_t sid);
+  void RolePropChanged(uint32_t caster, double propId, double prop1, double prop2, double prop3);
+
+  /// The timeline's way in: calls the table's handler of `eventName` (exact case), ignoring unknown names.
+  void OnEventEpisode(std::string eventName, std::optional<std::string> param, Ref<Episode> ep);
+  /// "OnNext": lets the main list go on early when `ep` is the episode being waited on.
+  void OnNextHandler(std::optional<std::string> param, Ref<Episode> ep);
+
+  /// Clears each episode, returns it to the factory and empties the list.
+  void ClearEpisodes(List<Ref<Episode>> list);
+  /// Unloads every collected task, the last collected first; the list stays.
+  void Unload();
+  /// Stops what plays and leaves `activeList`; `Instance` becomes none.
+  void Close();
+
+ protected:
+  NO_HOOK void ReleaseReferences() override;
+
+ private:
+  /// Finds and hides the child "DimPlane".
+  NO_HOOK void FindDimPlane();
+  NO_HOOK void StopMainEpisodes();
+
+  /// Started tasks not yet seen loaded.
+  HOST_ONLY std::vector<Ref<LoadingTask>> concurrent;
+};
+
+}  // namespace Orrin::Battle
