@@ -13,6 +13,7 @@
 #include "bridge/host_call.h"
 #include "bridge/lua_ref.h"
 #include "bridge/script_function.h"
+#include "bridge/script_table.h"
 #include "core/container.h"
 #include "core/errors.h"
 #include "core/event.h"
@@ -336,6 +337,10 @@ Any ToAny(lua_State* state, int index) {
       return Any(std::string_view(data, length));
     }
     case LUA_TFUNCTION: return Any(ToCallbackTarget(state, index));
+    case LUA_TTABLE: {
+      LuaStack stack(state);
+      return Any(New<ScriptTable>(LuaRef::FromStack(stack, index)));
+    }
     case LUA_TUSERDATA:
       if (ObjectBox* box = ToObjectBox(state, index)) return Any(box->object);
       if (lua_getmetatable(state, index)) {

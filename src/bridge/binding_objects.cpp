@@ -15,6 +15,7 @@
 #include "bridge/binding.h"
 #include "bridge/host_call.h"
 #include "bridge/lua_ref.h"
+#include "bridge/script_table.h"
 #include "core/callback.h"
 #include "core/errors.h"
 #include "core/event.h"
@@ -480,6 +481,12 @@ void PushObject(lua_State* state, Object* object) {
   if (auto* target = dynamic_cast<CallbackTarget*>(object)) {
     lua_pop(state, 1);
     PushCallback(state, target);
+    return;
+  }
+  if (auto* table = dynamic_cast<ScriptTable*>(object)) {
+    lua_pop(state, 1);
+    LuaStack stack(state);
+    table->Table().Push(stack);
     return;
   }
   const ClassInfo& cls = object->GetClass();

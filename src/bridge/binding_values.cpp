@@ -142,8 +142,7 @@ int Fit(lua_State* state, int index, const TypeInfo& type) {
     case TypeKind::Set:
     case TypeKind::Map: return FitContainer(state, index, type);
     case TypeKind::Routine: return FitRoutine(state, index);
-    case TypeKind::Any:
-      return luaType == LUA_TTABLE || luaType == LUA_TTHREAD || luaType == LUA_TLIGHTUSERDATA ? kNoFit : kConversion;
+    case TypeKind::Any: return luaType == LUA_TTHREAD || luaType == LUA_TLIGHTUSERDATA ? kNoFit : kConversion;
     default: return kNoFit;
   }
 }

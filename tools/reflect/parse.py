@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import os
+import re
 import sys
 from typing import Iterable, Optional
 
@@ -305,7 +306,9 @@ class FolderParser:
             bound = self.bind(argument, argument_type, f"{member}, parameter '{argument.spelling}'", required)
             if bound is None:
                 return None
-            param = Param(argument.spelling, argument_type.get_canonical().spelling, bound, has_default(argument),
+            # Anchored at the global scope, as the bound types are: the hook slot keys spell it inside Orrin.
+            spelling = re.sub(r"(?<![\w:])(?=[A-Za-z_]\w*::)", "::", argument_type.get_canonical().spelling)
+            param = Param(argument.spelling, spelling, bound, has_default(argument),
                           "out" in notes, "in_out" in notes, "variadic" in notes)
             if not self.check_param(argument, param, member):
                 return None

@@ -55,6 +55,16 @@ float Tween::Apply(Ease ease, float t) {
     case Ease::Linear: return t;
     case Ease::InOut: return t * t * (3.0f - 2.0f * t);
     case Ease::Out: return 1.0f - (1.0f - t) * (1.0f - t);
+    case Ease::OutQuart: {
+      const float u = 1.0f - t;
+      return 1.0f - u * u * u * u;
+    }
+    case Ease::OutBack: {
+      // The usual overshoot of about 10 %.
+      constexpr float kOvershoot = 1.70158f;
+      const float u = t - 1.0f;
+      return 1.0f + (kOvershoot + 1.0f) * u * u * u + kOvershoot * u * u;
+    }
   }
   return t;
 }

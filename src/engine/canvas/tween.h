@@ -12,7 +12,8 @@ namespace Engine {
 class CanvasGroup;
 class Graphic;
 
-enum class Ease : int32_t { Linear = 0, InOut = 1, Out = 2 };
+/// `OutQuart` slows to a stop sharply; `OutBack` overshoots its target a little before settling on it.
+enum class Ease : int32_t { Linear = 0, InOut = 1, Out = 2, OutQuart = 3, OutBack = 4 };
 
 class Tween : public Object {
   ORRIN_CLASS(Tween, Object);
