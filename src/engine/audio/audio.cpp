@@ -184,6 +184,12 @@ Ref<AudioClip> AudioClip::FromSound(const Ref<Sound>& sound) {
   return clip;
 }
 
+Ref<AudioClip> AudioClip::Of(const Ref<Object>& loaded) {
+  if (Ref<AudioClip> clip = Cast<AudioClip>(loaded)) return clip;
+  if (Ref<Sound> sound = Cast<Sound>(loaded)) return FromSound(sound);
+  return nullptr;
+}
+
 List<Ref<AudioMixerGroup>> AudioMixer::FindMatchingGroups(const std::string& path) {
   List<Ref<AudioMixerGroup>> found;
   struct Visit {

@@ -34,6 +34,9 @@ class AudioClip : public Asset {
 
   /// Decodes a sound asset ("wav", "ogg", "mp3"); throws `FormatError` saying why it cannot.
   static Ref<AudioClip> FromSound(const Ref<Sound>& sound);
+  /// The clip that a loaded asset stands for: a clip itself, or a sound decoded (`FormatError` when it cannot be);
+  /// null for anything else.
+  HOST_ONLY static Ref<AudioClip> Of(const Ref<Object>& loaded);
   /// A clip of interleaved samples in [-1, 1], `channels` of them per frame at `frequency` frames per second.
   HOST_ONLY static Ref<AudioClip> FromSamples(const std::string& name, const std::vector<float>& samples,
                                               int32_t channels, int32_t frequency);
