@@ -24,6 +24,7 @@
 // plain names, as the rest of the client does inside its own namespaces.
 using Orrin::Cast;
 using Orrin::List;
+using Orrin::Map;
 using Orrin::New;
 using Orrin::Ref;
 using Orrin::Weak;

@@ -557,6 +557,24 @@ void Graphics::RenderCamera(const Ref<Camera>& camera) {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
+void Graphics::ClearTarget(const Ref<RenderTexture>& target, bool clearDepth, bool clearColor, Color color) {
+  if (!IsStarted()) return;
+  State& s = S();
+  BindTarget(target);
+  glViewport(0, 0, target ? target->Width() : s.width, target ? target->Height() : s.height);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glStencilMask(0xFF);
+  GLbitfield clear = 0;
+  if (clearDepth) clear |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+  if (clearColor) {
+    glClearColor(color.r, color.g, color.b, color.a);
+    clear |= GL_COLOR_BUFFER_BIT;
+  }
+  if (clear) glClear(clear);
+  glBindFramebuffer(GL_FRAMEBUFFER, s.screenFramebuffer);
+}
+
 void Graphics::RenderFrame() {
   if (!IsStarted()) return;
   State& s = S();

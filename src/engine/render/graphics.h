@@ -12,10 +12,12 @@
 #include "core/ref.h"
 #include "core/reflect.h"
 #include "engine/engine.h"
+#include "engine/math/color.h"
 
 namespace Engine {
 
 class Camera;
+class RenderTexture;
 class Texture;
 
 class Graphics : public Object {
@@ -38,6 +40,10 @@ class Graphics : public Object {
   static Ref<Texture> ReadScreen();
   /// Writes the screen to a PNG file; false, with a logged reason, when it cannot.
   static bool SaveScreenshot(const std::string& path);
+
+  /// Clears `target` (null: the screen) now: its depth and stencil when `clearDepth`, its colour to `color` when
+  /// `clearColor`. Nothing before drawing has started.
+  static void ClearTarget(const Ref<RenderTexture>& target, bool clearDepth, bool clearColor, Color color);
 
   /// Draw calls and meshes uploaded during the last `RenderFrame`.
   static int32_t DrawCallsLastFrame();
