@@ -47,4 +47,11 @@ void UiEventVector2::Invoke(Vector2 value) {
   listeners_.Raise(value);
 }
 
+void UiEventText::Invoke(const std::string& value) {
+  Ref<UiEventText> keep(this);
+  Any argument(value);
+  RaiseAuthored({&argument, 1});
+  listeners_.Raise(value);
+}
+
 }  // namespace Engine

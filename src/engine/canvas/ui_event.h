@@ -22,7 +22,7 @@ struct UiListener {
   std::string method;
 };
 
-/// What the four event classes share: the authored listeners and their calls by name.
+/// What the event classes share: the authored listeners and their calls by name.
 class UiEventBase : public Object {
   ORRIN_CLASS(UiEventBase, Object);
 
@@ -99,6 +99,21 @@ class UiEventVector2 : public UiEventBase {
 
  private:
   Event<void(Vector2)> listeners_;
+};
+
+class UiEventText : public UiEventBase {
+  ORRIN_CLASS(UiEventText, UiEventBase);
+
+ public:
+  UiEventText() = default;
+  void AddListener(Callback<void(std::string)> listener) { listeners_.Add(std::move(listener)); }
+  void RemoveListener(const Callback<void(std::string)>& listener) { listeners_.Remove(listener); }
+  void RemoveAllListeners() { listeners_.Clear(); }
+  int32_t ListenerCount() const override { return authored.Count() + listeners_.Count(); }
+  void Invoke(const std::string& value);
+
+ private:
+  Event<void(std::string)> listeners_;
 };
 
 }  // namespace Engine
