@@ -47,14 +47,14 @@ class iEditClip {
   PROPERTY SCRIPT_NAME(configId) virtual void SetconfigId(std::string value) = 0;
 };
 
-/// A stored data asset that holds one clip configuration.
+/// A stored data asset that holds one clip configuration, a behaviour of class `T`.
 template <class T>
 class NO_HOOKS REACH_PUBLIC TimelineConfig : public Engine::DataAsset {
   ORRIN_CLASS(TimelineConfig, Engine::DataAsset);
 
  public:
   TimelineConfig() = default;
-  T config;
+  Ref<T> config;
 };
 
 /// A clip asset edited through its configuration id. It makes no behaviour: its playable is the null playable.

@@ -1,0 +1,162 @@
+// Battle events from skill timelines: one shared asset cast by several actors, stops before and from inside the
+// events, muted tracks, and a script's hook on the hookable behaviour.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "battle/battle_player.h"
+#include "battle/episode.h"
+#include "core/hook.h"
+#include "core/registry.h"
+#include "fixture.h"
+#include "timeline/event_track.h"
+
+namespace Orrin::Timeline::Testing {
+namespace {
+
+using namespace Engine;
+
+/// A C++ replacement for a hooked method, as a script function would be.
+class LambdaTarget final : public HookTarget {
+ public:
+  explicit LambdaTarget(std::function<void(CallFrame&)> body) : body_(std::move(body)) {}
+  void Invoke(CallFrame& frame) override { body_(frame); }
+
+ private:
+  std::function<void(CallFrame&)> body_;
+};
+
+/// A battle player whose event entry writes "episode:event:param" down, and several casters with a director each.
+class EventTrackTest : public TimelineTest {
+ protected:
+  EventTrackTest() {
+    player = New<SceneObject>("battle")->AddComponent<Battle::BattlePlayer>();
+    Hooks::Set(Battle::BattlePlayer::StaticClass(), "OnEventEpisode", New<LambdaTarget>([this](CallFrame& frame) {
+                 auto* episode = static_cast<Battle::Episode*>(frame.args[2].object);
+                 std::string line = NameOf(episode) + ":" + std::string(frame.args[0].text.View()) + ":" +
+                                    std::string(frame.args[1].text.View());
+                 events.push_back(line);
+                 if (onEvent) onEvent(line);
+               }));
+  }
+  ~EventTrackTest() override {
+    Hooks::Clear(Battle::BattlePlayer::StaticClass(), "OnEventEpisode");
+    for (const Ref<SceneObject>& caster : casters) EngineObject::DestroyNow(caster);
+    EngineObject::DestroyNow(player->Owner());
+  }
+
+  Ref<Battle::Episode> Episode(const std::string& name) {
+    Ref<Battle::Episode> episode = New<Battle::Episode>();
+    episode->player = player;
+    names.emplace_back(episode.Get(), name);
+    return episode;
+  }
+  std::string NameOf(const Battle::Episode* episode) const {
+    for (const auto& [known, name] : names)
+      if (known == episode) return name;
+    return "?";
+  }
+  Ref<Director> Caster() {
+    casters.push_back(New<SceneObject>("caster"));
+    return casters.back()->AddComponent<Director>();
+  }
+
+  /// The shared skill: "OnHit" at 0.2 s and "OnDie" at 0.8 s.
+  template <class Track, class Clip>
+  Ref<Track> Skill() {
+    Ref<Track> track = AddTrack<Track>();
+    auto hit = AddClip<Clip>(track, 0.2, 0.1);
+    hit->template_->eventName = "OnHit";
+    hit->template_->param = "7";
+    auto die = AddClip<Clip>(track, 0.8, 0.1);
+    die->template_->SetconfigId("OnDie");
+    return track;
+  }
+
+  Ref<Battle::BattlePlayer> player;
+  std::vector<Ref<SceneObject>> casters;
+  std::vector<std::pair<const Battle::Episode*, std::string>> names;
+  std::vector<std::string> events;
+  std::function<void(const std::string&)> onEvent;
+};
+
+TEST_F(EventTrackTest, EachCastOfASharedSkillGetsEachEventOnceAndAStopDeliversWhatWasLeft) {
+  auto track = Skill<::EventTrack, ::EventClip>();
+  Ref<Director> first = Caster(), second = Caster();
+  // The binder writes the shared track just before each play; each graph keeps what it was built with.
+  track->bindEpisode = Episode("a");
+  first->Play(timeline);
+  track->bindEpisode = Episode("b");
+  second->Play(timeline);
+  Frames(4);  // 0 to 0.3
+  EXPECT_EQ(events, (std::vector<std::string>{"a:OnHit:7", "b:OnHit:7"}));
+
+  Frames(2);  // 0.4, 0.5
+  first->Stop();
+  EXPECT_EQ(events, (std::vector<std::string>{"a:OnHit:7", "b:OnHit:7", "a:OnDie:"}));
+  Frames(6);  // on to the end of the second cast
+  EXPECT_FALSE(second->IsPlaying());
+  EXPECT_EQ(events, (std::vector<std::string>{"a:OnHit:7", "b:OnHit:7", "a:OnDie:", "b:OnDie:"}));
+}
+
+TEST_F(EventTrackTest, AHandlerThatStopsItsDirectorGetsNoSecondEvent) {
+  auto track = Skill<::EventTrack, ::EventClip>();
+  Ref<Director> caster = Caster();
+  track->bindEpisode = Episode("a");
+  onEvent = [&](const std::string& line) {
+    if (line == "a:OnHit:7") caster->Stop();
+  };
+  caster->Play(timeline);
+  Frames(4);
+  EXPECT_EQ(events, (std::vector<std::string>{"a:OnHit:7", "a:OnDie:"}));
+}
+
+TEST_F(EventTrackTest, MutedOrUnboundTracksRaiseNothingNew) {
+  auto track = Skill<::EventTrack, ::EventClip>();
+  Ref<Director> caster = Caster();
+  track->muted = true;
+  track->bindEpisode = Episode("a");
+  caster->Play(timeline);
+  Frames(12);
+  EXPECT_TRUE(events.empty());
+
+  // Unbound, the clips keep the episode of the last build, which gets the events; one without a player gets none.
+  track->muted = false;
+  caster->Play(timeline);
+  track->bindEpisode = nullptr;
+  caster->Stop();
+  caster->Play(timeline);
+  caster->Stop();
+  EXPECT_EQ(events, (std::vector<std::string>{"a:OnHit:7", "a:OnDie:", "a:OnHit:7", "a:OnDie:"}));
+
+  Ref<Battle::Episode> orphan = Episode("orphan");
+  orphan->player = nullptr;
+  track->bindEpisode = orphan;
+  caster->Play(timeline);
+  caster->Stop();
+  EXPECT_EQ(events.size(), 4u);
+}
+
+TEST_F(EventTrackTest, TheHookableSetHonoursAHookOnItsEventAndFiresOncePerPlay) {
+  auto track = Skill<Hotfix::EventTrack, Hotfix::EventClip>();
+  Ref<Director> caster = Caster();
+  track->bindEpisode = Episode("a");
+  std::vector<std::string> hooked;
+  Hooks::Set(Hotfix::EventBehaviour::StaticClass(), "ExeEvent", New<LambdaTarget>([&](CallFrame& frame) {
+               hooked.push_back(static_cast<Hotfix::EventBehaviour*>(frame.self.object)->eventName);
+             }));
+  caster->Play(timeline);
+  Frames(4);
+  caster->Stop();
+  Hooks::Clear(Hotfix::EventBehaviour::StaticClass(), "ExeEvent");
+  EXPECT_EQ(hooked, (std::vector<std::string>{"OnHit", "OnDie"}));
+  EXPECT_TRUE(events.empty()) << "the hook replaced the raising";
+
+  caster->Play(timeline);
+  caster->Stop();
+  EXPECT_EQ(events, (std::vector<std::string>{"a:OnHit:7", "a:OnDie:"}));
+}
+
+}  // namespace
+}  // namespace Orrin::Timeline::Testing
