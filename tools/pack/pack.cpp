@@ -13,6 +13,7 @@
 #include "core/json.h"
 #include "core/text.h"
 #include "engine/assets/bundle_format.h"
+#include "engine/assets/content_loader.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/scenes.h"
 
@@ -102,7 +103,7 @@ std::vector<BundleEntry> ReadEntries(const std::string& folder, std::set<std::st
     BundleEntry entry;
     entry.data = Read(path);
     entry.name = AssetNameOf(relative);
-    if (extension == ".template" || extension == ".asset" || extension == ".scene") {
+    if (extension == Engine::kTemplateExtension || extension == ".asset" || extension == ".scene") {
       entry.kind = extension == ".scene" ? AssetKind::Scene : AssetKind::Content;
       if (entry.kind == AssetKind::Scene) {
         if (!scenesAllowed) Fail(path, "scenes belong in scenes/ or in a bundle");

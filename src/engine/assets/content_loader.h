@@ -24,6 +24,10 @@
 
 namespace Engine {
 
+/// The file extension of a template in a content folder. Code that names a template by its source path (a bundle
+/// named after the template it holds) spells the path with it.
+inline constexpr std::string_view kTemplateExtension = ".template";
+
 /// A mistake in content: the file, the place in it, and what was expected there.
 class ContentError : public FormatError {
  public:

@@ -251,6 +251,11 @@ float CanvasScaler::FactorFor(Vector2 screen) const {
     return 1.0f;
   float logWidth = std::log2(screen.x / referenceResolution.x);
   float logHeight = std::log2(screen.y / referenceResolution.y);
+  switch (screenMatchMode) {
+    case ScreenMatchMode::Expand: return std::exp2(std::min(logWidth, logHeight));
+    case ScreenMatchMode::Shrink: return std::exp2(std::max(logWidth, logHeight));
+    case ScreenMatchMode::MatchWidthOrHeight: break;
+  }
   return std::exp2(Lerp(logWidth, logHeight, matchWidthOrHeight));
 }
 

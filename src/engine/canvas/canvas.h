@@ -119,6 +119,11 @@ class Canvas : public Component {
 /// How a scaler sizes its canvas.
 enum class ScaleMode : int32_t { ConstantPixelSize = 0, ScaleWithScreenSize = 1 };
 
+/// How a scaler that follows the screen fits its reference resolution: a blend of width and height by
+/// `matchWidthOrHeight`, the smaller of the two factors (the reference grows until it covers the screen in one
+/// direction, never cropped), or the larger one (it fills the screen, cropped in one direction).
+enum class ScreenMatchMode : int32_t { MatchWidthOrHeight = 0, Expand = 1, Shrink = 2 };
+
 /// Sets its canvas's scale factor: constant, or so that a reference resolution fits the screen, matching width
 /// (0) or height (1) or a blend of the two in log space.
 class CanvasScaler : public Component {
@@ -130,6 +135,7 @@ class CanvasScaler : public Component {
   ScaleMode scaleMode = ScaleMode::ConstantPixelSize;
   float scaleFactor = 1.0f;
   Vector2 referenceResolution{800.0f, 600.0f};
+  ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
   float matchWidthOrHeight = 0.0f;
 
   /// The factor the scaler gives for a screen of that size.
