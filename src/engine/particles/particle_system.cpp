@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/math/matrix.h"
+#include "engine/math/quaternion.h"
 #include "engine/scene/runtime.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/time.h"
@@ -165,6 +167,57 @@ void ParticleSystem::OnEnable() {
 
 void ParticleSystem::OnDisable() {
   std::erase_if(Live(), [&](const Ref<ParticleSystem>& held) { return held.Get() == this; });
+}
+
+}  // namespace Engine
+
+namespace Engine {
+
+namespace {
+
+/// The corners of a unit quad about its centre, and their texture coordinates.
+constexpr Vector3 kQuadCorners[4] = {
+    {-0.5f, -0.5f, 0.0f}, {-0.5f, 0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}, {0.5f, -0.5f, 0.0f}};
+constexpr Vector2 kQuadUvs[4] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
+
+Matrix4 ParticlePlacement(const Matrix4& systemToWorld, const Particle& particle, bool turnAllAxes) {
+  Vector3 degrees = turnAllAxes ? particle.rotation : Vector3(0.0f, 0.0f, particle.rotation.z);
+  return systemToWorld *
+         Matrix4::FromTrs(particle.position, Quaternion::FromEuler(degrees), Vector3::One() * particle.size);
+}
+
+}  // namespace
+
+Box ParticleSystemRenderer::WorldBounds() const {
+  Ref<ParticleSystem> system = Owner()->FindComponent<ParticleSystem>();
+  Vector3 origin = GetTransform()->Position();
+  if (!system || system->Particles().empty()) return Box(origin, Vector3());
+  Matrix4 toWorld = GetTransform()->LocalToWorld();
+  Box bounds(toWorld.MultiplyPoint3x4(system->Particles().front().position), Vector3());
+  for (const Particle& particle : system->Particles()) {
+    Vector3 at = toWorld.MultiplyPoint3x4(particle.position);
+    Vector3 half = Vector3::One() * (particle.size * 0.5f);
+    bounds.Encapsulate(at - half);
+    bounds.Encapsulate(at + half);
+  }
+  return bounds;
+}
+
+void ParticleSystemRenderer::AppendGeometry(std::vector<float>& vertices, std::vector<uint32_t>& indices) {
+  Ref<ParticleSystem> system = Owner()->FindComponent<ParticleSystem>();
+  if (!system) return;
+  Matrix4 toWorld = GetTransform()->LocalToWorld();
+  for (const Particle& particle : system->Particles()) {
+    Matrix4 placement = ParticlePlacement(toWorld, particle, mesh != nullptr);
+    if (mesh) {
+      AppendMesh(vertices, indices, *mesh, placement, particle.color);
+      continue;
+    }
+    auto first = static_cast<uint32_t>(vertices.size() / 9);
+    for (int i = 0; i < 4; ++i)
+      AppendVertex(vertices, placement.MultiplyPoint3x4(kQuadCorners[i]), particle.color, kQuadUvs[i]);
+    indices.insert(indices.end(), {first, first + 1, first + 2, first + 2, first + 3, first});
+  }
 }
 
 }  // namespace Engine

@@ -1,6 +1,6 @@
 #pragma once
 // Particle systems: particles emitted from a component's object at a rate, living a while, moving, growing and
-// changing colour over their life; and the renderer settings the drawing service reads for them.
+// changing colour over their life; and the renderer that draws them.
 //
 // The simulation is seeded: the same seed and the same steps give the same particles, so a stepped run repeats.
 // It runs in the animation stage of each frame on scaled time. Particles live in the system's own space: they
@@ -15,6 +15,7 @@
 #include "engine/math/color.h"
 #include "engine/math/curve.h"
 #include "engine/math/vector.h"
+#include "engine/render/renderer.h"
 #include "engine/scene/component.h"
 
 namespace Engine {
@@ -112,19 +113,19 @@ class ParticleSystem : public Component {
   bool paused_ = false;
 };
 
-/// How a particle system's particles are drawn: read by the drawing service.
-class ParticleSystemRenderer : public Component {
-  ORRIN_CLASS(ParticleSystemRenderer, Component);
+/// Draws the particles of the particle system on its object: each a quad facing the camera's plane (or `mesh`, when
+/// set) of its size, turned by its rotation about z (all three axes with a mesh), in its colour.
+class ParticleSystemRenderer : public Renderer {
+  ORRIN_CLASS(ParticleSystemRenderer, Renderer);
 
  public:
   ParticleSystemRenderer() = default;
 
-  /// The material the particles are drawn with.
-  Ref<Asset> sharedMaterial;
-  /// Drawn per particle; null: a camera-facing quad.
-  Ref<Asset> mesh;
-  int32_t sortingOrder = 0;
-  int32_t sortingLayerID = 0;
+  /// Drawn per particle, scaled by its size; null: a unit quad.
+  Ref<Mesh> mesh;
+
+  Box WorldBounds() const override;
+  HOST_ONLY void AppendGeometry(std::vector<float>& vertices, std::vector<uint32_t>& indices) override;
 };
 
 }  // namespace Engine

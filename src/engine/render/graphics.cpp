@@ -29,6 +29,8 @@ namespace {
 
 /// Floats per vertex in the streams drawn: position (3), colour (4), coordinates (2).
 constexpr int kVertexFloats = 9;
+/// Cells of the dissolve noise across a texture, as the fragment program's `Noise` cuts it.
+constexpr float kNoiseCells = 32.0f;
 
 constexpr const char* kVertexShader = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
@@ -58,9 +60,10 @@ uniform vec4 uDissolveEdge;
 uniform vec4 uBlinkColor;
 uniform float uBlinkSpeed;
 uniform float uTime;
+uniform vec2 uNoiseOffset;
 out vec4 fragColor;
 float Noise(vec2 p) {
-  vec2 i = floor(p * 32.0);
+  vec2 i = floor(p * 32.0) + uNoiseOffset;
   return fract(sin(dot(i, vec2(12.9898, 78.233))) * 43758.5453);
 }
 void main() {
@@ -79,7 +82,7 @@ void main() {
 )";
 
 struct Uniforms {
-  GLint matrix, texture, color, grayness, dissolve, dissolveEdge, blinkColor, blinkSpeed, time;
+  GLint matrix, texture, color, grayness, dissolve, dissolveEdge, blinkColor, blinkSpeed, time, noiseOffset;
 };
 
 struct TextureEntry {
@@ -151,7 +154,7 @@ void MakeProgram() {
   if (!ok) throw StateError("Graphics: the drawing program does not link");
   auto at = [&](const char* name) { return glGetUniformLocation(s.program, name); };
   s.uniforms = {at("uMatrix"),       at("uTexture"),    at("uColor"),      at("uGrayness"), at("uDissolve"),
-                at("uDissolveEdge"), at("uBlinkColor"), at("uBlinkSpeed"), at("uTime")};
+                at("uDissolveEdge"), at("uBlinkColor"), at("uBlinkSpeed"), at("uTime"),     at("uNoiseOffset")};
   glGenVertexArrays(1, &s.vertexArray);
   glGenBuffers(1, &s.vertexBuffer);
   glGenBuffers(1, &s.indexBuffer);
@@ -296,16 +299,29 @@ void ApplyMaterial(const Material& material, const PropertyBlock* block, const M
                            kStencil = ShaderProperty::kStencil, kStencilComp = ShaderProperty::kStencilComp,
                            kStencilOp = ShaderProperty::kStencilOp, kStencilReadMask = ShaderProperty::kStencilReadMask,
                            kStencilWriteMask = ShaderProperty::kStencilWriteMask,
-                           kColorMask = ShaderProperty::kColorMask;
+                           kColorMask = ShaderProperty::kColorMask, kEnableGray = ShaderProperty::kEnableGray,
+                           kGrayKeyword = ShaderProperty::kGrayKeyword, kUseDissolve = ShaderProperty::kUseDissolve,
+                           kDissolveKeyword = ShaderProperty::kDissolveKeyword,
+                           kSliceAmount = ShaderProperty::kSliceAmount, kBurnSeed = ShaderProperty::kBurnSeed;
   glUseProgram(s.program);
   glUniformMatrix4fv(s.uniforms.matrix, 1, GL_FALSE, matrix.m.data());
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, TextureFor(texture ? texture : Ref<Asset>(material.GetMainTexture())));
+  glBindTexture(GL_TEXTURE_2D, TextureFor(texture ? texture : material.MainTextureAsset()));
   glUniform1i(s.uniforms.texture, 0);
   Color color = ColorOf(material, block, kColor);
   glUniform4f(s.uniforms.color, color.r, color.g, color.b, color.a);
-  glUniform1f(s.uniforms.grayness, FloatOf(material, block, kGrayness));
-  glUniform1f(s.uniforms.dissolve, FloatOf(material, block, kDissolve));
+  float grayness = FloatOf(material, block, kGrayness);
+  if (material.HasProperty(kEnableGray) && !material.IsKeywordEnabled(kGrayKeyword)) grayness = 0.0f;
+  glUniform1f(s.uniforms.grayness, grayness);
+  float dissolve = FloatOf(material, block, kDissolve);
+  Vector4 seed;
+  if (material.HasProperty(kUseDissolve)) {
+    dissolve = material.IsKeywordEnabled(kDissolveKeyword) ? FloatOf(material, block, kSliceAmount) : 0.0f;
+    seed = material.GetVector(kBurnSeed);
+  }
+  glUniform1f(s.uniforms.dissolve, dissolve);
+  // Whole cells of the noise grid, so that a seed moves the pattern without blurring it.
+  glUniform2f(s.uniforms.noiseOffset, std::floor(seed.x * kNoiseCells), std::floor(seed.y * kNoiseCells));
   Color edge = ColorOf(material, block, kDissolveEdgeColor);
   glUniform4f(s.uniforms.dissolveEdge, edge.r, edge.g, edge.b, edge.a);
   bool blinks = material.HasProperty(kBlinkColor);

@@ -49,6 +49,12 @@ std::map<std::string, Ref<Shader>>& Shaders() {
     add("UI/Blink", With(CommonDefaults(), {{kBlinkColor, Color(1, 1, 1, 0)}, {kBlinkSpeed, 1.0f}}));
     add("UI/Dissolve", With(CommonDefaults(), {{kDissolve, 0.0f}, {kDissolveEdgeColor, Color(1, 0.5f, 0, 1)}}));
     add("Sprites/Dissolve", With(CommonDefaults(), {{kDissolve, 0.0f}, {kDissolveEdgeColor, Color(1, 0.5f, 0, 1)}}));
+    // Actor artwork: grey and dissolve switched by keywords, masked by stencil.
+    add("Sprites/Actor", With(CommonDefaults(), {{kEnableGray, 0.0f},
+                                                 {kUseDissolve, 0.0f},
+                                                 {kSliceAmount, 0.0f},
+                                                 {kBurnSeed, Vector4::Zero()},
+                                                 {kDissolveEdgeColor, Color(1, 0.5f, 0, 1)}}));
     return made;
   }();
   return shaders;
@@ -145,7 +151,7 @@ T Material::Read(const std::string& name, T fallback) const {
     if (auto* value = std::get_if<T>(&found->second)) return *value;
     return fallback;
   }
-  if constexpr (!std::is_same_v<T, Ref<Texture>>) {
+  if constexpr (!std::is_same_v<T, Ref<Texture>> && !std::is_same_v<T, Ref<RenderTexture>>) {
     if (shader_) {
       auto defaults = shader_->Defaults().find(name);
       if (defaults != shader_->Defaults().end())
@@ -177,6 +183,15 @@ void Material::SetVector(const std::string& name, Vector4 value) { Write(name, v
 Vector4 Material::GetVector(const std::string& name) const { return Read<Vector4>(name, Vector4::Zero()); }
 void Material::SetTexture(const std::string& name, const Ref<Texture>& texture) { Write(name, texture); }
 Ref<Texture> Material::GetTexture(const std::string& name) const { return Read<Ref<Texture>>(name, nullptr); }
+void Material::SetRenderTexture(const std::string& name, const Ref<RenderTexture>& texture) { Write(name, texture); }
+Ref<RenderTexture> Material::GetRenderTexture(const std::string& name) const {
+  return Read<Ref<RenderTexture>>(name, nullptr);
+}
+
+Ref<Asset> Material::MainTextureAsset() const {
+  if (Ref<RenderTexture> target = GetRenderTexture(ShaderProperty::kMainTexture)) return target;
+  return GetMainTexture();
+}
 
 void Material::EnableKeyword(const std::string& keyword) {
   if (keywords_.insert(keyword).second) ++version_;

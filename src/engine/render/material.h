@@ -17,6 +17,7 @@
 #include "engine/assets/asset.h"
 #include "engine/math/color.h"
 #include "engine/math/vector.h"
+#include "engine/render/render_texture.h"
 
 namespace Engine {
 
@@ -59,6 +60,15 @@ inline constexpr const char* kColorMask = "_ColorMask";
 inline constexpr const char* kGrayness = "_Grayness";
 /// Pixels whose noise value lies below this threshold (0 to 1) are cut away.
 inline constexpr const char* kDissolve = "_Dissolve";
+// A shader that reads a feature's switch property draws that feature only while the feature's keyword is on: grey
+// from "_Grayness" under "GRAY_ON", dissolve from "_SliceAmount" (its noise moved by "_BurnSeed") under
+// "DISSOLVE_ON". Enabling a feature sets both the switch and the keyword.
+inline constexpr const char* kEnableGray = "_EnableGray";
+inline constexpr const char* kGrayKeyword = "GRAY_ON";
+inline constexpr const char* kUseDissolve = "_UseDissolve";
+inline constexpr const char* kDissolveKeyword = "DISSOLVE_ON";
+inline constexpr const char* kSliceAmount = "_SliceAmount";
+inline constexpr const char* kBurnSeed = "_BurnSeed";
 inline constexpr const char* kDissolveEdgeColor = "_DissolveEdgeColor";
 /// The UI blink: a colour added to the pixels, pulsing at `_BlinkSpeed` cycles per second.
 inline constexpr const char* kBlinkColor = "_BlinkColor";
@@ -108,7 +118,7 @@ class PropertyBlock : public Object {
   bool IsEmpty() const { return values_.empty(); }
   void Clear() { values_.clear(); }
 
-  using Value = std::variant<float, Color, Vector4, Ref<Texture>>;
+  using Value = std::variant<float, Color, Vector4, Ref<Texture>, Ref<RenderTexture>>;
   HOST_ONLY const std::map<std::string, Value>& Values() const { return values_; }
 
  private:
@@ -145,12 +155,17 @@ class Material : public Asset {
   Vector4 GetVector(const std::string& name) const;
   void SetTexture(const std::string& name, const Ref<Texture>& texture);
   Ref<Texture> GetTexture(const std::string& name) const;
+  /// A texture that a camera draws into, under a texture's name: the texture of that name reads as null meanwhile.
+  void SetRenderTexture(const std::string& name, const Ref<RenderTexture>& texture);
+  Ref<RenderTexture> GetRenderTexture(const std::string& name) const;
 
   /// "_Color" and "_MainTex".
   Color GetMainColor() const { return GetColor(ShaderProperty::kColor); }
   void SetMainColor(Color color) { SetColor(ShaderProperty::kColor, color); }
   Ref<Texture> GetMainTexture() const { return GetTexture(ShaderProperty::kMainTexture); }
   void SetMainTexture(const Ref<Texture>& texture) { SetTexture(ShaderProperty::kMainTexture, texture); }
+  /// What drawing samples for "_MainTex": the texture or the render texture set under that name.
+  HOST_ONLY Ref<Asset> MainTextureAsset() const;
 
   void EnableKeyword(const std::string& keyword);
   void DisableKeyword(const std::string& keyword);

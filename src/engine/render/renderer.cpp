@@ -188,7 +188,7 @@ Ref<PropertyBlock> Renderer::GetPropertyBlock() const {
 
 Ref<Asset> Renderer::MainTexture() const {
   Ref<Material> material = GetSharedMaterial();
-  return material ? material->GetMainTexture() : nullptr;
+  return material ? material->MainTextureAsset() : nullptr;
 }
 
 void Renderer::AppendVertex(std::vector<float>& out, Vector3 position, Color color, Vector2 uv) {
@@ -247,19 +247,34 @@ Box MeshRenderer::WorldBounds() const {
 void MeshRenderer::AppendGeometry(std::vector<float>& vertices, std::vector<uint32_t>& indices) {
   Ref<MeshFilter> filter = Owner()->FindComponent<MeshFilter>();
   if (!filter || !filter->mesh) return;
-  const Mesh& mesh = *filter->mesh;
-  Matrix4 toWorld = GetTransform()->LocalToWorld();
-  auto first = static_cast<uint32_t>(vertices.size() / 9);
+  AppendMesh(vertices, indices, *filter->mesh, GetTransform()->LocalToWorld(), Color::White());
+}
+
+void Renderer::AppendMesh(std::vector<float>& vertices, std::vector<uint32_t>& indices, const Mesh& mesh,
+                          const Matrix4& toWorld, Color tint) {
   int32_t count = mesh.vertices.Count();
-  for (int32_t i = 0; i < count; ++i) {
-    Color color = i < mesh.colors.Count() ? mesh.colors[i] : Color::White();
-    Vector2 uv = i < mesh.uv.Count() ? mesh.uv[i] : Vector2();
-    AppendVertex(vertices, toWorld.MultiplyPoint3x4(mesh.vertices[i]), color, uv);
-  }
   // Indices were checked when set, but the vertex list may have shrunk since.
   for (uint32_t index : mesh.Indices())
     if (static_cast<int32_t>(index) >= count) return;
+  auto first = static_cast<uint32_t>(vertices.size() / 9);
+  for (int32_t i = 0; i < count; ++i) {
+    Color color = i < mesh.colors.Count() ? mesh.colors[i] : Color::White();
+    Vector2 uv = i < mesh.uv.Count() ? mesh.uv[i] : Vector2();
+    color = color * tint;
+    AppendVertex(vertices, toWorld.MultiplyPoint3x4(mesh.vertices[i]), color, uv);
+  }
   for (uint32_t index : mesh.Indices()) indices.push_back(first + index);
+}
+
+// ---- skinned meshes ----
+
+Box SkinnedMeshRenderer::WorldBounds() const {
+  if (!sharedMesh) return Box(GetTransform()->Position(), Vector3());
+  return TransformBox(*GetTransform(), sharedMesh->Bounds());
+}
+
+void SkinnedMeshRenderer::AppendGeometry(std::vector<float>& vertices, std::vector<uint32_t>& indices) {
+  if (sharedMesh) AppendMesh(vertices, indices, *sharedMesh, GetTransform()->LocalToWorld(), Color::White());
 }
 
 // ---- text meshes ----

@@ -12,6 +12,7 @@
 #include "core/list.h"
 #include "engine/assets/asset.h"
 #include "engine/math/color.h"
+#include "engine/math/matrix.h"
 #include "engine/math/rect.h"
 #include "engine/render/material.h"
 #include "engine/scene/component.h"
@@ -113,6 +114,9 @@ class Renderer : public Component {
   Renderer();
   /// Appends one vertex: position, colour (four floats), coordinates.
   static void AppendVertex(std::vector<float>& out, Vector3 position, Color color, Vector2 uv);
+  /// Appends a mesh placed by `toWorld`, its vertex colours times `tint`; nothing when an index names no vertex.
+  HOST_ONLY static void AppendMesh(std::vector<float>& vertices, std::vector<uint32_t>& indices, const Mesh& mesh,
+                                   const Matrix4& toWorld, Color tint);
 
  private:
   STORED int32_t sortingLayerId_ = 0;
@@ -152,6 +156,19 @@ class MeshRenderer : public Renderer {
 
  public:
   MeshRenderer() = default;
+
+  Box WorldBounds() const override;
+  HOST_ONLY void AppendGeometry(std::vector<float>& vertices, std::vector<uint32_t>& indices) override;
+};
+
+/// A mesh bound to a skeleton, drawn here as its mesh stands in its object's space: bones are not followed.
+class SkinnedMeshRenderer : public Renderer {
+  ORRIN_CLASS(SkinnedMeshRenderer, Renderer);
+
+ public:
+  SkinnedMeshRenderer() = default;
+
+  Ref<Mesh> sharedMesh;
 
   Box WorldBounds() const override;
   HOST_ONLY void AppendGeometry(std::vector<float>& vertices, std::vector<uint32_t>& indices) override;
