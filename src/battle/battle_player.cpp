@@ -2,6 +2,9 @@
 
 #include <string_view>
 
+#include "battle/battle_background_directory.h"
+#include "battle/battle_component_hub.h"
+#include "battle/battle_layout_directory.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/log.h"

@@ -29,6 +29,10 @@
 
 namespace Orrin::Battle {
 
+class BattleComponentHub;
+class BattleLayoutDirectory;
+class BattleBackgroundDirectory;
+
 class BattlePlayer : public Engine::Component {
   ORRIN_CLASS(BattlePlayer, Component);
 
@@ -63,10 +67,14 @@ class BattlePlayer : public Engine::Component {
   /// The tasks collected by loading, in collection order.
   List<Ref<LoadingTask>> loadingTask;
   Ref<Factory> factory;
+  /// The hub of the loaded layout; none while no layout is loaded.
+  Ref<BattleComponentHub> hub;
   /// The running play routine; never cleared once set.
   Ref<Engine::RoutineHandle> PlayRoutine;
   /// None until `InitializeRandom` and after `ClearBattle`.
   Ref<BattleRandom> random;
+  Ref<BattleLayoutDirectory> layoutDirectory;
+  Ref<BattleBackgroundDirectory> backgroundDirectory;
   /// Set on the template, else found at "UIRoot/CanvasBelowHUD".
   Ref<Engine::Canvas> UICanvas;
   /// Hidden when playing starts.
