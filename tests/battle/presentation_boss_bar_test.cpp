@@ -12,10 +12,8 @@ namespace {
 class BossBarTest : public PresentationTest {
  protected:
   BossBarTest() {
-    auto managerObject = Child(canvas, "huds", {400, 300});
-    manager = managerObject->AddComponent<BattleHudManager>();
-    manager->style = New<BattleHudStyle>();
-    auto object = Child(managerObject, "boss");
+    manager = hudManager;
+    auto object = Child(manager->Owner(), "boss");
     object->SetActive(false);
     boss = object->AddComponent<BattleHudBoss>();
     for (int i = 0; i < kLayers; ++i) {

@@ -1,6 +1,7 @@
 #pragma once
-// A battle presentation test: a stepped clock of 0.125 s a frame, an overlay canvas, the battle template pool, and
-// the error lines logged meanwhile.
+// A battle presentation test: a stepped clock of 0.125 s a frame, the battle template pool, and a battle scene: a
+// world canvas with the scene hub and its HUD manager, seen by an orthographic battle camera that maps world units
+// to screen pixels with the origin at the screen's centre. Error lines logged meanwhile are kept.
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,14 @@
 #include <vector>
 
 #include "base/scene_object_pool.h"
+#include "battle/battle_component_hub.h"
+#include "battle/presentation/battle_hud_manager.h"
 #include "core/log.h"
 #include "engine/canvas/canvas.h"
 #include "engine/canvas/image.h"
 #include "engine/canvas/text.h"
 #include "engine/input/input.h"
+#include "engine/render/camera.h"
 #include "engine/scene/runtime.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/time.h"
@@ -35,14 +39,29 @@ class PresentationTest : public ::testing::Test {
     for (auto kind : {Base::PoolType::BuffIcon, Base::PoolType::MpEffect, Base::PoolType::HudEffect,
                       Base::PoolType::IntroductionBubble})
       Base::SceneObjectPool::GetTemplatePool()->SetActive(kind, true);
-    canvas = New<SceneObject>("canvas");
-    canvas->AddComponent<RectTransform>();
-    canvas->AddComponent<Canvas>();
     AddLogListener(listener);
+    auto eye = New<SceneObject>("camera");
+    eye->GetTransform()->SetLocalPosition({0, 0, -10});
+    camera = eye->AddComponent<Camera>();
+    camera->orthographic = true;
+    camera->orthographicSize = kScreenHeight / 2.0f;
+    canvas = New<SceneObject>("canvas");
+    canvas->AddComponent<RectTransform>()->SetSizeDelta({kScreenWidth, kScreenHeight});
+    canvas->AddComponent<Canvas>()->renderMode = CanvasMode::World;
+    hub = canvas->AddComponent<BattleComponentHub>();
+    hub->battleCamera = camera;
+    Child(canvas, "Mask");  // the rows the hub fits to the screen
+    Child(canvas, "Node");
+    auto huds = Child(canvas, "huds", {kScreenWidth, kScreenHeight});
+    huds->AddComponent<CanvasScaler>()->referenceResolution = {kScreenWidth, kScreenHeight};
+    hudManager = huds->AddComponent<BattleHudManager>();
+    hudManager->style = New<BattleHudStyle>();
+    hub->hudManager = hudManager;
   }
   ~PresentationTest() override {
     RemoveLogListener(listener);
     EngineObject::DestroyNow(canvas);
+    EngineObject::DestroyNow(camera->Owner());
     Base::SceneObjectPool::Destroy();
   }
 
@@ -66,7 +85,10 @@ class PresentationTest : public ::testing::Test {
 
   /// Error lines logged since the test began.
   std::vector<std::string> errors;
+  Ref<Camera> camera;
   Ref<SceneObject> canvas;
+  Ref<BattleComponentHub> hub;
+  Ref<BattleHudManager> hudManager;
 
  private:
   LogListener listener{[this](const std::string& message, const std::string&, LogType type) {

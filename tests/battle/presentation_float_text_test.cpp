@@ -8,20 +8,11 @@
 namespace Orrin::Battle::Testing {
 namespace {
 
-// A float-text manager on a world canvas seen by an orthographic camera that maps world units to screen pixels,
-// with a "FloatText" template (a root, the animated child, its label and marker), one style "hit" whose clip
-// raises the text by 40 over 1 s, and a scene node at (50, 20).
+// A float-text manager with "FloatText" template (a root, the animated child, its label and marker), one style "hit"
+// whose clip raises the text by 40 over 1 s, and a scene node at (50, 20).
 class FloatTextTest : public PresentationTest {
  protected:
   FloatTextTest() {
-    auto eye = New<SceneObject>("camera");
-    eye->SetTag("MainCamera");
-    eye->GetTransform()->SetLocalPosition({0, 0, -10});
-    camera = eye->AddComponent<Camera>();
-    camera->orthographic = true;
-    camera->orthographicSize = kScreenHeight / 2.0f;
-    canvas->FindComponent<Canvas>()->renderMode = CanvasMode::World;
-
     auto managerObject = Child(canvas, "texts", {kScreenWidth, kScreenHeight});
     auto floatText = Child(managerObject, "FloatText", {50, 20});
     auto animated = Child(floatText, "animated", {50, 20});
@@ -33,10 +24,7 @@ class FloatTextTest : public PresentationTest {
     node = New<SceneObject>("node")->GetTransform();
     node->SetLocalPosition({50, 20, 0});
   }
-  ~FloatTextTest() override {
-    EngineObject::DestroyNow(camera->Owner());
-    EngineObject::DestroyNow(node->Owner());
-  }
+  ~FloatTextTest() override { EngineObject::DestroyNow(node->Owner()); }
 
   Ref<BattleFloatTextStyle> Style(const std::string& name) {
     auto style = New<BattleFloatTextStyle>();
@@ -59,7 +47,6 @@ class FloatTextTest : public PresentationTest {
     return text->FindComponent<Text>(ComponentSearch::SelfAndDescendants);
   }
 
-  Ref<Camera> camera;
   Ref<BattleFloatTextManager> manager;
   Ref<BattleFloatTextStyle> hit;
   Ref<Transform> node;
@@ -114,6 +101,7 @@ TEST_F(FloatTextTest, ATextPlaysItsClipOverItsNodeAndGoesBackToThePool) {
   EXPECT_EQ(next, id + 1);
   EXPECT_EQ(Shown(next), text);  // the pooled object again
   EXPECT_EQ(manager->Owner()->ChildCount(), 2);
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(FloatTextTest, ADelayedTextWaitsHiddenAndAFixedTimeOneLingers) {

@@ -28,10 +28,9 @@ class HudTest : public PresentationTest {
     poison->SetName("poison");
     style->buffIcons->AddSpriteList({poison});
 
-    auto managerObject = Child(canvas, "huds", {400, 300});
-    manager = managerObject->AddComponent<BattleHudManager>();
+    manager = hudManager;
     manager->style = style;
-    hud = MakeHud(managerObject, "hud");
+    hud = MakeHud(manager->Owner(), "hud");
   }
 
   Ref<BattleHud> MakeHud(const Ref<SceneObject>& parent, const std::string& name) {
@@ -270,9 +269,8 @@ TEST_F(HudTest, TheManagerShowsHudsWithRecordsAndFitsThemToTallScreens) {
   EXPECT_EQ(Width(hud->hp_bar), 0);
   EXPECT_EQ(Width(hud->mp_bar), 0);
 
-  EXPECT_EQ(manager->MatchingScreen(), 0);
-  EXPECT_EQ(errors.size(), 1u);
-  auto scaler = manager->Owner()->AddComponent<CanvasScaler>();
+  auto scaler = manager->Owner()->FindComponent<CanvasScaler>();
+  EXPECT_EQ(hub->scalers.ToVector(), std::vector<Ref<CanvasScaler>>{scaler});
   scaler->referenceResolution = {400, 200};
   Base::UtilityTool::HasNotchScreen = [] { return true; };
   EXPECT_EQ(manager->MatchingScreen(), 50);

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <limits>
 
+#include "battle/battle_component_hub.h"
 #include "core/format.h"
 #include "core/log.h"
 #include "core/number.h"
 #include "core/regex.h"
 #include "core/text.h"
+#include "engine/canvas/canvas.h"
 #include "engine/scene/time.h"
 
 namespace Orrin::Battle {
@@ -37,7 +39,7 @@ int32_t SaturatingInt32(double value) {
 /// The maximum HP of the role a text floats over; 0 when it has none.
 double CasterMaxHp(const Ref<Object>& caster);
 /// The camera of the battle scene the manager belongs to.
-Ref<Engine::Camera> BattleCameraOf(const Engine::Component& manager);
+Ref<Engine::Camera> BattleCameraOf(const BattleComponent& manager);
 
 /// The scale of the first range at or above `value`, else of the last range.
 float ScaleOf(const List<BattleFloatTextStyle::ScaleRange>& ranges, double value) {
@@ -50,6 +52,9 @@ float ScaleOf(const List<BattleFloatTextStyle::ScaleRange>& ranges, double value
 
 void BattleFloatTextManager::OnCreate() {
   HOOK(OnCreate);
+  BattleComponent::OnCreate();
+  if (Ref<Engine::CanvasScaler> scaler = Owner()->FindComponent<Engine::CanvasScaler>(); scaler && hub)
+    hub->scalers.Add(scaler);
   template_ = Owner()->Find("FloatText");
   if (template_) template_->SetActive(false);
 }
@@ -231,7 +236,9 @@ namespace {
 
 double CasterMaxHp(const Ref<Object>& caster) { return caster ? 0.0 : 0.0; }
 
-Ref<Engine::Camera> BattleCameraOf(const Engine::Component& manager) { return Engine::Camera::Main(); }
+Ref<Engine::Camera> BattleCameraOf(const BattleComponent& manager) {
+  return manager.hub ? manager.hub->battleCamera : nullptr;
+}
 
 }  // namespace
 

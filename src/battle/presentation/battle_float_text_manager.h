@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle_component.h"
 #include "battle/presentation/battle_float_text.h"
 #include "core/list.h"
 #include "core/ref.h"
@@ -19,8 +20,8 @@ namespace Orrin::Battle {
 /// The float-text canvas's manager: shortens large numbers to "k" and "m" units, picks a scale from the numbers,
 /// makes text objects from its "FloatText" child and plays each style's clip on them over their node, and pools
 /// objects and records once their clips end. A multi-hit skill reuses one live text through its id.
-class BattleFloatTextManager : public Engine::Component {
-  ORRIN_CLASS(BattleFloatTextManager, Engine::Component);
+class BattleFloatTextManager : public BattleComponent {
+  ORRIN_CLASS(BattleFloatTextManager, BattleComponent);
 
  public:
   BattleFloatTextManager() = default;

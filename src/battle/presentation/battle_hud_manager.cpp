@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/utility_tool.h"
+#include "battle/battle_component_hub.h"
 #include "core/log.h"
 #include "engine/canvas/canvas.h"
 #include "engine/scene/time.h"
@@ -23,7 +24,9 @@ bool HasNotch() {
 
 void BattleHudManager::OnCreate() {
   HOOK(OnCreate);
-  // The hub's registration and scaler list are reached through the base component once the hub exists.
+  BattleComponent::OnCreate();
+  if (Ref<Engine::CanvasScaler> scaler = Owner()->FindComponent<Engine::CanvasScaler>(); scaler && hub)
+    hub->scalers.Add(scaler);
 }
 
 void BattleHudManager::RegisterHud(const Ref<BattleHud>& hud) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "battle/battle_component.h"
 #include "battle/presentation/battle_hud.h"
 #include "battle/presentation/battle_hud_style.h"
 #include "core/list.h"
@@ -19,8 +20,8 @@ enum class AreaType : int32_t { Area_Up = 0, Area_Down = 1 };
 
 /// The HUD canvas's manager: the list of HUDs, which register themselves when they are created, their fitting to
 /// screens taller than the reference layout, and the colour, alpha, clear and reset calls fanned out to them.
-class BattleHudManager : public Engine::Component {
-  ORRIN_CLASS(BattleHudManager, Engine::Component);
+class BattleHudManager : public BattleComponent {
+  ORRIN_CLASS(BattleHudManager, BattleComponent);
 
  public:
   BattleHudManager() = default;
@@ -38,15 +39,16 @@ class BattleHudManager : public Engine::Component {
   void FadeInBar();
   Engine::Routine FadeInBarWork();
 
-  virtual void InitializeAfterLoad();
-  virtual void Clear();
+  void InitializeAfterLoad() override;
+  void Clear() override;
   /// Shows the HUDs that have a record at alpha 1 and redraws them; hides the others.
-  virtual void Reset();
+  void Reset() override;
   AreaType GetAreaType(const Ref<Engine::Transform>& hud);
   /// Moves the upper HUDs up and the lower ones down by half the height the canvas has over its reference
   /// resolution (less a notch on top), and returns that offset. Called once by the scene hub when it starts.
   float MatchingScreen();
 
+  /// Joins the hub and hands it the canvas scaler.
   void OnCreate() override;
 };
 

@@ -1,6 +1,7 @@
 #include "battle/presentation/battle_talking_bubble_manager.h"
 
 #include "base/scene_object_pool.h"
+#include "battle/battle_component_hub.h"
 #include "battle/battle_event.h"
 #include "engine/canvas/canvas.h"
 #include "engine/render/camera.h"
@@ -10,7 +11,9 @@ namespace Orrin::Battle {
 namespace {
 
 /// The camera of the battle scene the manager belongs to.
-Ref<Engine::Camera> BattleCameraOf(const Engine::Component& manager) { return Engine::Camera::Main(); }
+Ref<Engine::Camera> BattleCameraOf(const BattleComponent& manager) {
+  return manager.hub ? manager.hub->battleCamera : nullptr;
+}
 
 /// Parents a bubble under the manager at scale 1 and moves it over a world position, as the battle camera sees it.
 void Place(const BattleTalkingBubbleManager& manager, const Ref<Engine::SceneObject>& bubble,
@@ -28,7 +31,12 @@ void Place(const BattleTalkingBubbleManager& manager, const Ref<Engine::SceneObj
 
 }  // namespace
 
-void BattleTalkingBubbleManager::OnCreate() { HOOK(OnCreate); }
+void BattleTalkingBubbleManager::OnCreate() {
+  HOOK(OnCreate);
+  BattleComponent::OnCreate();
+  if (Ref<Engine::CanvasScaler> scaler = Owner()->FindComponent<Engine::CanvasScaler>(); scaler && hub)
+    hub->scalers.Add(scaler);
+}
 
 void BattleTalkingBubbleManager::Show(const Ref<Engine::SceneObject>& bubble, const std::string& text,
                                       Engine::Vector3 position) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "battle/battle_component.h"
 #include "battle/presentation/battle_bubble_data.h"
 #include "battle/presentation/battle_introduction_bubble.h"
 #include "battle/presentation/battle_talking_bubble.h"
@@ -17,8 +18,8 @@ namespace Orrin::Battle {
 
 /// The bubble canvas's manager: speech bubbles over actors, with templates chosen by the slot's bubble styles from
 /// the battle's seeded source; static bubbles per slot; and the introduction bubble that taps on actors open.
-class BattleTalkingBubbleManager : public Engine::Component {
-  ORRIN_CLASS(BattleTalkingBubbleManager, Engine::Component);
+class BattleTalkingBubbleManager : public BattleComponent {
+  ORRIN_CLASS(BattleTalkingBubbleManager, BattleComponent);
 
  public:
   BattleTalkingBubbleManager() = default;
@@ -42,13 +43,13 @@ class BattleTalkingBubbleManager : public Engine::Component {
   void DestroyBattleIntroductionBubble();
 
   /// Gives the static bubbles their texts from the scripts; without a text handler they all hide.
-  virtual void LayoutLoaded();
+  void LayoutLoaded() override;
   /// Ends every speech bubble and closes the introduction bubble.
-  virtual void Clear();
+  void Clear() override;
   /// Shows every static bubble again.
-  virtual void Reset();
-  virtual void NotifyBattleBegin();
-  virtual void NotifyBattleEnd();
+  void Reset() override;
+  void NotifyBattleBegin() override;
+  void NotifyBattleEnd() override;
 
   void OnCreate() override;
 };
