@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "core/any.h"
 #include "core/bytes.h"
 #include "core/callback.h"
 #include "core/date_time.h"
@@ -34,6 +35,10 @@
 namespace Engine {
 class Bundle;
 class Camera;
+class Renderer;
+class RenderTexture;
+class TimelineAsset;
+class TrackAsset;
 class Canvas;
 class RectTransform;
 class EngineObject;
@@ -224,6 +229,23 @@ class Utility : public Object {
   static void EndSample();
   /// Raises the engine's low-memory notification.
   static void CallLowMemory();
+  /// Sends the object the pointer event its widget answers to, as a tap would: -1 clicks a button, presses a press
+  /// button, clicks a toggle or releases a state button, whichever it has first; 2 presses and 3 releases a press
+  /// button; 4 releases a state button; other types send nothing.
+  static void ExecuteUIEvents(const Ref<Engine::SceneObject>& go, int32_t type);
+  /// Overrides one property for this renderer alone, through its property block: type 2 a colour, 1 a float
+  /// (`v.x`), any other a vector.
+  static void SetMaterialBlockProperty(int32_t type, const Ref<Engine::Renderer>& renderer, const std::string& name,
+                                       Engine::Vector4 v);
+  /// A temporary render texture of the screen's size; give it back with `ReleaseTemporaryRT`.
+  static Ref<Engine::RenderTexture> GetTemporaryRT();
+  static void ReleaseTemporaryRT(const Ref<Engine::RenderTexture>& texture);
+  /// A new list of the timeline's outputs, in its order.
+  static List<Ref<Engine::TrackAsset>> TimelineAssetOutputs(const Ref<Engine::TimelineAsset>& asset);
+  /// A new array of `length` default elements of a kind named "Bool", "Int8", "UInt8", "Int16", "UInt16", "Int32",
+  /// "UInt32", "Int64", "UInt64", "Float32", "Float64", "Text" or "Object"; or of objects of a class.
+  static Any CreateInstance(const std::string& elementType, int32_t length);
+  static Any CreateInstance(const ClassInfo* elementType, int32_t length);
   /// Scratch of `RectTransform2ScreenSpace`.
   static inline List<Engine::Vector3> worldCorners;
 

@@ -2,15 +2,23 @@
 
 #include <cmath>
 
+#include "core/dynamic_array.h"
 #include "core/errors.h"
 #include "core/number.h"
+#include "core/registry.h"
 #include "core/text.h"
 #include "engine/canvas/canvas.h"
+#include "engine/canvas/event_system.h"
+#include "engine/canvas/selectable.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/render_texture.h"
+#include "engine/render/renderer.h"
 #include "engine/scene/runtime.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
+#include "engine/timeline/timeline.h"
 #include "script/utility.h"
 
 namespace Orrin::Script {
@@ -20,6 +28,27 @@ namespace {
 constexpr float kByteScale = 255.0f;
 constexpr size_t kColorDigits = 8;
 constexpr const char* kUnknownSample = "Unknown";
+// The widgets of the UI that taps are sent to, found by name: the UI sits above the script host.
+constexpr const char* kPressButton = "Orrin.UI.PressButton";
+constexpr const char* kStateButton = "Orrin.UI.StateButton";
+
+/// Event types of `ExecuteUIEvents`.
+enum : int32_t { kTap = -1, kPress = 2, kRelease = 3, kReleaseState = 4 };
+enum : int32_t { kBlockFloat = 1, kBlockColor = 2 };
+/// The size of a temporary texture while no screen is known, as the client's window opens by default.
+constexpr int32_t kFallbackWidth = 1280;
+constexpr int32_t kFallbackHeight = 720;
+
+bool HasWidget(const Ref<Engine::SceneObject>& go, const char* className) {
+  const ClassInfo* cls = Registry::FindClass(className);
+  return cls && go->FindComponent(cls);
+}
+
+template <class Handler>
+void Send(const Ref<Engine::SceneObject>& go, void (Handler::*method)(const Ref<Engine::PointerEvent>&)) {
+  Ref<Engine::PointerEvent> event = New<Engine::PointerEvent>();
+  Engine::EventRouting::Execute<Handler>(go, [&](Handler& handler) { (handler.*method)(event); });
+}
 
 /// Places `target` at the screen point `screen` of its parent's rectangle, plus `offset`; the place, or nothing.
 std::optional<Engine::Vector2> PlaceOnScreen(Engine::Vector3 screen, const Ref<Engine::Canvas>& canvas,
@@ -175,6 +204,83 @@ void Utility::EndSample() {
 void Utility::CallLowMemory() {
   HOOK_STATIC(CallLowMemory);
   Engine::Runtime::NotifyLowMemory();
+}
+
+void Utility::ExecuteUIEvents(const Ref<Engine::SceneObject>& go, int32_t type) {
+  HOOK_STATIC(ExecuteUIEvents, go, type);
+  if (!go) return;
+  const auto click = &Engine::IPointerClickHandler::OnPointerClick;
+  const auto down = &Engine::IPointerDownHandler::OnPointerDown;
+  const auto up = &Engine::IPointerUpHandler::OnPointerUp;
+  switch (type) {
+    case kTap:
+      if (go->FindComponent<Engine::Button>()) return Send(go, click);
+      if (HasWidget(go, kPressButton)) return Send(go, down);
+      if (go->FindComponent<Engine::Toggle>()) return Send(go, click);
+      if (HasWidget(go, kStateButton)) return Send(go, up);
+      return;
+    case kPress:
+      if (HasWidget(go, kPressButton)) Send(go, down);
+      return;
+    case kRelease:
+      if (HasWidget(go, kPressButton)) Send(go, up);
+      return;
+    case kReleaseState:
+      if (HasWidget(go, kStateButton)) Send(go, up);
+      return;
+    default: return;
+  }
+}
+
+void Utility::SetMaterialBlockProperty(int32_t type, const Ref<Engine::Renderer>& renderer, const std::string& name,
+                                       Engine::Vector4 v) {
+  HOOK_STATIC(SetMaterialBlockProperty, type, renderer, name, v);
+  Ref<Engine::PropertyBlock> block = renderer->GetPropertyBlock();
+  if (type == kBlockColor) {
+    block->SetColor(name, Engine::Color(v.x, v.y, v.z, v.w));
+  } else if (type == kBlockFloat) {
+    block->SetFloat(name, v.x);
+  } else {
+    block->SetVector(name, v);
+  }
+  renderer->SetPropertyBlock(block);
+}
+
+Ref<Engine::RenderTexture> Utility::GetTemporaryRT() {
+  HOOK_STATIC(GetTemporaryRT);
+  const int32_t width = Engine::Input::ScreenWidth(), height = Engine::Input::ScreenHeight();
+  if (width <= 0 || height <= 0) return Engine::RenderTexture::GetTemporary(kFallbackWidth, kFallbackHeight);
+  return Engine::RenderTexture::GetTemporary(width, height);
+}
+
+void Utility::ReleaseTemporaryRT(const Ref<Engine::RenderTexture>& texture) {
+  HOOK_STATIC(ReleaseTemporaryRT, texture);
+  Engine::RenderTexture::ReleaseTemporary(texture);
+}
+
+List<Ref<Engine::TrackAsset>> Utility::TimelineAssetOutputs(const Ref<Engine::TimelineAsset>& asset) {
+  HOOK_STATIC(TimelineAssetOutputs, asset);
+  List<Ref<Engine::TrackAsset>> outputs;
+  for (const Ref<Engine::TrackAsset>& track : asset->Outputs()) outputs.Add(track);
+  return outputs;
+}
+
+Any Utility::CreateInstance(const std::string& elementType, int32_t length) {
+  HOOK_STATIC(CreateInstance, elementType, length);
+  for (int kind = 0; kind <= static_cast<int>(ElementKind::Object); ++kind) {
+    if (ElementKindName(static_cast<ElementKind>(kind)) == elementType)
+      return Any(Ref<DynamicArray>(New<DynamicArray>(static_cast<ElementKind>(kind), length)));
+  }
+  throw ArgumentError("CreateInstance: no element type \"" + elementType + "\"");
+}
+
+Any Utility::CreateInstance(const ClassInfo* elementType, int32_t length) {
+  HOOK_STATIC(CreateInstance, elementType, length);
+  if (!elementType) throw ArgumentError("CreateInstance: no element type");
+  if (elementType->IsValueType())
+    throw ArgumentError(std::string("CreateInstance: ") + elementType->fullName +
+                        " is a value type; arrays hold numbers, texts or objects");
+  return Any(Ref<DynamicArray>(New<DynamicArray>(ElementKind::Object, length, elementType)));
 }
 
 }  // namespace Orrin::Script

@@ -228,7 +228,7 @@ class Emitter:
         for i, method in enumerate(cls.methods):
             if not method.property:
                 continue
-            name = re.sub(r"^(Get|Set)(?=[A-Z])", "", method.script_name)
+            name = re.sub(r"^(Get|Set)(?=[A-Za-z_])", "", method.script_name)
             entry = found.setdefault(name, {"getter": "nullptr", "setter": "nullptr", "type": None,
                                             "static": method.static, "script": method.script})
             if method.params:

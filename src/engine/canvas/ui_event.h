@@ -30,6 +30,8 @@ class UiEventBase : public Object {
   List<UiListener> authored;
   /// Authored listeners plus run-time ones.
   virtual int32_t ListenerCount() const = 0;
+  /// Removes the run-time listeners; authored ones stay.
+  virtual void RemoveAllListeners() = 0;
 
  protected:
   UiEventBase() = default;
@@ -46,8 +48,7 @@ class UiEvent : public UiEventBase {
   void AddListener(Callback<void()> listener) { listeners_.Add(std::move(listener)); }
   /// Removes the last registration of an equal listener; authored ones stay.
   void RemoveListener(const Callback<void()>& listener) { listeners_.Remove(listener); }
-  /// Removes the run-time listeners.
-  void RemoveAllListeners() { listeners_.Clear(); }
+  void RemoveAllListeners() override { listeners_.Clear(); }
   int32_t ListenerCount() const override { return authored.Count() + listeners_.Count(); }
   void Invoke();
 
@@ -62,7 +63,7 @@ class UiEventBool : public UiEventBase {
   UiEventBool() = default;
   void AddListener(Callback<void(bool)> listener) { listeners_.Add(std::move(listener)); }
   void RemoveListener(const Callback<void(bool)>& listener) { listeners_.Remove(listener); }
-  void RemoveAllListeners() { listeners_.Clear(); }
+  void RemoveAllListeners() override { listeners_.Clear(); }
   int32_t ListenerCount() const override { return authored.Count() + listeners_.Count(); }
   void Invoke(bool value);
 
@@ -77,7 +78,7 @@ class UiEventFloat : public UiEventBase {
   UiEventFloat() = default;
   void AddListener(Callback<void(float)> listener) { listeners_.Add(std::move(listener)); }
   void RemoveListener(const Callback<void(float)>& listener) { listeners_.Remove(listener); }
-  void RemoveAllListeners() { listeners_.Clear(); }
+  void RemoveAllListeners() override { listeners_.Clear(); }
   int32_t ListenerCount() const override { return authored.Count() + listeners_.Count(); }
   void Invoke(float value);
 
@@ -93,7 +94,7 @@ class UiEventVector2 : public UiEventBase {
   UiEventVector2() = default;
   void AddListener(Callback<void(Vector2)> listener) { listeners_.Add(std::move(listener)); }
   void RemoveListener(const Callback<void(Vector2)>& listener) { listeners_.Remove(listener); }
-  void RemoveAllListeners() { listeners_.Clear(); }
+  void RemoveAllListeners() override { listeners_.Clear(); }
   int32_t ListenerCount() const override { return authored.Count() + listeners_.Count(); }
   void Invoke(Vector2 value);
 
