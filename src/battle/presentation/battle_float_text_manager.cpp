@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "battle/battle_component_hub.h"
+#include "battle/battle_player.h"
 #include "core/format.h"
 #include "core/log.h"
 #include "core/number.h"
@@ -59,7 +60,12 @@ void BattleFloatTextManager::OnCreate() {
   if (template_) template_->SetActive(false);
 }
 
-void BattleFloatTextManager::OnStart() { HOOK(OnStart); }
+void BattleFloatTextManager::OnStart() {
+  HOOK(OnStart);
+  Ref<Engine::SceneObject> parent = Owner()->GetParent();
+  Ref<BattlePlayer> player = parent ? parent->FindComponent<BattlePlayer>() : nullptr;
+  if (player && player->hub) player->hub->textManager = Ref<BattleFloatTextManager>(this);
+}
 
 void BattleFloatTextManager::OnUpdate() {
   HOOK(OnUpdate);

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "base/utility_tool.h"
+#include "battle/battle_component_hub.h"
+#include "battle/battle_player.h"
 #include "battle/presentation/battle_talking_bubble_manager.h"
 #include "engine/scene/scene_object.h"
 
@@ -39,7 +41,10 @@ void SetActive(const Ref<Engine::Component>& part, bool active) {
 }
 
 /// The font size the battle player asks of introduction lines; 0 leaves the label's own.
-float PlayerFontSize(const Ref<BattleTalkingBubbleManager>& manager) { return manager ? 0.0f : 0.0f; }
+float PlayerFontSize(const Ref<BattleTalkingBubbleManager>& manager) {
+  Ref<BattlePlayer> player = manager && manager->hub ? Cast<BattlePlayer>(manager->hub->player) : nullptr;
+  return player ? static_cast<float>(player->fontSize) : 0.0f;
+}
 
 /// The star label is the text on the star rectangle's object or under it.
 Ref<Engine::Text> StarLabel(const Ref<RectTransform>& stars) {
