@@ -1,9 +1,13 @@
 #include "battle/battle_component.h"
 
 #include "battle/battle_component_hub.h"
+#include "battle/role.h"
 #include "engine/scene/scene_object.h"
 
 namespace Orrin::Battle {
+
+BattleComponent::BattleComponent() = default;
+BattleComponent::~BattleComponent() = default;
 
 void BattleComponent::OnCreate() {
   HOOK(OnCreate);
@@ -21,7 +25,7 @@ void BattleComponent::Reset() { HOOK(Reset); }
 
 void BattleComponent::LayoutLoaded() { HOOK(LayoutLoaded); }
 
-void BattleComponent::NotifyDead(const Ref<Role>& role) {}
+void BattleComponent::NotifyDead(const Ref<Role>& role) { HOOK(NotifyDead, role); }
 
 void BattleComponent::NotifyBattleBegin() { HOOK(NotifyBattleBegin); }
 

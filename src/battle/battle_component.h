@@ -16,7 +16,8 @@ class BattleComponent : public Engine::Component {
   ORRIN_CLASS(BattleComponent, Component);
 
  public:
-  BattleComponent() = default;
+  BattleComponent();
+  ~BattleComponent() override;
 
   /// The hub of the scene this manager belongs to; null when it was created outside one.
   Ref<BattleComponentHub> hub;
@@ -36,7 +37,7 @@ class BattleComponent : public Engine::Component {
   /// The layout template is in place under the player.
   virtual void LayoutLoaded();
   /// A participant has died.
-  HOST_ONLY virtual void NotifyDead(const Ref<Role>& role);
+  virtual void NotifyDead(const Ref<Role>& role);
   virtual void NotifyBattleBegin();
   virtual void NotifyBattleEnd();
 };

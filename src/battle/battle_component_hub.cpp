@@ -1,10 +1,16 @@
 #include "battle/battle_component_hub.h"
 
 #include "base/utility_tool.h"
+#include "battle/battle_actor_manager.h"
 #include "battle/battle_component.h"
 #include "battle/battle_input.h"
+#include "battle/battle_jumpout_manager.h"
+#include "battle/battle_player.h"
+#include "battle/battle_weapon_manager.h"
 #include "battle/presentation/battle_float_text_manager.h"
 #include "battle/presentation/battle_hud_manager.h"
+#include "battle/presentation/battle_talking_bubble_manager.h"
+#include "battle/role.h"
 #include "core/log.h"
 #include "engine/canvas/event_system.h"
 #include "engine/input/input.h"
@@ -114,6 +120,7 @@ void BattleComponentHub::LayoutLoaded() {
 }
 
 void BattleComponentHub::NotifyDead(const Ref<Role>& role) {
+  HOOK(NotifyDead, role);
   ForEachComponent([&](BattleComponent& manager) { manager.NotifyDead(role); });
 }
 

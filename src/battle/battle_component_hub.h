@@ -45,16 +45,16 @@ class BattleComponentHub : public Engine::Component {
 
   Ref<Engine::Camera> battleCamera;
   Ref<BattleInput> input;
-  HOST_ONLY Ref<Engine::Component> actorManager;
+  Ref<BattleActorManager> actorManager;
   Ref<BattleFloatTextManager> textManager;
   /// Required: the rows are shifted by what its canvas reports.
   Ref<BattleHudManager> hudManager;
-  HOST_ONLY Ref<Engine::Component> bubbleManager;
-  HOST_ONLY Ref<Engine::Component> jumpoutManager;
+  Ref<BattleTalkingBubbleManager> bubbleManager;
+  Ref<BattleJumpoutManager> jumpoutManager;
   HOST_ONLY Ref<Engine::Component> fxManager;
-  HOST_ONLY Ref<Engine::Component> weaponManager;
+  Ref<BattleWeaponManager> weaponManager;
   /// The battle player that loaded this layout.
-  HOST_ONLY NOT_STORED Ref<Engine::Component> player;
+  NOT_STORED Ref<BattlePlayer> player;
   /// The managers, in the order they joined; never emptied.
   NOT_STORED List<Ref<BattleComponent>> components;
   /// The canvas scalers of the HUD, float-text and bubble managers, which add them when they are created.
@@ -80,7 +80,7 @@ class BattleComponentHub : public Engine::Component {
   void Clear();
   void Reset();
   void LayoutLoaded();
-  HOST_ONLY void NotifyDead(const Ref<Role>& role);
+  void NotifyDead(const Ref<Role>& role);
   void NotifyBattleBegin();
   void NotifyBattleEnd();
 
