@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the episode tests: a stepped clock of 1/60 s per frame, a battle player on its own object with an event
-// director, and a probe episode whose answers a test sets.
+// director, a battle scene with its hub, tap input and camera rig, and a probe episode whose answers a test sets.
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle_component_hub.h"
+#include "battle/battle_input.h"
 #include "battle/battle_player.h"
 #include "battle/episode.h"
 #include "battle/factory.h"
 #include "core/log.h"
+#include "engine/animation/animator.h"
 #include "engine/scene/runtime.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/time.h"
@@ -52,6 +55,13 @@ class EpisodeTest : public ::testing::Test {
     root = New<Engine::SceneObject>("Battle");
     director = root->AddComponent<Engine::Director>();
     player = root->AddComponent<BattlePlayer>();
+    scene = New<Engine::SceneObject>("Layout");
+    scene->SetParent(root, false);
+    scene->AddComponent<Engine::Animator>();
+    hub = scene->AddComponent<BattleComponentHub>();
+    hub->input = scene->AddComponent<BattleInput>();
+    hub->player = player;
+    player->hub = hub;
     AddLogListener(listener);
   }
   ~EpisodeTest() override {
@@ -77,6 +87,8 @@ class EpisodeTest : public ::testing::Test {
   Ref<Engine::SceneObject> root;
   Ref<Engine::Director> director;
   Ref<BattlePlayer> player;
+  Ref<Engine::SceneObject> scene;
+  Ref<BattleComponentHub> hub;
   std::vector<std::pair<LogType, std::string>> logged;
   LogListener listener = [this](const std::string& message, const std::string&, LogType type) {
     logged.emplace_back(type, message);
