@@ -27,6 +27,7 @@
 #include "core/map.h"
 #include "core/reflect.h"
 #include "core/set.h"
+#include "engine/java/java.h"
 #include "engine/math/color.h"
 #include "engine/math/rect.h"
 #include "engine/math/vector.h"
@@ -189,10 +190,41 @@ class Utility : public Object {
   static std::string GetHostAddresses(const std::string& host);
   /// The index of the `IPLIST` group that holds the login host's address, or -1. Safe on any thread.
   static int32_t GetAreaScope();
+  /// Through the Java tools object; nothing happens when it or the activity cannot be had.
   static void CopyTextToClipboard(const std::string& text);
+  /// The empty text when the Java tools object or the activity cannot be had.
   static std::string GetTextFromClipboard();
   /// Ends the application after this frame.
   static void QuitGame();
+  /// The activity's language and region ("en_US").
+  static std::string GetSystemLanguage_Android();
+  static void Toast(const std::string& text);
+  /// Opens the system settings page of the package.
+  static void GotoAppSetting(const std::string& packageName);
+  /// A value declared for the activity in the manifest: the value bundle in the field `fieldName` of the
+  /// activity's information (read with the package manager's `flags`), read by the type of `defaultValue` (an
+  /// integer that fits 32 bits, a larger one, a bool, a text or a float); other defaults are logged and returned.
+  static Any GetAppProperty(const std::string& key, const Any& defaultValue, const std::string& fieldName,
+                            int32_t flags);
+  static int32_t GetAppIntProperty(const std::string& key, int32_t defaultValue, const std::string& fieldName,
+                                   int32_t flags);
+  /// True when a package of that name is installed.
+  static bool checkFacebookExist(const std::string& packageName);
+  /// Opens `url1` when the Facebook app is installed, else `url2`.
+  void OpenFacebook(const std::string& url1, const std::string& url2);
+  /// The SDK's Java class and the current activity, taken on first use and kept.
+  static Ref<Engine::JavaClass> GetPluginInstance();
+  static Ref<Engine::JavaObject> GetActivity();
+  /// Calls a static method of the SDK's class that returns nothing. Texts go as strings, integers as ints (as
+  /// longs when they need 64 bits), floats as doubles, booleans as booleans and Java objects as themselves.
+  static void CallSDKFunc_void(const std::string& methodName, VARIADIC List<Any> args);
+  /// The same for host code, with the result in the Java type asked for.
+  HOST_ONLY static Engine::JavaValue CallSDKFunc(const std::string& methodName, const List<Any>& args,
+                                                 Engine::JavaType result);
+
+  /// The SDK's class and the activity; null until first used.
+  static inline Ref<Engine::JavaClass> pluginClass;
+  static inline Ref<Engine::JavaObject> activity;
 
   // ---- UI and scene ----------------------------------------------------------------------------------------------
 
