@@ -80,6 +80,14 @@ TEST_F(CanvasWidgets, NeighboursSharingATextureAreOneBatchAndAnUnchangedFrameReb
   images[4]->SetSprite(MakeSprite(4, 4));
   Frames(1);
   EXPECT_EQ(canvas->BatchCount(), 3);
+  // Resizing a rectangle after its mesh was built rebuilds that mesh at the new size.
+  rebuilt = Canvas::MeshRebuilds();
+  images[2]->GetRectTransform()->SetSizeDelta({30, 10});
+  Frames(1);
+  EXPECT_EQ(Canvas::MeshRebuilds(), rebuilt + 1);
+  float right = -INFINITY;
+  for (const CanvasVertex& v : images[2]->Mesh().Vertices()) right = std::max(right, v.position.x);
+  EXPECT_FLOAT_EQ(right - images[2]->GetRectTransform()->GetRect().x, 30.0f);
 }
 
 TEST_F(CanvasWidgets, MasksWriteAndTestTheStencilAndNest) {

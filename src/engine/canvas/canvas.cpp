@@ -233,7 +233,9 @@ void Canvas::ForceUpdate() {
     for (const Ref<Graphic>& held : canvas->drawOrder_) {
       Graphic* graphic = held.Get();
       float groupAlpha = CanvasGroup::AlphaFor(*graphic->Owner());
-      if (groupAlpha != graphic->lastGroupAlpha_ || graphic->IsMeshStale()) graphic->SetVerticesDirty();
+      if (groupAlpha != graphic->lastGroupAlpha_ || graphic->IsMeshStale() ||
+          graphic->GetRectTransform()->GetRect() != graphic->builtRect_)
+        graphic->SetVerticesDirty();
       if (graphic->verticesDirty_ || graphic->materialDirty_) {
         graphic->Rebuild();
         ++RebuildCounter();

@@ -81,6 +81,7 @@ Color Graphic::VertexColor() const {
 void Graphic::Rebuild() {
   if (verticesDirty_ || mesh_.VertexCount() == 0) {
     lastGroupAlpha_ = CanvasGroup::AlphaFor(*Owner());
+    builtRect_ = GetRectTransform()->GetRect();
     mesh_.Clear();
     OnPopulateMesh(mesh_);
     ForEach<IMeshChanger>(*Owner(), [&](IMeshChanger& changer) { changer.ChangeMesh(mesh_); });

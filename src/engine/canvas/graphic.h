@@ -108,6 +108,7 @@ class Graphic : public Component {
   bool verticesDirty_ = true;
   bool materialDirty_ = true;
   float lastGroupAlpha_ = 1.0f;
+  Rect builtRect_;  // the rectangle the mesh was built for: resizing, re-anchoring or a parent's change rebuilds it
 };
 
 /// A graphic that stencil masks above it clip: it draws only where every enclosing mask drew.
