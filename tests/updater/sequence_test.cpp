@@ -34,7 +34,9 @@ class Startup : public UpdaterTest {
     WriteAllText(Path("junk/resource/7/files.txt"), "oops");
     CreateDirectories(Path("out/mirror"));
     h1 = std::make_unique<LoggedMirror>(folder / "junk", folder / "h1.log");
-    h2 = std::make_unique<LoggedMirror>(folder / "out/mirror", folder / "h2.log");
+    // The good mirror answers the version description slowly, so that the junk always arrives first.
+    h2 = std::make_unique<LoggedMirror>(folder / "out/mirror", folder / "h2.log",
+                                        "location /cfg/ { limit_rate 300; }");
   }
   std::unique_ptr<LoggedMirror> h1;
   std::unique_ptr<LoggedMirror> h2;
@@ -76,6 +78,100 @@ TEST_F(Startup, RacesPastAJunkMirrorBootsIntoInitAndStartsAgainFromItsCache) {
   EXPECT_NE(second.back().find("\"finish_id\": 2"), std::string::npos) << second.back();
   EXPECT_EQ(AssetBundleManager::hashRemote->ToJson(),
             Base::hashCheck::Parse(ReadAllText(Path("out/mirror/resource/7/files.txt")))->ToJson());
+}
+
+}  // namespace
+}  // namespace Orrin::HotUpdate::Testing
+
+namespace Orrin::HotUpdate::Testing {
+namespace {
+
+constexpr const char* kServers = R"({"server_list": [
+  {"server_id": 3, "tcp_ip_port": ["127.0.0.1:7000"], "server_name": "One", "is_new": true, "region_id": 2,
+   "udp_ip_port": ["127.0.0.1:7001"]},
+  {"server_id": "four", "tcp_ip_port": ["127.0.0.1:7002"], "server_name": "Bad", "is_new": false, "region_id": 2,
+   "udp_ip_port": []},
+  {"server_id": 5, "tcp_ip_port": ["127.0.0.1:7004"], "real_ip": ["10.0.0.5:7004"], "is_repaired": true,
+   "server_name": "Two", "is_new": false, "region_id": 1, "udp_ip_port": ["127.0.0.1:7005"]}]})";
+
+class Review : public UpdaterTest {
+ protected:
+  void Start(const std::string& listPath) {
+    CreateDirectories(Path("out/mirror"));
+    WriteAllText(Path("out/mirror/servers.json"), kServers);
+    mirror = std::make_unique<LoggedMirror>(folder / "out/mirror", folder / "mirror.log",
+                                            "location = /broken.json { return 500; }");
+    const std::string root = mirror->Url("");
+    Pack(Description({root}, R"(, "reviewing_version": 5, "reviewing_server_info_url": ")" + root + listPath +
+                                 R"(", "review_files_url": ")" + root + "/resource/7/files.txt\""));
+    Engine::SceneLoader::LoadScene(0);
+  }
+  std::unique_ptr<LoggedMirror> mirror;
+};
+
+TEST_F(Review, FetchesTheServerListInsteadOfTheCatalogueAndBoots) {
+  Start("/servers.json");
+  ASSERT_TRUE(FramesUntil([&] { return InitRan(); }));
+  EXPECT_TRUE(AssetsUpdator::s_IsReviewing);
+  EXPECT_TRUE(Base::AssetBundleManager::s_IsReviewing);
+  const List<Script::ServerInfo::IpPort> tcp = Script::ServerInfo::GetInstance()->GetTcpServerInfo();
+  ASSERT_EQ(tcp.Count(), 2);  // the entry with a mistyped id is skipped
+  EXPECT_EQ(tcp[0].serverid, 3);
+  EXPECT_EQ(tcp[0].realIpList[0], "127.0.0.1");  // no "real_ip": the TCP addresses again
+  EXPECT_EQ(tcp[1].serverid, 5);
+  EXPECT_EQ(tcp[1].realIpList[0], "10.0.0.5");
+  EXPECT_TRUE(tcp[1].isrepaired);
+  EXPECT_EQ(Script::ServerInfo::GetInstance()->GetUdpServerInfo().Count(), 2);
+  EXPECT_FALSE(LogLines("server_list[1] skipped").empty());
+  // Review mode skips the updater's catalogues and package check: the game scene fetches its own catalogue.
+  EXPECT_TRUE(LogLines("Updator:PrepareHashCheck").empty());
+  EXPECT_TRUE(LogLines("Updator:downdload_url").empty());
+}
+
+TEST_F(Review, AListThatKeepsFailingIsTriedTwelveTimesThenReported) {
+  std::vector<std::pair<AssetsUpdator::ErrCode, std::string>> errors;
+  AssetsUpdator::OnError.Add([&](AssetsUpdator::ErrCode code, std::string text) { errors.emplace_back(code, text); });
+  Start("/broken.json");
+  ASSERT_TRUE(FramesUntil([&] { return !errors.empty(); }));
+  Frames(20);
+  EXPECT_EQ(errors, (std::vector<std::pair<AssetsUpdator::ErrCode, std::string>>{
+                        {AssetsUpdator::ErrCode::EUpdateServerInfo, "Failed to update server info"}}));
+  std::vector<std::string> asked;
+  for (const std::string& path : mirror->Paths())
+    if (path == "/broken.json") asked.push_back(path);
+  EXPECT_EQ(asked.size(), 12u);
+  const std::vector<std::string> tries = Tracked("update_server_start");
+  ASSERT_EQ(tries.size(), 12u);
+  for (size_t i = 0; i < tries.size(); ++i) {
+    EXPECT_NE(tries[i].find("\"times\": " + std::to_string(1000 + i) + ".0"), std::string::npos) << tries[i];
+  }
+  EXPECT_FALSE(Script::ServerInfo::GetInstance()->IsValid());
+  EXPECT_FALSE(AssetsUpdator::GetIsReady());
+  EXPECT_TRUE(Engine::Scene::FindObject("updater"));  // still the first scene
+  EXPECT_FALSE(InitRan());
+}
+
+TEST_F(Startup, AMissingPackagedDescriptionIsReportedAndReadAgainWhileAMirrorIsDown) {
+  StartMirrors();
+  // Nothing listens on the discard port of the loopback address.
+  Pack(Description({"http://127.0.0.1:9", h2->Url("")}));
+  const std::string packaged = Path("out/package/streaming/AssetBundles/Android/update.json");
+  const std::string text = ReadAllText(packaged);
+  DeleteFile(packaged);
+  std::vector<AssetsUpdator::ErrCode> errors;
+  AssetsUpdator::OnError.Add([&](AssetsUpdator::ErrCode code, std::string) { errors.push_back(code); });
+  Engine::SceneLoader::LoadScene(0);
+  ASSERT_TRUE(FramesUntil([&] { return errors.size() >= 2; }));
+  EXPECT_EQ(errors[0], AssetsUpdator::ErrCode::ELoadStreamAssetsVersion);
+  EXPECT_TRUE(h2->Requests().empty());  // nothing is raced without the packaged mirror list
+
+  // Once the package can be read the start-up goes on, past the mirror that is down.
+  WriteAllText(packaged, text);
+  ASSERT_TRUE(FramesUntil([&] { return InitRan(); }));
+  EXPECT_NE(Tracked("update_config_finish")[0].find(h2->Url("/cfg/update.json")), std::string::npos);
+  EXPECT_NE(Tracked("asset_updator_end")[0].find("\"loop_times\": \"" + std::to_string(errors.size() + 1)),
+            std::string::npos)
+      << Tracked("asset_updator_end")[0];
 }
 
 }  // namespace
