@@ -38,9 +38,9 @@ class PackageUpdate : public UpdaterTest {
 
   /// Starts the mirror; the answer to the range starting at `corruptStart` is spoilt once.
   void Serve(int64_t corruptStart) {
-    mirror = std::make_unique<PythonPeer>(Orrin::Testing::SourceDir() / "tests/updater/package_peer.py",
-                                          std::vector<std::string>{Path("served.apk"), Path("requests.log"),
-                                                                   std::to_string(corruptStart)});
+    mirror = std::make_unique<PythonPeer>(
+        Orrin::Testing::SourceDir() / "tests/updater/package_peer.py",
+        std::vector<std::string>{Path("served.apk"), Path("requests.log"), std::to_string(corruptStart)});
   }
   std::string Url(const std::string& name) const {
     return "http://127.0.0.1:" + std::to_string(mirror->Port()) + "/apk/" + name;
@@ -95,10 +95,9 @@ TEST_F(PackageUpdate, FetchesThePartsByRangeRefetchesASpoiltOneAndJoinsThem) {
                             R"(", "01": ")" + PartMd5(0) + R"(", "02": ")" + PartMd5(1) + "\"}}";
   ASSERT_TRUE(Update(updater, offer));
 
-  EXPECT_EQ(Requests(), (std::vector<std::string>{"bytes=0-6291455 /apk/game_1.2.10.apk",
-                                                  "bytes=6291456-12582911 /apk/game_1.2.10.apk",
-                                                  "bytes=6291456-12582911 /apk/game_1.2.10.apk",
-                                                  "bytes=12582912- /apk/game_1.2.10.apk"}));
+  EXPECT_EQ(Requests(), (std::vector<std::string>{
+                            "bytes=0-6291455 /apk/game_1.2.10.apk", "bytes=6291456-12582911 /apk/game_1.2.10.apk",
+                            "bytes=6291456-12582911 /apk/game_1.2.10.apk", "bytes=12582912- /apk/game_1.2.10.apk"}));
   const std::string joined = Data("game_1.2.10.apk");
   EXPECT_EQ(FileMd5(joined), kPackageMd5);
   EXPECT_EQ(ListFiles(Data()), std::vector<std::string>{joined});  // stale package and every part are gone

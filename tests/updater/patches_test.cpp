@@ -58,9 +58,11 @@ TEST_F(Patches, UnpacksNewestFirstDescriptionsOldestFirstAndRecordsThemBeforeThe
   Zip(tree + "11/p11.zip", {{"a.txt", "from eleven"}, {"../x", "outside"}});
   Zip(tree + "12/p12.zip", {{"sub/b.txt", "from twelve"}});
   WriteAllText(tree + "11/patch.json", R"({"list": {"a.txt": )" + Row("11") + R"(}, "total_size": 300,
-    "patch_list": [")" + ArchiveUrl("11/p11.zip") + "\"]}");
+    "patch_list": [")" + ArchiveUrl("11/p11.zip") +
+                                           "\"]}");
   WriteAllText(tree + "12/patch.json", R"({"list": {"sub/b.txt": )" + Row("12") + R"(}, "total_size": 200,
-    "patch_list": [")" + ArchiveUrl("12/p12.zip") + "\"]}");
+    "patch_list": [")" + ArchiveUrl("12/p12.zip") +
+                                           "\"]}");
 
   // What is on disk at the moment the Android side is asked to restart.
   std::vector<std::string> atToast;
@@ -104,8 +106,8 @@ TEST_F(Patches, AMissingDescriptionIsReportedAndADamagedArchiveEndsTheRunWithout
   // Cut short: the archive's directory at its end is gone.
   const std::string whole = ReadAllText(tree + "12/p12.zip");
   WriteAllText(tree + "12/p12.zip", whole.substr(0, whole.size() / 2));
-  WriteAllText(tree + "12/patch.json", R"({"list": {"c.txt": )" + Row("12") + R"(}, "patch_list": [")" +
-                                           ArchiveUrl("12/p12.zip") + "\"]}");
+  WriteAllText(tree + "12/patch.json",
+               R"({"list": {"c.txt": )" + Row("12") + R"(}, "patch_list": [")" + ArchiveUrl("12/p12.zip") + "\"]}");
   std::vector<std::pair<AssetsUpdator::ErrCode, std::string>> errors;
   AssetsUpdator::OnError.Add([&](AssetsUpdator::ErrCode code, std::string text) { errors.emplace_back(code, text); });
 

@@ -35,8 +35,7 @@ class Startup : public UpdaterTest {
     CreateDirectories(Path("out/mirror"));
     h1 = std::make_unique<LoggedMirror>(folder / "junk", folder / "h1.log");
     // The good mirror answers the version description slowly, so that the junk always arrives first.
-    h2 = std::make_unique<LoggedMirror>(folder / "out/mirror", folder / "h2.log",
-                                        "location /cfg/ { limit_rate 300; }");
+    h2 = std::make_unique<LoggedMirror>(folder / "out/mirror", folder / "h2.log", "location /cfg/ { limit_rate 300; }");
   }
   std::unique_ptr<LoggedMirror> h1;
   std::unique_ptr<LoggedMirror> h2;

@@ -135,7 +135,8 @@ class UpdaterTest : public ::testing::Test {
 
   /// The content: the two scenes, the start-up texts, the script "init", and `description` as both the packaged
   /// and the served version description. Packed into "out/", and the client pointed at it.
-  void Pack(const std::string& description, const std::string& version = "1.2.9") {
+  void Pack(const std::string& description, const std::string& version = "1.2.9",
+            const std::string& startScene = kStartScene) {
     Put("settings.json", std::string(R"({"AssetBundleEncryptKey": ")") + kBundleKey + R"(", "version": ")" + version +
                              R"(", "device.language": "English"})");
     Put("update.json", description);
@@ -143,11 +144,11 @@ class UpdaterTest : public ::testing::Test {
     Put("resources/game_config.json", R"({"CHANNEL_ID":1,"TarnSDK_DOMESTIC":false,"VERSION_TYPE":1})");
     Put("resources/i18n/default.json",
         R"({"load_local_version": "Reading the package", "update_error": "Update failed: {0}",
-      "download_apk": "Downloading {0}: {1}%", "load_configuration": "Loading", "reboot_app": "Restarting"})");
+      "download_apk": "Downloading {0}: {1}%", "download_patch": "Patch {0}: {1}%", "load_configuration": "Loading", "reboot_app": "Restarting"})");
     Put("resources/bconfig.asset", R"({"class": "Orrin.Common.ResKey", "fields": {"keys": [
       {"class": "Orrin.Common.ResKey.KeyValuePair", "fields": {"key": "worker", "value": "3"}}]}})");
     Put("scenes/order.txt", "start\nmain\n");
-    Put("scenes/start.scene", kStartScene);
+    Put("scenes/start.scene", startScene);
     Put("scenes/main.scene", R"({"roots": [{"name": "host", "components": [
       {"class": "Orrin.Base.AssetLoader"}, {"class": "Orrin.Script.MainLoop"},
       {"class": "Orrin.Script.LuaEnvironment"}, {"class": "Orrin.Script.LuaManager"}]}]})");
