@@ -2,12 +2,18 @@
 
 #include <string_view>
 
+#include "base/scene_object_pool.h"
 #include "battle/battle_background_directory.h"
+#include "battle/battle_background_loader.h"
 #include "battle/battle_component_hub.h"
 #include "battle/battle_layout_directory.h"
+#include "battle/battle_layout_loader.h"
+#include "battle/presentation/dim_plane_renderer.h"
+#include "battle/role.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/log.h"
+#include "core/number.h"
 #include "engine/scene/scene.h"
 
 namespace Orrin::Battle {
@@ -30,7 +36,12 @@ Ref<Engine::SceneObject> FindByPath(std::string_view path) {
 Weak<BattlePlayer> BattlePlayer::Instance;
 List<Ref<BattlePlayer>> BattlePlayer::activeList;
 
-BattlePlayer::BattlePlayer() : battleEvent(New<BattleEvent>()), factory(New<Factory>()), concurrent(kConcurrentLoads) {}
+BattlePlayer::BattlePlayer()
+    : battleEvent(New<BattleEvent>()),
+      factory(New<Factory>()),
+      layoutLoader(New<BattleLayoutLoader>()),
+      backgroundLoader(New<BattleBackgroundLoader>()),
+      concurrent(kConcurrentLoads) {}
 
 BattlePlayer::~BattlePlayer() = default;
 
@@ -44,9 +55,17 @@ void BattlePlayer::OnCreate() {
   }
   eventDirector = Owner()->FindComponent<Engine::Director>();
   loadingTask = List<Ref<LoadingTask>>();
+  layoutLoader->player = self;
+  backgroundLoader->player = self;
+  Role::Init();
   internalHandlers = Map<std::string, InternalEventHandler>();
   internalHandlers.Set("OnNext", InternalEventHandler(self, &BattlePlayer::OnNextHandler));
   FindDimPlane();
+}
+
+void BattlePlayer::OnLateUpdate() {
+  HOOK(OnLateUpdate);
+  for (const auto& [id, role] : roles) role->LateUpdate();
 }
 
 void BattlePlayer::OnDestroy() {
@@ -71,6 +90,8 @@ void BattlePlayer::FindDimPlane() {
     return;
   }
   plane->SetActive(false);
+  dimPlaneRenderer = plane->FindComponent<DimPlaneRenderer>();
+  if (!dimPlaneRenderer) LogError("子节点 DimPlane 未找到 DimPlaneRenderer 组件");
 }
 
 Ref<Episode> BattlePlayer::GetCurrentAction() {
@@ -287,8 +308,7 @@ void BattlePlayer::Unload() {
 void BattlePlayer::Close() {
   HOOK(Close);
   if (PlayRoutine.Get()) {
-    StopMainEpisodes();
-    StopAllRoutines();
+    CutShort();
     BattleEvent::OnBattleEvent.Clear();
   }
   activeList.Remove(Ref<BattlePlayer>(this));

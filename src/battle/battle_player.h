@@ -29,9 +29,16 @@
 
 namespace Orrin::Battle {
 
+class BattleBackgroundDirectory;
+class BattleBackgroundLoader;
 class BattleComponentHub;
 class BattleLayoutDirectory;
-class BattleBackgroundDirectory;
+class BattleLayoutLoader;
+class DimPlaneRenderer;
+class EpisodeAction;
+class EpisodeDim;
+class EpisodeMultiSegmentFloatText;
+class Role;
 
 class BattlePlayer : public Engine::Component {
   ORRIN_CLASS(BattlePlayer, Component);
@@ -59,6 +66,10 @@ class BattlePlayer : public Engine::Component {
   Map<std::string, InternalEventHandler> internalHandlers;
   /// Played after the main list.
   List<Ref<Episode>> postlude;
+  /// The registered actors, by id.
+  Map<uint32_t, Ref<Role>> roles;
+  /// The registered weapons, by id; an id may be in both dictionaries.
+  Map<uint32_t, Ref<Role>> weapons;
   List<Ref<Episode>> resetEpisodes;
   /// Played before the main list.
   List<Ref<Episode>> prelude;
@@ -67,6 +78,8 @@ class BattlePlayer : public Engine::Component {
   /// The tasks collected by loading, in collection order.
   List<Ref<LoadingTask>> loadingTask;
   Ref<Factory> factory;
+  Ref<BattleLayoutLoader> layoutLoader;
+  Ref<BattleBackgroundLoader> backgroundLoader;
   /// The hub of the loaded layout; none while no layout is loaded.
   Ref<BattleComponentHub> hub;
   /// The running play routine; never cleared once set.
@@ -83,6 +96,8 @@ class BattlePlayer : public Engine::Component {
   int32_t fontSize = kDefaultFontSize;
   /// The participants currently lit by the dim effect.
   Set<uint32_t> lightTargetsSet;
+  /// The renderer on the child "DimPlane"; none when the child or its renderer is missing.
+  Ref<DimPlaneRenderer> dimPlaneRenderer;
   bool bInterruptSkillBySelf = false;
   /// The round counter: 0 after every `BattleBegin`, moved only by `FireRoundStart`.
   int32_t CurrentRound = 0;
@@ -94,6 +109,8 @@ class BattlePlayer : public Engine::Component {
   bool canPlayNext = false;
 
   void OnCreate() override;
+  /// Every actor's after-frame update (weapons get none).
+  void OnLateUpdate() override;
   void OnDestroy() override;
 
   PROPERTY Ref<Episode> GetCurrentAction();
@@ -102,19 +119,56 @@ class BattlePlayer : public Engine::Component {
   PROPERTY bool GetEnableInterruptSkillBySelf();
   PROPERTY void SetEnableInterruptSkillBySelf(bool value);
 
+  /// The actor registered under `id`; none, with a logged error when `warn`, when there is none.
+  Ref<Role> GetRole(uint32_t id, bool warn);
+  /// The weapon registered under `id`; none, with a logged error when `warn`, when there is none.
+  Ref<Role> GetWeapon(uint32_t id, bool warn);
   /// A draw from the battle random source; a `StateError` before `InitializeRandom`.
   int32_t RandomRange(int32_t min, int32_t max);
   void SetMaskEnable(bool enable);
   void SetBubbleFontSize(int32_t size);
   /// Replaces the random source by a new one seeded with `seed`.
   void InitializeRandom(int32_t seed);
+  /// Begins describing a battle on the layout `mapres`: the round counter restarts and the background is chosen.
+  void BattleBegin(std::optional<std::string> mapres);
+  /// The same with a layout chosen to fit the actors when the battle loads.
+  void BattleBegin();
+  /// The same with a layout chosen among the boss layouts of `id` (0 or less: the ordinary ones).
+  void BattleBegin(int32_t id);
+  void SetLayout(std::optional<std::string> path, int32_t id);
+  /// None lets the background loader choose.
+  void SetBackground(std::optional<std::string> path);
   /// Does nothing.
   void BattleEnd();
   /// Does nothing.
   void Reset(uint32_t casterID, std::optional<std::string> resrouce);
 
+  // Participants. A second registration of an id in the same dictionary is an `ArgumentError`.
+  /// An actor standing on slot `pos`, marked occupied for the layout choice.
+  void RegisterActor(uint32_t id, int32_t pos, std::optional<std::string> res);
+  void RegisterWeapon(uint32_t id);
+  /// An actor, a weapon or both (two separate participants), on no slot.
+  void RegisterSummoned(uint32_t id, bool isRole, bool isWeapon);
+  /// For a registered actor only; other ids are ignored.
+  void SetActorHudData(uint32_t id, int32_t hp, int32_t mp, int32_t maxhp, int32_t maxmp, int32_t level,
+                       std::string faction, bool isLargeHp, int32_t hpLayer, bool isBoss);
+  void SetActorBossHpData(uint32_t id, double hpStart, double hpEnd);
+  void SetActorBubbleData(uint32_t id, std::string heroName, int32_t starLv, std::string info1, std::string info2,
+                          int32_t campID, std::string words);
+
+  // The structure of the battle: each makes one episode and, but for the weapon power, makes it the current action.
+  void SetupPrelude(std::optional<std::string> path);
+  /// A prelude step that runs `action` once.
+  void SetupContainer(Callback<void()> action);
+  void SetupPostlude(std::optional<std::string> path);
+  /// The round number is not kept: rounds are counted as they play.
+  void RoundStart(int32_t round);
+  void RoundEnd();
   /// Appends a ready episode to the main list, leaving the current action alone.
   void AppendEpisode(Ref<Episode> episode);
+  void EndSkill();
+
+  // Per-hit steps of the current action, at hit segment `segment`; without a current action they do nothing.
 
   // Subscriptions: each Register adds its handler to its event, each UnRegister removes its last occurrence.
   void RegisterLoadingBeginHandler(BattleEvent::LoadingEventHandler handler);
@@ -155,6 +209,26 @@ class BattlePlayer : public Engine::Component {
   /// "OnNext": lets the main list go on early when `ep` is the episode being waited on.
   void OnNextHandler(std::optional<std::string> param, Ref<Episode> ep);
 
+  // Loading and playing.
+  /// Starts the loading routine.
+  void Load();
+  /// Collects every task, loads the layout first, then the rest, at most `kConcurrentLoads` at a time.
+  Engine::Routine LoadWork();
+  /// Stops a previous play routine and plays the battle.
+  void Play();
+  /// The prelude, the main list (letting the next skill start early where the current one allows it), the wait for
+  /// everything, the postlude, then "BattleEnd".
+  Engine::Routine PlayWork();
+  /// Plays the loaded battle again from the random state saved at the end of loading.
+  void Replay();
+  /// Stops the main list and every routine of the player, and reports "BattleSkip". Never played: nothing.
+  void Stop();
+  /// Cuts the main list short, as `Stop` without its report, and plays the postlude.
+  void SkipToPostlude();
+  Engine::Routine PlayPostlude();
+  /// Unloads everything, returns every episode and participant to the factory and forgets the battle.
+  void ClearBattle();
+
   /// Clears each episode, returns it to the factory and empties the list.
   void ClearEpisodes(List<Ref<Episode>> list);
   /// Unloads every collected task, the last collected first; the list stays.
@@ -166,12 +240,26 @@ class BattlePlayer : public Engine::Component {
   NO_HOOK void ReleaseReferences() override;
 
  private:
-  /// Finds and hides the child "DimPlane".
+  /// Finds and hides the child "DimPlane" and takes its renderer.
   NO_HOOK void FindDimPlane();
   NO_HOOK void StopMainEpisodes();
+  NO_HOOK void BeginWith(std::optional<std::string> path, int32_t layoutId);
+  HOST_ONLY void RefuseTaken(const Map<uint32_t, Ref<Role>>& participants, uint32_t id, const char* operation);
+  template <class T>
+  Ref<T> Structural(List<Ref<Episode>>& list);
+  NO_HOOK void CollectTasks();
+  /// What `Stop`, `SkipToPostlude` and `Close` share: the main list stops, every routine ends, the hub hears.
+  NO_HOOK void CutShort();
+  /// Stops every routine of the player, loading ones too.
+  NO_HOOK void StopEveryRoutine();
+  NO_HOOK void ClearRoles(Map<uint32_t, Ref<Role>> participants);
 
   /// Started tasks not yet seen loaded.
   HOST_ONLY std::vector<Ref<LoadingTask>> concurrent;
+  // Routines of the player notice through these that they were stopped while they called out: a script handler
+  // may stop, replay or clear the battle from inside a step, and the routine must not go on past it.
+  HOST_ONLY uint64_t stopEpoch_ = 0;
+  HOST_ONLY uint64_t playEpoch_ = 0;
 };
 
 }  // namespace Orrin::Battle

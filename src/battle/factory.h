@@ -13,6 +13,7 @@
 namespace Orrin::Battle {
 
 class BattlePlayer;
+class Role;
 
 class Factory : public Object {
   ORRIN_CLASS(Factory, Object);
@@ -46,6 +47,11 @@ class Factory : public Object {
     TakeBack(typeid(T), t);
   }
 
+  /// The participant returned last, else a new one made for `player`; its `player` is set to `player`.
+  Ref<Role> CreateRole(Ref<BattlePlayer> player);
+  /// Takes a participant back, with its `player` cleared.
+  void Destroy(Ref<Role> role);
+
   /// The stack for exactly this type, made on first use.
   HOST_ONLY std::vector<Ref<Episode>>& GetPool(std::type_index type);
 
@@ -53,6 +59,7 @@ class Factory : public Object {
   HOST_ONLY void HandOut(const Ref<Episode>& episode, const Ref<BattlePlayer>& player);
   HOST_ONLY void TakeBack(std::type_index type, Ref<Episode> episode);
 
+  HOST_ONLY std::vector<Ref<Role>> rolePool;
   HOST_ONLY std::unordered_map<std::type_index, std::vector<Ref<Episode>>> pools;
 };
 
