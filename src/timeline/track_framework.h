@@ -15,6 +15,7 @@
 #include "core/ref.h"
 #include "core/reflect.h"
 #include "engine/assets/asset.h"
+#include "engine/math/curve.h"
 #include "engine/scene/scene_object.h"
 #include "engine/timeline/director.h"
 #include "engine/timeline/playable.h"
@@ -110,6 +111,12 @@ namespace Orrin::Timeline {
 inline constexpr int32_t kBlendingCapability = static_cast<int32_t>(Engine::ClipCapabilities::Blending);
 /// A layer mask with every layer in it.
 inline constexpr int32_t kAllLayers = -1;
+
+/// A two-key curve from (0, `from`) to (1, `to`) with flat tangents: the engine's ease in and out, which for 0 to 1
+/// is the smooth step 3t² - 2t³.
+inline Engine::Curve EaseInOut(float from, float to) {
+  return Engine::Curve{{0.0f, from, 0.0f, 0.0f}, {1.0f, to, 0.0f, 0.0f}};
+}
 
 /// The director's binding for `track` on `owner`, when it is a live object of class `T`; null otherwise.
 template <class T>

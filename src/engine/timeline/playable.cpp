@@ -1,5 +1,9 @@
 #include "engine/timeline/playable.h"
 
+#include <cstddef>
+#include <vector>
+
+#include "core/any.h"
 #include "core/container.h"
 #include "core/errors.h"
 #include "core/registry.h"
@@ -50,6 +54,31 @@ Ref<Object> CopyContainer(const TypeInfo& type, Object* original) {
   return copy;
 }
 
+/// A value that travels by address, copied for the length of one write: a field's writer may move from the value
+/// it is handed, and the template must keep its own.
+class ValueCopy {
+ public:
+  /// The size of a value of `type`, or 0 when it is not known.
+  static size_t SizeOf(const TypeInfo& type) {
+    if (type.kind == TypeKind::Any) return sizeof(Any);
+    const ClassInfo* cls = type.Class();
+    return type.kind == TypeKind::Value && cls ? cls->size : 0;
+  }
+
+  ValueCopy(const TypeInfo& type, size_t size, const void* original)
+      : life_(type.life), storage_((size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)) {
+    life_->copy(storage_.data(), original);
+  }
+  ~ValueCopy() { life_->destroy(storage_.data()); }
+  ValueCopy(const ValueCopy&) = delete;
+  ValueCopy& operator=(const ValueCopy&) = delete;
+  Arg Get() { return Arg::Pointer(static_cast<void*>(storage_.data())); }
+
+ private:
+  const LifeOps* life_;
+  std::vector<std::max_align_t> storage_;
+};
+
 /// A copy of a behaviour's stored fields into a new object of its class. References are shared and containers
 /// copied one level deep, so that a behaviour may change its lists without touching its template's.
 Ref<PlayableBehaviour> CopyBehaviour(const PlayableBehaviour& templ) {
@@ -71,7 +100,14 @@ Ref<PlayableBehaviour> CopyBehaviour(const PlayableBehaviour& templ) {
           break;
         }
         case TypeKind::Routine: break;  // run-time state
-        default: field.write(target, field.read(source)); break;
+        default:
+          if (size_t size = ValueCopy::SizeOf(*field.type); field.type->life && size > 0) {
+            ValueCopy copy(*field.type, size, field.read(source).value);
+            field.write(target, copy.Get());
+          } else {
+            field.write(target, field.read(source));
+          }
+          break;
       }
     }
   }
