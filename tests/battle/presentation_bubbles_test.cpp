@@ -1,9 +1,16 @@
 #include <cmath>
 
 #include "base/utility_tool.h"
+#include "battle/battle_actor_manager.h"
 #include "battle/battle_event.h"
+#include "battle/battle_input.h"
+#include "battle/battle_player.h"
 #include "battle/battle_random.h"
+#include "battle/presentation/battle_hud_data.h"
 #include "battle/presentation/battle_talking_bubble_manager.h"
+#include "battle/presentation/card.h"
+#include "battle/presentation/card_config.h"
+#include "battle/role.h"
 #include "engine/text/font_face.h"
 #include "presentation_fixture.h"
 
@@ -14,10 +21,35 @@ using State = BattleIntroductionBubble::BubbleState;
 
 // A bubble manager on the scene's canvas with a speech style whose scale curve ends at 0.8 s and alpha curve at
 // 1.2 s, speech templates of three styles, an introduction template with every part at its path, and two static
-// bubbles.
+// bubbles; an actor manager of six slot nodes, where node 4 holds a live actor whose tap area is the square of
+// side 40 around (100, 50) and whose card stands at (100, 80); the battle player with its seeded source; tap input.
 class BubblesTest : public PresentationTest {
  protected:
   BubblesTest() {
+    player = New<SceneObject>("player")->AddComponent<BattlePlayer>();
+    player->random = New<BattleRandom>(12345);
+    hub->player = player;
+    hub->input = canvas->AddComponent<BattleInput>();
+    auto actors = Child(canvas, "actors");
+    actors->SetActive(false);
+    hub->actorManager = actors->AddComponent<BattleActorManager>();
+    for (int i = 0; i < kSlots; ++i) {
+      auto node = Child(actors, Format("node{0}", i))->AddComponent<BattleActorNode>();
+      node->bubbleStyle = static_cast<BubbleStyle>(3);
+      hub->actorManager->nodeList.Add(node);
+    }
+    actors->SetActive(true);
+    node = hub->actorManager->nodeList[4];
+    node->vb = {{80, 30}, {120, 30}, {120, 70}, {80, 70}};
+    node->ib = {0, 1, 2, 0, 2, 3};
+    actor = New<SceneObject>("actor");
+    actor->GetTransform()->SetLocalPosition({100, 80, 0});
+    node->card = actor->AddComponent<Card>();
+    role = New<Role>(player);
+    role->node = node;
+    node->role = role;
+    role->bubbleData = Data();
+
     auto managerObject = Child(canvas, "CanvasTalkingBubble", {kScreenWidth, kScreenHeight});
     for (const char* name : {"Bubble_4", "Bubble"}) {
       auto label = Child(managerObject, name);
@@ -26,6 +58,7 @@ class BubblesTest : public PresentationTest {
     }
     statics[0]->bubbleId = 40;
     statics[1]->bubbleId = 41;
+    managerObject->SetActive(false);  // created once its fields are set, as a template's copy is
     manager = managerObject->AddComponent<BattleTalkingBubbleManager>();
     manager->staticBubbles = statics;
     manager->style = New<BattleTalkingBubbleStyle>();
@@ -38,9 +71,20 @@ class BubblesTest : public PresentationTest {
     manager->collection->introductionBubbles.Add(IntroductionTemplate(BubbleStyle::TopLeft));
     manager->collection->camps.Add(New<Sprite>());
     manager->collection->OnEnable();
+    managerObject->SetActive(true);
   }
   ~BubblesTest() override {
     for (const Ref<SceneObject>& made : templates) EngineObject::DestroyNow(made);
+    EngineObject::DestroyNow(actor);
+    EngineObject::DestroyNow(player->Owner());
+  }
+
+  /// A finger down and up at a screen point, one frame each.
+  void Tap(Vector2 at) {
+    Input::FeedTouch(0, at, TouchPhase::Began);
+    Frames(1);
+    Input::FeedTouch(0, at, TouchPhase::Ended);
+    Frames(1);
   }
 
   /// A frame whose sprite is 60 by 40 pixels, with a label inset 10 left and right and 5 above and below.
@@ -101,6 +145,13 @@ class BubblesTest : public PresentationTest {
   }
   static bool Shown(const Ref<Component>& part) { return part->Owner()->IsActiveSelf(); }
 
+  static constexpr int kSlots = 6;
+  /// Node 4's tap area on screen.
+  static constexpr Vector2 kOnActor{300, 200};
+  Ref<BattlePlayer> player;
+  Ref<BattleActorNode> node;
+  Ref<SceneObject> actor;
+  Ref<Role> role;
   Ref<BattleTalkingBubbleManager> manager;
   List<Ref<BattleStaticBubble>> statics;
   std::vector<Ref<SceneObject>> templates;
@@ -188,6 +239,61 @@ TEST_F(BubblesTest, StaticBubblesTakeTheScriptsTextsOrHide) {
   EXPECT_FALSE(Shown(statics[1]));
   manager->Reset();
   EXPECT_TRUE(Shown(statics[1]));
+
+  // "Bubble_4" belongs to node 4; "Bubble" to no node.
+  ASSERT_EQ(manager->staticBubbleIndex.Count(), 1);
+  EXPECT_EQ(manager->staticBubbleIndex.Get(node).ToVector(), std::vector<Ref<BattleStaticBubble>>{statics[0]});
+  node->card = nullptr;  // an empty slot after loading
+  manager->InitializeAfterLoad();
+  EXPECT_FALSE(Shown(statics[0]));
+  EXPECT_TRUE(Shown(statics[1]));
+  manager->Reset();
+  manager->NotifyDead(role);
+  EXPECT_FALSE(Shown(statics[0]));
+}
+
+TEST_F(BubblesTest, TapsOnAnActorOpenItsIntroductionThenItsWordsThenCloseIt) {
+  manager->NotifyBattleBegin();
+  Tap(kOnActor);
+  auto bubble = Introduction();
+  ASSERT_TRUE(bubble);
+  EXPECT_EQ(manager->actorNode, node);
+  EXPECT_EQ(bubble->curState, State::STATE_INTRADUCTION);
+  EXPECT_EQ(bubble->style, BubbleStyle::TopLeft);  // the first template that fits the node
+  auto rect = Cast<RectTransform>(bubble->GetTransform());
+  EXPECT_NEAR(rect->AnchoredPosition().y, 80, 1e-3);  // over the card
+  Tap(kOnActor);
+  EXPECT_EQ(bubble->curState, State::STATE_TALKING);
+  Tap(kOnActor);
+  EXPECT_FALSE(manager->introductionBubble);
+  EXPECT_FALSE(manager->actorNode);
+
+  Tap(kOnActor);
+  EXPECT_TRUE(manager->introductionBubble);
+  Tap({10, 10});  // elsewhere: closed, and the tap is left to others
+  EXPECT_FALSE(manager->introductionBubble);
+  EXPECT_FALSE(manager->OnClick({10, 10}));
+
+  manager->Show(node, static_cast<int32_t>(State::STATE_INTRADUCTION), "");
+  role->NotifyDead();                       // no hub on this player: only the flag
+  EXPECT_TRUE(manager->OnClick(kOnActor));  // a dead actor closes any open introduction
+  EXPECT_FALSE(manager->introductionBubble);
+  role->roleState = Role::State::Unknown;
+  manager->NotifyBattleEnd();
+  EXPECT_FALSE(manager->OnClick(kOnActor));
+  EXPECT_FALSE(manager->introductionBubble);
+}
+
+TEST_F(BubblesTest, SpeechOverAnActorUsesTheBattlesRandomSource) {
+  manager->Show(node, "");  // an empty text still draws, as the template is chosen first
+  for (int i = 0; i < 7; ++i) manager->Show(node, "hello");
+  std::vector<BubbleStyle> styles;
+  for (const Ref<BattleTalkingBubble>& bubble : manager->dynamicBubbles) styles.push_back(bubble->style);
+  const BubbleStyle L = BubbleStyle::TopLeft, R = BubbleStyle::TopRight;
+  EXPECT_EQ(styles, (std::vector<BubbleStyle>{L, R, L, R, R, R, L}));  // draws 2 to 8 of the seeded stream
+  auto first = Cast<RectTransform>(manager->dynamicBubbles[0]->GetTransform());
+  EXPECT_NEAR(first->AnchoredPosition().x, 100, 1e-3);
+  EXPECT_NEAR(first->AnchoredPosition().y, 80, 1e-3);
 }
 
 TEST_F(BubblesTest, TheIntroductionBubbleFillsItsFacesAndGrowsForTallLines) {

@@ -1,6 +1,8 @@
 #include <cmath>
 
+#include "battle/battle_player.h"
 #include "battle/presentation/battle_float_text_manager.h"
+#include "battle/presentation/battle_hud_data.h"
 #include "engine/animation/animation_clip.h"
 #include "engine/render/camera.h"
 #include "presentation_fixture.h"
@@ -144,6 +146,30 @@ TEST_F(FloatTextTest, AMultiHitTextKeepsItsIdAndTheSegmentRulePicksTheScale) {
   EXPECT_EQ(first->animated->GetTransform()->LocalScale(), Vector3(1.5f, 1.5f, 1.5f));
   manager->FloatText("hit", "-1", node, 0, false, {}, nullptr, nullptr, "combo", 9);  // above every range
   EXPECT_EQ(multi->GetScale(), Vector3(2, 2, 2));
+}
+
+TEST_F(FloatTextTest, TheHpRuleScalesDamageByItsShareOfTheRolesMaximum) {
+  BattleFloatTextStyle::ScaleInfo rule;
+  rule.playerProperty = BattleFloatTextStyle::PlayerProperty::HP;
+  rule.enable = true;
+  rule.scaleRanges = {{0.1f, 1}, {0.3f, 1.5f}, {1, 2}};
+  hit->scaleInfos = {rule};
+  auto role = New<Role>(nullptr);
+  role->hudData->hp_max = 1000;
+  const int32_t id = manager->FloatText("hit", "-250", node, 0, false, {}, role);
+  EXPECT_EQ(hit->GetScale(), Vector3(1.5f, 1.5f, 1.5f));
+  auto text = manager->FindFloatText(id);
+  for (int frame = 0; frame < 9; ++frame) {  // the clip has no scale curve: the factor neither fades nor compounds
+    Frames(1);
+    EXPECT_EQ(text->animated->GetTransform()->LocalScale(), Vector3(1.5f, 1.5f, 1.5f)) << frame;
+  }
+  manager->FloatText("hit", "-2000", node, 0, false, {}, role);
+  EXPECT_EQ(hit->GetScale(), Vector3(2, 2, 2));
+  manager->FloatText("hit", "+100", node, 0, false, {}, role);  // a heal makes no choice
+  EXPECT_EQ(hit->GetScale(), Vector3(2, 2, 2));
+  role->hudData->hp_max = 0;
+  manager->FloatText("hit", "-1", node, 0, false, {}, role);  // no maximum counts as a share of 1
+  EXPECT_EQ(hit->GetScale(), Vector3(2, 2, 2));
 }
 
 TEST_F(FloatTextTest, UnknownStylesAndMarkersAreLoggedAndLeaveNoOrphan) {

@@ -1,8 +1,11 @@
 #include <cmath>
 
 #include "base/utility_tool.h"
+#include "battle/battle_actor_node.h"
+#include "battle/battle_player.h"
 #include "battle/presentation/battle_hud.h"
 #include "battle/presentation/battle_hud_manager.h"
+#include "battle/role.h"
 #include "presentation_fixture.h"
 #include "ui/assets/asset_lists.h"
 
@@ -277,6 +280,13 @@ TEST_F(HudTest, TheManagerShowsHudsWithRecordsAndFitsThemToTallScreens) {
   Base::UtilityTool::HasNotchScreen = nullptr;
   EXPECT_EQ(hud->GetTransform()->LocalPosition().y, 40);  // up by 50, less the notch
   EXPECT_EQ(other->GetTransform()->LocalPosition().y, -90);
+
+  auto role = New<Role>(nullptr);
+  role->node = Child(canvas, "slot")->AddComponent<BattleActorNode>();
+  role->node->Hud = hud;
+  manager->NotifyDead(role);
+  EXPECT_FALSE(hud->Owner()->IsActiveSelf());
+  manager->NotifyDead(New<Role>(nullptr));  // a participant without a node
 }
 
 TEST_F(HudTest, BarsFadeInOnceAndTakeColourAndAlpha) {

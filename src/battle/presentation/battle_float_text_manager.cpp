@@ -5,6 +5,8 @@
 
 #include "battle/battle_component_hub.h"
 #include "battle/battle_player.h"
+#include "battle/presentation/battle_hud_data.h"
+#include "battle/role.h"
 #include "core/format.h"
 #include "core/log.h"
 #include "core/number.h"
@@ -38,7 +40,7 @@ int32_t SaturatingInt32(double value) {
 }
 
 /// The maximum HP of the role a text floats over; 0 when it has none.
-double CasterMaxHp(const Ref<Object>& caster);
+double CasterMaxHp(const Ref<Role>& caster);
 /// The camera of the battle scene the manager belongs to.
 Ref<Engine::Camera> BattleCameraOf(const BattleComponent& manager);
 
@@ -85,14 +87,14 @@ void BattleFloatTextManager::OnUpdate() {
 
 int32_t BattleFloatTextManager::FloatText(const std::string& style, const std::string& text,
                                           const Ref<Engine::Transform>& space, float delay, bool revert,
-                                          Engine::Vector2 offset, const Ref<Object>& caster) {
+                                          Engine::Vector2 offset, const Ref<Role>& caster) {
   HOOK(FloatText, style, text, space, delay, revert, offset, caster);
   return FloatText(style, text, space, delay, revert, offset, caster, nullptr, "", -1);
 }
 
 int32_t BattleFloatTextManager::FloatText(const std::string& style, const std::string& text,
                                           const Ref<Engine::Transform>& space, float delay, bool revert,
-                                          Engine::Vector2 offset, const Ref<Object>& caster,
+                                          Engine::Vector2 offset, const Ref<Role>& caster,
                                           const Ref<BattleFloatText>& floatText, const std::string& multiSegmentStyle,
                                           int32_t segment) {
   HOOK(FloatText, style, text, space, delay, revert, offset, caster, floatText, multiSegmentStyle, segment);
@@ -173,7 +175,7 @@ std::string BattleFloatTextManager::FormatByUnits(const std::string& text, List<
 }
 
 void BattleFloatTextManager::CalculateTextScale(const Ref<BattleFloatTextStyle>& style, List<double> numbers,
-                                                const Ref<Object>& caster, int32_t segment) {
+                                                const Ref<Role>& caster, int32_t segment) {
   HOOK(CalculateTextScale, style, numbers, caster, segment);
   if (!numbers || numbers.Count() == 0 || !style->scaleInfos) return;
   for (const BattleFloatTextStyle::ScaleInfo& info : style->scaleInfos) {
@@ -240,7 +242,7 @@ void BattleFloatTextManager::DestryTextGO(const Ref<Engine::SceneObject>& go) {
 
 namespace {
 
-double CasterMaxHp(const Ref<Object>& caster) { return caster ? 0.0 : 0.0; }
+double CasterMaxHp(const Ref<Role>& caster) { return caster && caster->hudData ? caster->hudData->hp_max : 0.0; }
 
 Ref<Engine::Camera> BattleCameraOf(const BattleComponent& manager) {
   return manager.hub ? manager.hub->battleCamera : nullptr;

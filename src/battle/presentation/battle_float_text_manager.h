@@ -7,6 +7,7 @@
 
 #include "battle/battle_component.h"
 #include "battle/presentation/battle_float_text.h"
+#include "battle/role.h"
 #include "core/list.h"
 #include "core/ref.h"
 #include "core/reflect.h"
@@ -38,13 +39,12 @@ class BattleFloatTextManager : public BattleComponent {
   /// Ids of texts, unique for the life of the process.
   static inline int32_t floatTextId = 0;
 
-  HOST_ONLY int32_t FloatText(const std::string& style, const std::string& text, const Ref<Engine::Transform>& space,
-                              float delay, bool revert, Engine::Vector2 offset, const Ref<Object>& caster);
+  int32_t FloatText(const std::string& style, const std::string& text, const Ref<Engine::Transform>& space, float delay,
+                    bool revert, Engine::Vector2 offset, const Ref<Role>& caster);
   /// With `floatText`, re-binds that live text (a later hit of a multi-hit skill) and keeps its id.
-  HOST_ONLY int32_t FloatText(const std::string& style, const std::string& text, const Ref<Engine::Transform>& space,
-                              float delay, bool revert, Engine::Vector2 offset, const Ref<Object>& caster,
-                              const Ref<BattleFloatText>& floatText, const std::string& multiSegmentStyle,
-                              int32_t segment);
+  int32_t FloatText(const std::string& style, const std::string& text, const Ref<Engine::Transform>& space, float delay,
+                    bool revert, Engine::Vector2 offset, const Ref<Role>& caster, const Ref<BattleFloatText>& floatText,
+                    const std::string& multiSegmentStyle, int32_t segment);
   /// The first live text with that id, or null.
   Ref<BattleFloatText> FindFloatText(int32_t uuid);
   /// 100000 to "100k", 1000001 to "1m"; up to 99999 unchanged.
@@ -53,8 +53,8 @@ class BattleFloatTextManager : public BattleComponent {
   /// when given.
   std::string FormatByUnits(const std::string& text, List<double> numbers);
   /// Writes the chosen scale into the style.
-  HOST_ONLY void CalculateTextScale(const Ref<BattleFloatTextStyle>& style, List<double> numbers,
-                                    const Ref<Object>& caster, int32_t segment);
+  void CalculateTextScale(const Ref<BattleFloatTextStyle>& style, List<double> numbers, const Ref<Role>& caster,
+                          int32_t segment);
   Ref<BattleFloatText> CreateFloatText();
   Ref<Engine::SceneObject> CreateTextGO();
   void DestryFloatText(const Ref<BattleFloatText>& floatText);

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "base/utility_tool.h"
+#include "battle/battle_actor_node.h"
 #include "battle/battle_component_hub.h"
+#include "battle/role.h"
 #include "core/log.h"
 #include "engine/canvas/canvas.h"
 #include "engine/scene/time.h"
@@ -81,6 +83,11 @@ void BattleHudManager::Reset() {
     hud->SetAlpha(1.0f);
     if (shown) hud->ResetHud();
   }
+}
+
+void BattleHudManager::NotifyDead(const Ref<Role>& role) {
+  HOOK(NotifyDead, role);
+  if (role && role->node && role->node->Hud) role->node->Hud->Owner()->SetActive(false);
 }
 
 AreaType BattleHudManager::GetAreaType(const Ref<Engine::Transform>& hud) {

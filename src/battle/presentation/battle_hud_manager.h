@@ -43,6 +43,8 @@ class BattleHudManager : public BattleComponent {
   void Clear() override;
   /// Shows the HUDs that have a record at alpha 1 and redraws them; hides the others.
   void Reset() override;
+  /// Hides the dead participant's HUD.
+  void NotifyDead(const Ref<Role>& role) override;
   AreaType GetAreaType(const Ref<Engine::Transform>& hud);
   /// Moves the upper HUDs up and the lower ones down by half the height the canvas has over its reference
   /// resolution (less a notch on top), and returns that offset. Called once by the scene hub when it starts.
