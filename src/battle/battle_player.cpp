@@ -307,7 +307,7 @@ void BattlePlayer::Unload() {
 
 void BattlePlayer::Close() {
   HOOK(Close);
-  if (PlayRoutine.Get()) {
+  if (playStarted_) {
     CutShort();
     BattleEvent::OnBattleEvent.Clear();
   }

@@ -260,6 +260,9 @@ class BattlePlayer : public Engine::Component {
   // may stop, replay or clear the battle from inside a step, and the routine must not go on past it.
   HOST_ONLY uint64_t stopEpoch_ = 0;
   HOST_ONLY uint64_t playEpoch_ = 0;
+  /// A play or postlude routine was started, even one still running its first steps inside `StartRoutine`, before
+  /// `PlayRoutine` holds its handle.
+  HOST_ONLY bool playStarted_ = false;
 };
 
 }  // namespace Orrin::Battle

@@ -102,10 +102,9 @@ void BattlePlayer::CollectTasks() {
 
 void BattlePlayer::Play() {
   HOOK(Play);
-  if (PlayRoutine.Get()) {
-    StopRoutine(PlayRoutine);
-    ++playEpoch_;
-  }
+  if (PlayRoutine.Get()) StopRoutine(PlayRoutine);
+  ++playEpoch_;
+  playStarted_ = true;
   PlayRoutine = StartRoutine(PlayWork());
 }
 
@@ -186,14 +185,16 @@ void BattlePlayer::Replay() {
 
 void BattlePlayer::Stop() {
   HOOK(Stop);
-  if (!PlayRoutine.Get()) return;
+  if (!playStarted_) return;
   CutShort();
   BattleEvent::OnBattleEvent.Raise("BattleSkip");
 }
 
 void BattlePlayer::SkipToPostlude() {
   HOOK(SkipToPostlude);
-  if (PlayRoutine.Get()) CutShort();
+  if (playStarted_) CutShort();
+  ++playEpoch_;
+  playStarted_ = true;
   PlayRoutine = StartRoutine(PlayPostlude());
 }
 

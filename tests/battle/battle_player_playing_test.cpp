@@ -275,5 +275,33 @@ TEST_F(BattlePlaying, ClosingAfterPlayDropsTheBattleEventSubscribers) {
   EXPECT_EQ(Seen(), "BattleBegin play:only done:only BattleEnd stop:only new:BattleBegin new:BattleEnd");
 }
 
+TEST_F(BattlePlaying, AStepThatStopsOrClearsTheBattleEndsThePlayThere) {
+  Run(R"(
+    first = step("first")
+    player:AppendEpisode(first)
+    player:AppendEpisode(step("second"))
+    player.postlude:Add(step("outro"))
+    state[first].onPlay = function() player:Stop() end
+    player:Play()
+  )");
+  Frames(2);
+  EXPECT_EQ(Seen(), "BattleBegin play:first stop:first stop:second BattleSkip");
+  Run(R"(
+    seen = {}
+    state[first].onPlay = function() player:ClearBattle() end
+    player:Play()
+  )");
+  Frames(2);
+  EXPECT_EQ(Seen(), "BattleBegin play:first clear:first clear:second clear:outro");
+}
+
+TEST_F(BattlePlaying, PlayingNeedsTheLayoutsHubAndTheMask) {
+  Run("player.hub = nil; player:AppendEpisode(step('only')); player:Play()");
+  Run("player.hub = hub; player.mask = nil; player:Play()");
+  EXPECT_EQ(Seen(), "");
+  EXPECT_NE(logged.find("no battle layout is loaded"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("no mask object"), std::string::npos) << logged;
+}
+
 }  // namespace
 }  // namespace Orrin::Battle
