@@ -17,9 +17,68 @@
 #include "engine/math/curve.h"
 #include "timeline/track_framework.h"
 
+namespace Orrin::Battle {
+class BattleActorNode;
+}
+
 namespace Orrin::Timeline {
 struct AnimatorLogic;
-}
+struct AnimationSpeedLogic;
+}  // namespace Orrin::Timeline
+
+// ---- animation speed ----------------------------------------------------------------------------------------------
+
+/// Drives the speed of the animator of the card on the node the track is bound to. It takes the animator over at
+/// its first frame with a live node and card, and marks the card so that a card reset puts the speed back to 1.
+class NO_HOOKS REACH_PUBLIC AnimationSpeedBehaviour : public Engine::PlayableBehaviour {
+  ORRIN_CLASS(AnimationSpeedBehaviour, Engine::PlayableBehaviour);
+  friend struct Orrin::Timeline::AnimationSpeedLogic;
+
+ public:
+  AnimationSpeedBehaviour() = default;
+
+  /// The speed over the clip's normalised time.
+  Engine::Curve speedCurve;
+  /// The constant speed used while `speedCurve` has no keys.
+  float speed = 1.0f;
+  /// Gives the animator back its former speed when the graph stops.
+  bool revertWhenEnd = true;
+
+  void OnStart(const Ref<Engine::Playable>& playable) override;
+  void OnFrame(const Ref<Engine::Playable>& playable, const Engine::FrameInfo& info,
+               const Ref<Engine::EngineObject>& playerData) override;
+  void OnStop(const Ref<Engine::Playable>& playable) override;
+
+ private:
+  float oldSpeed = 1.0f;
+  Ref<Engine::Animator> animator;
+  float inverseDuration = 1.0f;
+};
+
+class NO_HOOKS REACH_PUBLIC AnimationSpeedClip : public Engine::PlayableAsset {
+  ORRIN_CLASS(AnimationSpeedClip, Engine::PlayableAsset);
+
+ public:
+  AnimationSpeedClip();
+  STORED SCRIPT_NAME(template) Ref<AnimationSpeedBehaviour> template_;
+
+  Ref<Engine::Playable> CreatePlayable(const Ref<Engine::PlayableGraph>& graph,
+                                       const Ref<Engine::SceneObject>& owner) override;
+  int32_t Capabilities() const override { return Orrin::Timeline::kBlendingCapability; }
+};
+
+/// Bound to an actor node; its behaviours find the node in their frames' player data.
+class NO_HOOKS REACH_PUBLIC AnimationSpeedTrack : public Engine::TrackAsset {
+  ORRIN_CLASS(AnimationSpeedTrack, Engine::TrackAsset);
+
+ public:
+  AnimationSpeedTrack() = default;
+
+  HOST_ONLY const Orrin::ClassInfo* BindingType() const override;
+  HOST_ONLY const Orrin::ClassInfo* ClipType() const override;
+  Ref<Engine::Playable> CreateMixer(const Ref<Engine::PlayableGraph>& graph, const Ref<Engine::SceneObject>& owner,
+                                    int32_t inputCount) override;
+};
 
 // ---- animation trigger --------------------------------------------------------------------------------------------
 
@@ -168,6 +227,49 @@ class NO_HOOKS REACH_PUBLIC AudioExTrack : public Engine::AudioTrack {
 // ---- the hookable set ---------------------------------------------------------------------------------------------
 
 namespace Orrin::Hotfix {
+
+class AnimationSpeedBehaviour : public Engine::PlayableBehaviour {
+  ORRIN_CLASS(AnimationSpeedBehaviour, Engine::PlayableBehaviour);
+
+ public:
+  AnimationSpeedBehaviour() = default;
+
+  Engine::Curve speedCurve;
+  float speed = 1.0f;
+  bool revertWhenEnd = true;
+  NOT_STORED float oldSpeed = 1.0f;
+  NOT_STORED Ref<Engine::Animator> animator;
+  NOT_STORED float inverseDuration = 1.0f;
+
+  void OnStart(const Ref<Engine::Playable>& playable) override;
+  void OnFrame(const Ref<Engine::Playable>& playable, const Engine::FrameInfo& info,
+               const Ref<Engine::EngineObject>& playerData) override;
+  void OnStop(const Ref<Engine::Playable>& playable) override;
+};
+
+class AnimationSpeedClip : public Engine::PlayableAsset {
+  ORRIN_CLASS(AnimationSpeedClip, Engine::PlayableAsset);
+
+ public:
+  AnimationSpeedClip();
+  STORED SCRIPT_NAME(template) Ref<AnimationSpeedBehaviour> template_;
+
+  Ref<Engine::Playable> CreatePlayable(const Ref<Engine::PlayableGraph>& graph,
+                                       const Ref<Engine::SceneObject>& owner) override;
+  int32_t Capabilities() const override;
+};
+
+class AnimationSpeedTrack : public Engine::TrackAsset {
+  ORRIN_CLASS(AnimationSpeedTrack, Engine::TrackAsset);
+
+ public:
+  AnimationSpeedTrack() = default;
+
+  HOST_ONLY const ClassInfo* BindingType() const override;
+  HOST_ONLY const ClassInfo* ClipType() const override;
+  Ref<Engine::Playable> CreateMixer(const Ref<Engine::PlayableGraph>& graph, const Ref<Engine::SceneObject>& owner,
+                                    int32_t inputCount) override;
+};
 
 class AnimationTriggerBehaviour : public Engine::PlayableBehaviour {
   ORRIN_CLASS(AnimationTriggerBehaviour, Engine::PlayableBehaviour);
