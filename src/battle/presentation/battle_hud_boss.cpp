@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "battle/battle_event.h"
 #include "battle/presentation/battle_hud_manager.h"
@@ -24,6 +25,17 @@ constexpr float kBelowShade = 0.37f;
 /// Where the buff row goes in boss mode.
 constexpr Engine::Vector3 kBossBuffListPosition{-111.0f, -173.0f, 0.0f};
 
+/// The layer under `layer`; none under layer 0, so that no layer number wraps.
+int32_t Below(int32_t layer) { return layer > 0 ? layer - 1 : -1; }
+
+/// A layer number from a quotient, saturating at the ends of the range.
+int32_t LayerOf(float quotient) {
+  if (std::isnan(quotient)) return 0;
+  if (quotient >= static_cast<float>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+  if (quotient <= static_cast<float>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(quotient);
+}
+
 Ref<Image> LayerImage(const List<Ref<Image>>& images, int32_t layer) {
   if (layer < 0 || !images || images.Count() == 0) return nullptr;
   return images[layer % images.Count()];
@@ -43,7 +55,7 @@ void ShowOnly(const List<Ref<Image>>& images, const Ref<Image>& first, const Ref
 void ShowLayer(const List<Ref<Image>>& images, int32_t layer, float percent) {
   Ref<Image> own = LayerImage(images, layer);
   if (percent != 1.0f) {
-    Ref<Image> below = LayerImage(images, layer - 1);
+    Ref<Image> below = LayerImage(images, Below(layer));
     ShowOnly(images, own, below);
     if (below && below->GetFillAmount() != 1.0f) below->SetFillAmount(1.0f);
   } else {
@@ -124,7 +136,7 @@ void BattleHudBoss::GetLayerAndPercent(double value, int32_t& layer, float& perc
     percent = 0.0f;
     return;
   }
-  layer = static_cast<int32_t>(std::floor(static_cast<float>(value / hpPerLayer)));
+  layer = LayerOf(std::floor(static_cast<float>(value / hpPerLayer)));
   const double share = (value - hpPerLayer * layer) / hpPerLayer;
   percent = static_cast<float>(share);
   if (share < kBoundary && layer >= 1) {
@@ -170,7 +182,7 @@ void BattleHudBoss::SetTargetLayer(int32_t layer, float percent) {
     if (data->bossHpData->IsBoss()) {
       layerText->SetText(targetLayer != 0 ? Format("x{0}", targetLayer) : std::string());
     } else {
-      layerText->SetText(Format("x{0}", targetLayer + 1));
+      layerText->SetText(Format("x{0}", static_cast<int64_t>(targetLayer) + 1));
     }
   }
   needSort = true;
@@ -186,7 +198,7 @@ void BattleHudBoss::UpdateIndicator(const Ref<Engine::RectTransform>& marker, co
 
 float BattleHudBoss::GetDistance(int32_t startLayer, float startPercent, int32_t endLayer, float endPercent) {
   HOOK(GetDistance, startLayer, startPercent, endLayer, endPercent);
-  return static_cast<float>(endLayer - startLayer) + endPercent - startPercent;
+  return static_cast<float>(static_cast<int64_t>(endLayer) - startLayer) + endPercent - startPercent;
 }
 
 Ref<Image> BattleHudBoss::GetHpBar(int32_t layer) {
@@ -260,7 +272,7 @@ void BattleHudBoss::OnUpdate() {
     if (p != 0.0f) {
       SetCurrentLayer(currentLayer, p);
     } else {
-      SetCurrentLayer(currentLayer - 1, 1.0f);
+      SetCurrentLayer(Below(currentLayer), 1.0f);
     }
   }
   if (mp_bar && mp_bar->GetFillAmount() != mp_size) SetMp(MoveTowards(mp_bar->GetFillAmount(), mp_size, mpSpeed * dt));
@@ -274,15 +286,15 @@ void BattleHudBoss::Sort() {
   HOOK(Sort);
   sortinglist.Clear();
   Ref<Image> value = GetHpBar(targetLayer);
-  Ref<Image> valueBelow = GetHpBar(targetLayer - 1);
+  Ref<Image> valueBelow = GetHpBar(Below(targetLayer));
   Ref<Image> trail = GetDiBar(currentLayer);
-  Ref<Image> trailBelow = GetDiBar(currentLayer - 1);
+  Ref<Image> trailBelow = GetDiBar(Below(currentLayer));
   Tint(value, 1.0f);
   Tint(valueBelow, kBelowShade);
   sortinglist.Add({static_cast<float>(targetLayer) + 0.5f, value});
   sortinglist.Add({static_cast<float>(targetLayer) - 0.5f, valueBelow});
   sortinglist.Add({static_cast<float>(currentLayer), trail});
-  sortinglist.Add({static_cast<float>(currentLayer - 1), trailBelow});
+  sortinglist.Add({static_cast<float>(currentLayer) - 1.0f, trailBelow});
   sortinglist.Sort([](const SortEntry& a, const SortEntry& b) { return a.key < b.key ? -1 : 1; });
   for (const SortEntry& entry : sortinglist) ToTop(entry.image);
   ToTop(layerText);

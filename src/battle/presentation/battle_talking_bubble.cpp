@@ -140,13 +140,13 @@ Vector2 BattleTalkingBubble::DeterminSize(const std::string& content) {
   if (!text) return {};
   text->SetText("");
   const float h = text->PreferredHeight();
-  int32_t line = 0;
-  int32_t breaks = 0;
+  int64_t line = 0;  // whole canvas units, wide enough for any text
+  int64_t breaks = 0;
   if (Ref<Engine::FontFace> face = FaceOf(*text)) {
     for (char32_t c : CodePoints(content)) {
       if (!face->HasGlyph(c)) continue;
-      const auto advance =
-          static_cast<int32_t>(std::lround(face->GetGlyph(c, text->GetFontSize(), text->GetFontStyle()).advance));
+      const int64_t advance =
+          static_cast<int64_t>(std::lround(face->GetGlyph(c, text->GetFontSize(), text->GetFontStyle()).advance));
       if (maxWidth < static_cast<float>(line + advance)) {
         ++breaks;
         line = 0;
