@@ -4,7 +4,6 @@
 
 #include "base/scene_object_pool.h"
 #include "battle/presentation/battle_hud_manager.h"
-#include "battle/presentation/rect_size.h"
 #include "core/format.h"
 #include "core/log.h"
 #include "engine/scene/time.h"
@@ -345,12 +344,12 @@ void BattleHud::AnimateHeight(const Ref<RectTransform>& rect, float full, float 
 
 void BattleHud::SetWidth(const Ref<RectTransform>& rect, float target) {
   HOOK(SetWidth, rect, target);
-  SetRectSize(rect, {target, rect->GetRect().height});
+  rect->SetSize({target, rect->GetRect().height});
 }
 
 void BattleHud::SetHeight(const Ref<RectTransform>& rect, float target) {
   HOOK(SetHeight, rect, target);
-  SetRectSize(rect, {rect->GetRect().width, target});
+  rect->SetSize({rect->GetRect().width, target});
 }
 
 // Effects

@@ -6,7 +6,6 @@
 
 #include "battle/battle_event.h"
 #include "battle/presentation/battle_hud_manager.h"
-#include "battle/presentation/rect_size.h"
 #include "core/format.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/time.h"
@@ -192,7 +191,7 @@ void BattleHudBoss::UpdateIndicator(const Ref<Engine::RectTransform>& marker, co
                                     const Engine::Curve& posYCurve, float percent) {
   HOOK(UpdateIndicator, marker, heightCurve, posYCurve, percent);
   if (!marker) return;
-  SetRectSize(marker, {marker->GetRect().width, heightCurve.Evaluate(percent)});
+  marker->SetSize({marker->GetRect().width, heightCurve.Evaluate(percent)});
   marker->SetAnchoredPosition({indicator_posx_curve.Evaluate(percent), posYCurve.Evaluate(percent)});
 }
 

@@ -7,7 +7,6 @@
 #include "battle/battle_component_hub.h"
 #include "battle/battle_player.h"
 #include "battle/presentation/battle_talking_bubble_manager.h"
-#include "battle/presentation/rect_size.h"
 #include "engine/scene/scene_object.h"
 
 namespace Orrin::Battle {
@@ -215,15 +214,15 @@ Engine::Routine BattleIntroductionBubble::DetermineFrameSize(float wait) {
   const Ref<BubbleInfo>* frame = bubbleFrame ? defaultBubbleInfo.TryGet(bubbleFrame) : nullptr;
   const Ref<BubbleInfo>* first = textFrame1 ? defaultBubbleInfo.TryGet(textFrame1) : nullptr;
   const Ref<BubbleInfo>* second = textFrame2 ? defaultBubbleInfo.TryGet(textFrame2) : nullptr;
-  if (frame) SetRectSizeDelta(bubbleFrame, (*frame)->sizeDelta);
+  if (frame) bubbleFrame->SetSizeDelta((*frame)->sizeDelta);
   if (second) textFrame2->SetLocalPosition((*second)->localPosition);
   if (frame) {
     const Vector2 size = (*frame)->sizeDelta;
-    SetRectSizeDelta(bubbleFrame, {size.x, size.y + offset1 + offset2});
+    bubbleFrame->SetSizeDelta({size.x, size.y + offset1 + offset2});
   }
   if (first) {
     const Vector2 size = (*first)->sizeDelta;
-    SetRectSizeDelta(textFrame1, {size.x, size.y + offset1});
+    textFrame1->SetSizeDelta({size.x, size.y + offset1});
   }
   const bool bottom =
       SharesBubbleStyle(style, static_cast<BubbleStyle>(static_cast<int32_t>(BubbleStyle::BottomLeft) |
@@ -231,7 +230,7 @@ Engine::Routine BattleIntroductionBubble::DetermineFrameSize(float wait) {
   const float sign = bottom ? 1.0f : -1.0f;
   if (second) {
     const Vector2 size = (*second)->sizeDelta;
-    SetRectSizeDelta(textFrame2, {size.x, size.y + offset2});
+    textFrame2->SetSizeDelta({size.x, size.y + offset2});
     Vector3 position = textFrame2->LocalPosition();
     position.y += offset1 * sign;
     textFrame2->SetLocalPosition(position);
@@ -242,7 +241,7 @@ void BattleIntroductionBubble::Reset() {
   HOOK(Reset);
   for (const Ref<RectTransform>& frame : {bubbleFrame, textFrame1, textFrame2}) {
     const Ref<BubbleInfo>* info = frame ? defaultBubbleInfo.TryGet(frame) : nullptr;
-    if (info) SetRectSizeDelta(frame, (*info)->sizeDelta);
+    if (info) frame->SetSizeDelta((*info)->sizeDelta);
   }
   if (const Ref<BubbleInfo>* info = textFrame2 ? defaultBubbleInfo.TryGet(textFrame2) : nullptr)
     textFrame2->SetLocalPosition((*info)->localPosition);

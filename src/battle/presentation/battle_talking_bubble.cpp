@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "battle/presentation/battle_talking_bubble_manager.h"
-#include "battle/presentation/rect_size.h"
 #include "core/text.h"
 #include "engine/canvas/canvas.h"
 #include "engine/scene/scene_object.h"
@@ -117,8 +116,8 @@ Engine::Routine BattleTalkingBubble::Play(std::string content) {
     const Vector2 offsetMax = Engine::RectUtility::OffsetMax(label);
     const float left = offsetMin.x, right = -offsetMax.x, top = -offsetMax.y, bottom = offsetMin.y;
     const Vector2 sprite = SpriteSize(image);
-    SetRectSize(image->GetRectTransform(),
-                {std::max(sprite.x, size.x + left + right), std::max(sprite.y, size.y + top + bottom)});
+    image->GetRectTransform()->SetSize(
+        {std::max(sprite.x, size.x + left + right), std::max(sprite.y, size.y + top + bottom)});
   }
   if (text) text->SetText(content);
   const Vector3 snapshot = GetTransform()->LocalScale();
