@@ -74,6 +74,9 @@ class TypeBinder:
         self.record_kind = record_kind
         self.why = ""
         self.incomplete: set[str] = set()  # classes used through references but only declared
+        # Chosen instances of generic classes, by their canonical spelling: the scripts' name of each and the kind
+        # of its template, so that a member may refer to one instance from another.
+        self.instances: dict[str, tuple[str, str]] = {}
 
     def fail(self, message: str) -> None:
         self.why = message
@@ -125,6 +128,12 @@ class TypeBinder:
         return self.fail(f"pointer type '{c.spelling}' cannot be bound")
 
     def bind_object(self, declaration: Cursor, cpp: str, nullable: bool) -> Optional[BoundType]:
+        instance = self.instances.get(declaration.type.get_canonical().spelling)
+        if instance is not None:
+            full, kind = instance
+            if kind == "value":
+                return self.fail(f"'{qualified_name(declaration)}' is a value type, not an object")
+            return BoundType("Object", cpp, full, nullable=nullable, class_name=full)
         kind = self.record_kind(declaration)
         if kind == "value":
             return self.fail(f"'{qualified_name(declaration)}' is a value type, not an object")

@@ -455,7 +455,14 @@ def parse_folder(name: str, folder_dir: str, include_root: str, include_dirs: li
     aliases = instance_aliases(unit, parser)
     if aliases:
         unit = parse(umbrella(headers) + instances.probes(aliases))
-        parser.probe_types = instances.probe_types(unit, instance_aliases(unit, parser))
+        aliases = instance_aliases(unit, parser)
+        parser.probe_types = instances.probe_types(unit, aliases)
+        for alias in aliases:
+            template = instances.template_of(alias)
+            kind = class_kind(template) if template is not None else None
+            if kind is not None:
+                parser.binder.instances[alias.underlying_typedef_type.get_canonical().spelling] = \
+                    (script_name(alias), kind)
     folder.included_files = {os.path.realpath(include.include.name) for include in unit.get_includes()}
     parser.walk(unit.cursor)
     for qualified in sorted(parser.binder.incomplete):
