@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "core/files.h"
@@ -89,8 +90,9 @@ class LuaBehaviourTest : public Testing::ScriptTest, public ::testing::WithParam
 
 TEST_P(LuaBehaviourTest, TheModuleSeesItsCallsOnceAndInOrder) {
   Ref<LuaBehaviour> behaviour = Behaviour(GetParam());
-  // The download cache's file opens on a worker; the stepped frames keep to its pace meanwhile.
-  for (int frame = 0; frame < 500 && Eval<int64_t>("#log") < 4; ++frame) Frames(1);
+  // The download cache's file opens on a worker, which a loaded machine may start late: wait on the wall clock.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (Eval<int64_t>("#log") < 4 && std::chrono::steady_clock::now() < limit) Frames(1);
   EXPECT_EQ(Eval<std::string>("table.concat(log, ' ')"), "New Awake:hero Init:a,b Start");
   Engine::EngineObject::DestroyNow(node);
   EXPECT_EQ(Eval<std::string>("table.concat(log, ' ')"), "New Awake:hero Init:a,b Start OnDestroy");
