@@ -26,7 +26,7 @@ using namespace Engine;
 inline constexpr double kFrameStep = 0.125;
 
 class StageTest : public ::testing::Test {
- protected:
+ public:
   StageTest() {
     Time::SetClock(std::make_unique<SteppedClock>(kFrameStep));
     Time::SetFixedStep(1.0f);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "battle/presentation/card_config.h"
 #include "core/list.h"
 #include "core/map.h"
 #include "core/reflect.h"
@@ -21,8 +22,6 @@
 #include "engine/scene/transform.h"
 
 namespace Orrin::Battle {
-
-class CardConfig;
 
 /// Changes to a card that `Card::Reset` undoes; bits of `Card::resetFlag`.
 enum class CardResetting : int32_t {
