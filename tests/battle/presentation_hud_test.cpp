@@ -147,6 +147,9 @@ TEST_F(HudTest, MpClampsBelowZeroAndShowsItsEffectWhenFull) {
   EXPECT_EQ(Width(hud->mp_bar), 100);
   hud->AnimateMp(-100);
   EXPECT_FALSE(hud->effect);
+  style->mpEffect = nullptr;  // no template: no effect, and no complaint
+  hud->AnimateMp(100);
+  EXPECT_FALSE(hud->effect);
 }
 
 TEST_F(HudTest, AShieldShowsItsBarAndHidesItsBackground) {

@@ -359,8 +359,9 @@ void BattleHud::RefreshMpEffect() {
   if (mp >= data->mp_max) {
     if (effect) return;
     Ref<BattleHudStyle> s = manager ? manager->style : nullptr;
-    Ref<Engine::SceneObject> instance = SceneObjectPool::GetTemplatePoolSceneObject(
-        s ? s->mpEffect : nullptr, PoolType::MpEffect, OwnerOf(root), false);
+    if (!s || !s->mpEffect) return;  // nothing to show, as when the pool gives nothing
+    Ref<Engine::SceneObject> instance =
+        SceneObjectPool::GetTemplatePoolSceneObject(s->mpEffect, PoolType::MpEffect, OwnerOf(root), false);
     if (!instance) return;
     effect = PlaceEffect(instance, s->mpEffectOffset);
   } else if (effect) {
@@ -450,7 +451,7 @@ void BattleHud::AddBuff(int32_t id, const std::string& icon) {
     return;
   }
   Ref<BattleHudStyle> s = manager ? manager->style : nullptr;
-  if (!s || !s->buffIcons) return;
+  if (!s || !s->buffIcons || !s->buffTemplate) return;
   Ref<Engine::SceneObject> go =
       SceneObjectPool::GetTemplatePoolSceneObject(s->buffTemplate, PoolType::BuffIcon, OwnerOf(buffList), false);
   if (!go) return;
