@@ -1,0 +1,130 @@
+#include "battle/battle_tracks_binding.h"
+
+#include "battle/battle_assistant.h"
+#include "battle/battle_component_hub.h"
+#include "battle/episode_action.h"
+#include "battle/role.h"
+#include "bridge/lua_machine.h"
+#include "core/registry_call.h"
+#include "engine/animation/animator.h"
+#include "engine/audio/audio_track.h"
+#include "engine/timeline/stock_tracks.h"
+#include "episode_fixture.h"
+#include "script/lua_environment.h"
+
+namespace Orrin::Battle::Testing {
+namespace {
+
+/// A track of the presentation timelines, made by its class name as content makes it.
+Ref<Engine::TrackAsset> Track(std::string_view className) {
+  const ClassInfo* cls = Registry::FindClass(className);
+  EXPECT_TRUE(cls) << className;
+  return cls ? Cast<Engine::TrackAsset>(Reflect::Construct(*cls)) : nullptr;
+}
+
+class TracksBindingTest : public EpisodeTest {
+ protected:
+  TracksBindingTest() {
+    caster = AddActor(1);
+    target = AddActor(7);
+    skill = Make<EpisodeAction>();
+    skill->caster = 1;
+    skill->role = caster;
+    skill->targets.Add(List<uint32_t>{7});
+    skill->targets.Add(List<uint32_t>{7, 99});
+    skill->AppendSubEpisode(Make<ProbeEpisode>(), 1);  // per-hit steps for segments 0 and 1
+  }
+  ~TracksBindingTest() override { Engine::Time::SetTimeScale(1.0f); }
+
+  Ref<Role> caster;
+  Ref<Role> target;
+  Ref<EpisodeAction> skill;
+  Ref<BattleTracksBinding> binder = New<BattleTracksBinding>();
+};
+
+TEST_F(TracksBindingTest, SegmentTracksAreMutedWhenTheCastLacksTheirSegment) {
+  Ref<Engine::TrackAsset> audio = Track("AudioExTrack");
+  audio->AddClip(New<Engine::AudioPlayableAsset>(), 0.0, 1.0);
+  const struct {
+    int32_t segment;
+    bool muted;
+  } cases[] = {{0, false}, {1, false}, {2, true}, {-1, false}};
+  Engine::Time::SetTimeScale(2.0f);
+  for (const auto& c : cases) {
+    Reflect::Set(audio, "segment", Any(c.segment));
+    binder->Bind(director, audio, skill);
+    EXPECT_EQ(audio->muted, c.muted) << c.segment;
+  }
+  EXPECT_EQ(director->GetBinding(audio), caster->audio);
+  // The clips run at the time scale of the bind, not of a later moment.
+  Engine::Time::SetTimeScale(0.5f);
+  EXPECT_DOUBLE_EQ(audio->clips[0]->timeScale, 2.0);
+
+  // A skill with no per-hit step at all plays every segment.
+  Ref<EpisodeAction> plain = Make<EpisodeAction>();
+  plain->role = caster;
+  Reflect::Set(audio, "segment", Any(2));
+  binder->Bind(director, audio, plain);
+  EXPECT_FALSE(audio->muted);
+}
+
+TEST_F(TracksBindingTest, TracksBindToTheCastersObjectsByExactClass) {
+  auto animation = New<Engine::AnimationTrack>();
+  auto sound = New<Engine::AudioTrack>();
+  Ref<Engine::TrackAsset> shake = Track("CameraShakeTrack");
+  Ref<Engine::TrackAsset> trigger = Track("AnimationTriggerTrack");
+  auto plain = New<Engine::PlayableTrack>();
+  director->SetBinding(plain, root);
+  for (const Ref<Engine::TrackAsset>& track : {Ref<Engine::TrackAsset>(animation), Ref<Engine::TrackAsset>(sound),
+                                               shake, trigger, Ref<Engine::TrackAsset>(plain)})
+    binder->Bind(director, track, skill);
+  EXPECT_EQ(director->GetBinding(animation), caster->node->card->animator);
+  EXPECT_EQ(director->GetBinding(trigger), caster->node->card->animator);
+  EXPECT_EQ(director->GetBinding(sound), caster->audio);
+  EXPECT_EQ(director->GetBinding(shake), hub->Owner()->FindComponent<Engine::Animator>());
+  EXPECT_EQ(director->GetBinding(plain), root);  // no handler: the binding stays
+
+  // Without a card, the animator tracks are left alone, muting included.
+  caster->node->card = nullptr;
+  Reflect::Set(trigger, "segment", Any(5));
+  director->ClearBinding(trigger);
+  binder->Bind(director, trigger, skill);
+  EXPECT_FALSE(director->GetBinding(trigger));
+  EXPECT_FALSE(trigger->muted);
+}
+
+TEST_F(TracksBindingTest, ScriptHandlersReachBothBinders) {
+  Bridge::LuaMachine& lua = *Script::LuaEnvironment::LuaEnv();
+  lua.Run(R"(
+    calls = 0
+    Host.Orrin.Hotfix.BattleTracksBinding.GetAllBindings()['Engine.PlayableTrack'] =
+        function(director, track, action) calls = calls + 1 end
+  )",
+          "register");
+  // The built-in binder copies the handlers it finds when it is made; the scripts' binder sees them at once.
+  auto timeline = New<Engine::TimelineAsset>();
+  timeline->tracks.Add(New<Engine::PlayableTrack>());
+  timeline->tracks.Add(Track("CameraShakeTrack"));
+  Ref<BattleAssistant> builtIn = root->AddComponent<BattleAssistant>();
+  Ref<Hotfix::BattleAssistant> scripted = root->AddComponent<Hotfix::BattleAssistant>();
+  EXPECT_EQ(builtIn->player, player);
+  // Subscribed once, however often activated.
+  builtIn->SetEnabled(false);
+  builtIn->SetEnabled(true);
+  scripted->SetEnabled(false);
+  scripted->SetEnabled(true);
+  skill->Bind(director, timeline);
+  EXPECT_EQ(lua.Run("return calls", "count")[0].As<int64_t>(), 2);
+  EXPECT_EQ(director->GetBinding(timeline->tracks[1]), hub->Owner()->FindComponent<Engine::Animator>());
+
+  // A script handler for a built-in class makes the built-in binder fail to build.
+  lua.Run("Host.Orrin.Hotfix.BattleTracksBinding.GetAllBindings()['CameraShakeTrack'] = function() end", "clash");
+  EXPECT_THROW(New<BattleTracksBinding>(), ArgumentError);
+  lua.Run("Host.Orrin.Hotfix.BattleTracksBinding.GetAllBindings():Clear()", "clear");
+  Engine::EngineObject::DestroyNow(scripted);
+  Engine::EngineObject::DestroyNow(builtIn);
+  EXPECT_EQ(BattleEvent::OnRoundActionBind.Count(), 0);
+}
+
+}  // namespace
+}  // namespace Orrin::Battle::Testing
