@@ -176,7 +176,7 @@ void BattleTracksBinding::BindingFlashTrack(Ref<Engine::Director> director, Ref<
   if (cast.player && cast.HasSegment(segment)) {
     NodeList nodes;
     if (IsSourceStamp(Stamp(binding))) {
-      nodes.Add(cast.node);
+      if (cast.node) nodes.Add(cast.node);
     } else {
       nodes = cast.TargetNodes(segment);
     }

@@ -4,6 +4,7 @@
 #include "battle/battle_component_hub.h"
 #include "battle/episode_action.h"
 #include "battle/role.h"
+#include "battle/track_binding_stamp.h"
 #include "bridge/lua_machine.h"
 #include "core/registry_call.h"
 #include "engine/animation/animator.h"
@@ -68,6 +69,18 @@ TEST_F(TracksBindingTest, SegmentTracksAreMutedWhenTheCastLacksTheirSegment) {
   EXPECT_FALSE(audio->muted);
 }
 
+TEST_F(TracksBindingTest, EventTracksReportToTheCastTheyBelongTo) {
+  Ref<Engine::TrackAsset> events = Track("EventTrack");
+  Reflect::Set(events, "segment", Any(2));
+  binder->Bind(director, events, skill);
+  EXPECT_EQ(Reflect::Get(events, "bindEpisode").AsObject(), Ref<Object>(skill));
+  EXPECT_TRUE(events->muted);
+  EXPECT_FALSE(director->GetBinding(events));
+  Reflect::Set(events, "segment", Any(1));
+  binder->Bind(director, events, skill);
+  EXPECT_FALSE(events->muted);
+}
+
 TEST_F(TracksBindingTest, TracksBindToTheCastersObjectsByExactClass) {
   auto animation = New<Engine::AnimationTrack>();
   auto sound = New<Engine::AudioTrack>();
@@ -91,6 +104,88 @@ TEST_F(TracksBindingTest, TracksBindToTheCastersObjectsByExactClass) {
   binder->Bind(director, trigger, skill);
   EXPECT_FALSE(director->GetBinding(trigger));
   EXPECT_FALSE(trigger->muted);
+}
+
+// The tracks below belong to the presentation timelines; the cases run once those classes are linked in.
+#define REQUIRE_TRACK(name)                                                               \
+  if (!Registry::FindClass(name)) GTEST_SKIP() << name << " is not part of this build"
+
+Ref<Object> Field(const Ref<Object>& object, std::string_view name) { return Reflect::Get(object, name).AsObject(); }
+
+TEST_F(TracksBindingTest, TargetListsFollowTheStampAndTheSegment) {
+  REQUIRE_TRACK("FlashTrack");
+  AddActor(8);
+  skill->targets.Add(List<uint32_t>{7, 8, 1});
+  const Ref<BattleActorNode> casterNode = caster->node;
+
+  Ref<Engine::TrackAsset> flash = Track("FlashTrack");
+  flash->AddClip(Cast<Engine::PlayableAsset>(Reflect::Construct(*Registry::FindClass("FlashClip"))), 0.0, 1.0);
+  Reflect::Set(flash, "segment", Any(1));
+  Reflect::Set(flash, "bindingStamp", Any(TrackBindingStamp::Binding_SrcArea));
+  binder->Bind(director, flash, skill);
+  List<Ref<BattleActorNode>> nodes = List<Ref<BattleActorNode>>::FromObject(Field(flash->clips[0]->asset, "nodes"));
+  EXPECT_EQ(nodes.ToVector(), std::vector<Ref<BattleActorNode>>{casterNode});
+  Reflect::Set(flash, "bindingStamp", Any(TrackBindingStamp::Binding_Dest));
+  binder->Bind(director, flash, skill);
+  nodes = List<Ref<BattleActorNode>>::FromObject(Field(flash->clips[0]->asset, "nodes"));
+  EXPECT_EQ(nodes.ToVector(), std::vector<Ref<BattleActorNode>>{target->node});  // 99 is nobody
+  EXPECT_EQ(director->GetBinding(flash), casterNode);
+
+  // Several targets give the spawn track its parents and no binding; one target binds it, with no parents left.
+  Ref<Engine::TrackAsset> spawn = Track("ParticleSpawnTrack");
+  Reflect::Set(spawn, "bindingStamp", Any(TrackBindingStamp::Binding_Dest));
+  Reflect::Set(spawn, "segment", Any(2));
+  binder->Bind(director, spawn, skill);
+  EXPECT_EQ(List<Ref<Engine::Transform>>::FromObject(Field(spawn, "parents")).Count(), 3);
+  EXPECT_FALSE(director->GetBinding(spawn));
+  Reflect::Set(spawn, "segment", Any(0));
+  binder->Bind(director, spawn, skill);
+  EXPECT_EQ(director->GetBinding(spawn), target->roleGO->GetTransform());
+  EXPECT_EQ(List<Ref<Engine::Transform>>::FromObject(Field(spawn, "parents")).Count(), 0);
+  Reflect::Set(spawn, "bindingStamp", Any(TrackBindingStamp::Binding_Src));
+  binder->Bind(director, spawn, skill);
+  EXPECT_EQ(director->GetBinding(spawn), caster->roleGO->GetTransform());
+
+  // The sprite colour follows the first target, when that one exists.
+  Ref<Engine::TrackAsset> colour = Track("SpriteColorTrack");
+  Reflect::Set(colour, "bindingStamp", Any(TrackBindingStamp::Binding_Dest));
+  binder->Bind(director, colour, skill);
+  EXPECT_EQ(director->GetBinding(colour), target->node);
+  skill->targets.Add(List<uint32_t>{99});
+  Reflect::Set(colour, "segment", Any(3));
+  binder->Bind(director, colour, skill);
+  EXPECT_EQ(director->GetBinding(colour), casterNode);
+}
+
+TEST_F(TracksBindingTest, AttacksAimAtTheSegmentsTargetsFromTheCastersRoot) {
+  REQUIRE_TRACK("MoveAttackTrack");
+  Ref<Engine::TrackAsset> move = Track("MoveAttackTrack");
+  Reflect::Set(move, "segment", Any(1));
+  binder->Bind(director, move, skill);
+  EXPECT_EQ(Field(move, "source"), Ref<Object>(caster->node));
+  EXPECT_EQ(List<Ref<BattleActorNode>>::FromObject(Field(move, "dest")).Count(), 1);
+  EXPECT_EQ(List<int32_t>::FromObject(Field(move, "targetPosSet")).ToVector(), std::vector<int32_t>{7});
+  EXPECT_EQ(director->GetBinding(move), caster->GetRoleTransform());
+  Reflect::Set(move, "segment", Any(5));
+  binder->Bind(director, move, skill);
+  EXPECT_FALSE(Field(move, "dest"));
+  EXPECT_FALSE(Field(move, "targetPosSet"));
+  EXPECT_TRUE(Field(move, "source"));
+  EXPECT_FALSE(move->muted);
+
+  // Past the cast's segments: an empty target list, and muted.
+  Ref<Engine::TrackAsset> attack = Track("ParticleAttackTrack");
+  Reflect::Set(attack, "segment", Any(2));
+  binder->Bind(director, attack, skill);
+  EXPECT_EQ(List<Ref<BattleActorNode>>::FromObject(Field(attack, "dest")).Count(), 0);
+  EXPECT_TRUE(attack->muted);
+
+  // A caster without a director of its own: the error line, and the binding director's own placement.
+  caster->director = nullptr;
+  Ref<Engine::TrackAsset> crazing = Track("CrazingTrack");
+  binder->Bind(director, crazing, skill);
+  EXPECT_EQ(director->GetBinding(crazing), director->GetTransform());
+  EXPECT_NE(Logged(LogType::Error).find("BindCrazingTrack can not find role's root transform"), std::string::npos);
 }
 
 TEST_F(TracksBindingTest, ScriptHandlersReachBothBinders) {
