@@ -10,6 +10,7 @@
 #include "battle/battle_component_hub.h"
 #include "battle/battle_player.h"
 #include "battle/battle_weapon_manager.h"
+#include "battle/episode_action.h"
 #include "battle/presentation/battle_bubble_data.h"
 #include "battle/presentation/battle_hud.h"
 #include "battle/presentation/battle_hud_data.h"
@@ -295,6 +296,15 @@ bool Role::IsState(State _state) {
 }
 
 void Role::LateUpdate() { HOOK(LateUpdate); }
+
+void Role::PlayDirector(const Ref<EpisodeAction>& episodeAction, SkillType skillType, BindCallback Bind) {
+  HOOK(PlayDirector, episodeAction, skillType, Bind);
+  RemoveState(State::OnHit);
+  const Ref<Engine::TimelineAsset> skill = episodeAction->skill;
+  director->SetPlayableAsset(skill);
+  Bind(director, skill);
+  director->Play();
+}
 
 bool Role::IsPlayingSkill() {
   HOOK(IsPlayingSkill);

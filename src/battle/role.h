@@ -28,6 +28,7 @@ class BattleBubbleData;
 class BattleHudData;
 class BattlePlayer;
 class Episode;
+class EpisodeAction;
 
 class Role : public Object, public LoadingTask {
   ORRIN_CLASS(Role, Object);
@@ -119,6 +120,8 @@ class Role : public Object, public LoadingTask {
   /// Does nothing; a point scripts can hook, after each frame's updates.
   void LateUpdate();
 
+  /// Leaves the hit reaction, puts the episode's skill on the director, binds it with `Bind` and plays it.
+  void PlayDirector(const Ref<EpisodeAction>& episodeAction, SkillType skillType, BindCallback Bind);
   bool IsPlayingSkill();
   /// The name of the timeline on the director, or none.
   std::optional<std::string> GetPlayingAssetName();

@@ -20,6 +20,7 @@
 #include "battle/battle_layout_loader.h"
 #include "battle/battle_player.h"
 #include "battle/battle_weapon_manager.h"
+#include "battle/episode_action.h"
 #include "battle/presentation/battle_bubble_data.h"
 #include "battle/presentation/battle_hud.h"
 #include "battle/presentation/battle_hud_data.h"
@@ -36,6 +37,7 @@
 #include "engine/scene/scene_object.h"
 #include "engine/scene/time.h"
 #include "engine/timeline/director.h"
+#include "engine/timeline/stock_tracks.h"
 
 namespace Orrin::Battle {
 namespace {
@@ -277,6 +279,28 @@ TEST_F(ParticipantLoading, AnActorStandsOnItsSlotWithItsHudDirectorAndSound) {
   EXPECT_TRUE(node->Hud->HasData());
   EXPECT_FALSE(role->IsPlayingSkill());
   EXPECT_EQ(role->GetPlayingAssetName(), std::nullopt);
+
+  // A skill leaves the hit reaction, is bound on the slot's director and plays there.
+  auto action = New<EpisodeAction>();
+  action->skill = New<Engine::TimelineAsset>();
+  action->skill->SetName("skills/slash");
+  auto track = New<Engine::PlayableTrack>();
+  track->AddClip(New<Engine::PlayableAsset>(), 0.0, 1.0);
+  action->skill->tracks.Add(track);
+  Ref<Engine::Director> boundOn;
+  role->SetSkillType(action, SkillType::OnHit);
+  EXPECT_TRUE(role->IsState(Role::State::OnHit));
+  role->PlayDirector(action, SkillType::Unknown, [&](Ref<Engine::Director> director, Ref<Engine::TimelineAsset> skill) {
+    EXPECT_EQ(skill, action->skill);
+    EXPECT_FALSE(director->IsPlaying()) << "bound before it plays";
+    boundOn = director;
+  });
+  EXPECT_EQ(boundOn, role->director);
+  EXPECT_FALSE(role->IsState(Role::State::OnHit));
+  EXPECT_TRUE(role->IsPlayingSkill());
+  EXPECT_EQ(role->GetPlayingAssetName(), "skills/slash");
+  role->StopDirector(action);
+  EXPECT_FALSE(role->IsPlayingSkill());
 
   // Dying hides the card through the hub; the replay's reset shows it again and forgets every state.
   role->SetState(Role::State::Dead);
