@@ -1,7 +1,9 @@
 #include <cstdlib>
 
 #include "battle/presentation/battle_hud.h"
+#include "battle/presentation/battle_hud_boss.h"
 #include "battle/presentation/battle_hud_manager.h"
+#include "battle/presentation/battle_talking_bubble_manager.h"
 #include "engine/render/graphics.h"
 #include "presentation_fixture.h"
 
@@ -85,6 +87,85 @@ TEST_F(HudDrawing, TheTrailShowsBetweenTheBarAndWhereItWas) {
   EXPECT_EQ(At(150, 135), Color8(40, 90, 240));    // half the MP
   EXPECT_EQ(At(250, 135), Color8(80, 80, 80));
   EXPECT_EQ(At(50, 160), Color8(0, 0, 0));
+}
+
+// A boss bar of three layers, 200 wide and 20 high at the screen's centre: red, green and blue value fills over
+// white trails, all of them the same rectangle.
+class BossDrawing : public HudDrawing {
+ protected:
+  BossDrawing() {
+    auto object = Child(hudManager->Owner(), "boss", {200, 20});
+    object->SetActive(false);
+    boss = object->AddComponent<BattleHudBoss>();
+    const Color8 colours[] = {{220, 30, 30}, {30, 200, 30}, {30, 30, 220}};
+    for (Color8 colour : colours) {
+      boss->bar_di.Add(Fill(Bar(object, "di", {255, 255, 255}, 0)));
+      boss->bar.Add(Fill(Bar(object, "bar", colour, 0)));
+    }
+    object->SetActive(true);
+  }
+  static Ref<Image> Fill(const Ref<Image>& image) {
+    image->SetType(ImageType::Filled);
+    image->SetFillMethod(FillMethod::Horizontal);
+    return image;
+  }
+
+  Ref<BattleHudBoss> boss;
+};
+
+TEST_F(BossDrawing, TheValueLayerShowsOverItsTrailAndTheDimmedLayerBelow) {
+  ASSERT_TRUE(started);
+  hud->Owner()->SetActive(false);
+  auto record = New<BattleHudData>();
+  record->hp = 2500;
+  record->hp_max = 3000;
+  record->layerCount = 3;
+  boss->SetData(record);
+  hudManager->Reset();
+  boss->AnimateHp(-1000, 0, 0, 0);  // from half of the top layer to half of the middle one
+  Frames(5);
+  Draw("boss_trail");  // the trail has drained the top layer and a quarter of the middle one
+  ASSERT_EQ(boss->currentLayer, 1);
+  ASSERT_EQ(boss->currentPercent, 0.75f);
+  // The bar spans x 100 to 300 at y 150.
+  EXPECT_EQ(At(150, 150), Color8(30, 200, 30));    // the value: half of the middle layer
+  EXPECT_EQ(At(225, 150), Color8(255, 255, 255));  // its trail up to three quarters
+  EXPECT_EQ(At(290, 150), Color8(81, 11, 11));     // the bottom layer, dimmed, beyond the trail
+}
+
+// A speech bubble whose frame sprite is 60 by 40, with a label inset by 10 and 5, over the screen's centre.
+class BubbleDrawing : public HudDrawing {};
+
+TEST_F(BubbleDrawing, ASpeechBubbleGrowsItsFrameAroundItsText) {
+  ASSERT_TRUE(started);
+  hud->Owner()->SetActive(false);
+  auto bubbles = Child(canvas, "bubbles", {kScreenWidth, kScreenHeight});
+  auto manager = bubbles->AddComponent<BattleTalkingBubbleManager>();
+  manager->style = New<BattleTalkingBubbleStyle>();
+  manager->style->scale = Curve::Linear(0, 1, 1, 1);
+  manager->style->alpha = Curve::Linear(0, 1, 1, 1);
+  auto speech = New<SceneObject>("speech");
+  speech->AddComponent<RectTransform>();
+  auto frame = speech->AddComponent<Image>();
+  frame->SetSprite(Solid({240, 230, 200}));
+  frame->GetSprite()->rect = {0, 0, 60, 40};
+  auto label = AText(speech, "text");
+  label->SetFontSize(20);
+  label->SetColor({0, 0, 0, 1});
+  auto rect = label->GetRectTransform();
+  rect->SetAnchorMin({0, 0});
+  rect->SetAnchorMax({1, 1});
+  RectUtility::SetOffsets(rect, {10, 5}, {-10, -5});
+  speech->AddComponent<BattleTalkingBubble>()->maxWidth = 120;
+  manager->Show(speech, "Onwards, and do not look back!", {0, 0, 0});
+  Frames(2);
+  Draw("speech_bubble");
+  auto shown = manager->dynamicBubbles[0]->image->GetRectTransform()->GetRect();
+  EXPECT_EQ(shown.width, 140);                          // the widest line and the insets
+  EXPECT_GT(shown.height, 40);                          // wrapped onto more lines than the sprite holds
+  EXPECT_EQ(At(200 - 65, 150), Color8(240, 230, 200));  // the frame, inside its left edge
+  EXPECT_EQ(At(200 - 75, 150), Color8(0, 0, 0));        // outside it
+  EngineObject::DestroyNow(speech);
 }
 
 }  // namespace
