@@ -10,16 +10,13 @@
 #include <cstdint>
 #include <string>
 
+#include "battle/battle_actor_node.h"
 #include "core/ref.h"
 #include "core/reflect.h"
 #include "engine/animation/animator.h"
 #include "engine/audio/audio_track.h"
 #include "engine/math/curve.h"
 #include "timeline/track_framework.h"
-
-namespace Orrin::Battle {
-class BattleActorNode;
-}
 
 namespace Orrin::Timeline {
 struct AnimatorLogic;

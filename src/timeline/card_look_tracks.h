@@ -10,16 +10,13 @@
 
 #include <cstdint>
 
+#include "battle/battle_actor_node.h"
 #include "battle/track_binding_stamp.h"
 #include "core/ref.h"
 #include "core/reflect.h"
 #include "engine/math/color.h"
 #include "engine/math/curve.h"
 #include "timeline/track_framework.h"
-
-namespace Orrin::Battle {
-class BattleActorNode;
-}
 
 namespace Orrin::Timeline {
 struct CardLookLogic;

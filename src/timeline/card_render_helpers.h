@@ -3,6 +3,7 @@
 //   - `CardAnimationHelper` copies one colour onto the skeletal sprite pieces under an object that has no card;
 //   - `AniAlpha` applies one alpha to a card's sprites every frame, on every layer.
 
+#include "battle/presentation/card.h"
 #include "core/list.h"
 #include "core/ref.h"
 #include "core/reflect.h"
@@ -10,10 +11,6 @@
 #include "engine/math/color.h"
 #include "engine/scene/component.h"
 #include "timeline/track_framework.h"
-
-namespace Orrin::Battle {
-class Card;
-}
 
 /// Gives `color` to the skeletal sprite pieces on its object and its active descendants every frame, found when it
 /// is created; an object with a card is left to the card.

@@ -11,13 +11,10 @@
 #include <cstdint>
 #include <string>
 
+#include "battle/episode.h"
 #include "core/ref.h"
 #include "core/reflect.h"
 #include "timeline/track_framework.h"
-
-namespace Orrin::Battle {
-class Episode;
-}
 
 namespace Orrin::Timeline {
 struct EventLogic;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "battle/battle_actor_node.h"
 #include "core/ref.h"
 #include "core/reflect.h"
 #include "engine/animation/animation_clip.h"
@@ -16,10 +17,6 @@
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
 #include "timeline/track_framework.h"
-
-namespace Orrin::Battle {
-class BattleActorNode;
-}
 
 namespace Orrin::Timeline {
 struct NodeMotionLogic;

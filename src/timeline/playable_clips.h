@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "battle/presentation/card.h"
 #include "core/list.h"
 #include "core/ref.h"
 #include "core/reflect.h"
@@ -16,10 +17,6 @@
 #include "engine/render/material.h"
 #include "engine/scene/scene_object.h"
 #include "timeline/track_framework.h"
-
-namespace Orrin::Battle {
-class Card;
-}
 
 /// Blends the sprite colour of the card on `go` from `sourceColor` to `destColor` by a curve, on every layer; the
 /// colour stays after the graph. Outside play mode the shared materials of the card's particle renderers follow the

@@ -1,0 +1,234 @@
+// Particle drivers and tracks on the battle template pool: spawns under one or several targets, flashes on nodes,
+// crazing through stencil records, and the editor's stepping of an effect.
+
+#include <vector>
+
+#include "base/scene_object_pool.h"
+#include "base/switches.h"
+#include "engine/particles/particle_system.h"
+#include "engine/render/renderer.h"
+#include "fixture.h"
+#include "timeline/particle_system_driver.h"
+#include "timeline/particle_tracks.h"
+
+namespace Orrin::Timeline::Testing {
+namespace {
+
+using namespace Engine;
+
+/// A material with the three stencil properties as a stencil-aware shader declares them.
+Ref<Material> StencilMaterial(int32_t reference, CompareFunction compare, StencilOp op) {
+  Ref<Material> material = New<Material>();
+  material->SetInt(ShaderProperty::kStencil, reference);
+  material->SetInt(ShaderProperty::kStencilComp, static_cast<int32_t>(compare));
+  material->SetInt(ShaderProperty::kStencilOp, static_cast<int32_t>(op));
+  return material;
+}
+
+class Particles : public TimelineTest {
+ protected:
+  Particles() {
+    Base::SceneObjectPool::Initialize();
+    Base::SceneObjectPool::GetTemplatePool()->SetActive(Base::PoolType::ParticleSystemDriver, true);
+    effect = New<SceneObject>("spark");
+    effect->AddComponent<ParticleSystem>()->playOnCreate = false;
+    effect->AddComponent<MeshRenderer>()->SetSharedMaterial(
+        StencilMaterial(5, CompareFunction::Always, StencilOp::Replace));
+    effect->SetActive(false);
+  }
+  ~Particles() override {
+    Runtime::SetPlaying(true);
+    Base::Config::EnableCrazingBehaviour = false;
+    EngineObject::DestroyNow(effect);
+    Base::SceneObjectPool::Destroy();
+  }
+  /// The effect instances below `object`.
+  static int32_t EffectsUnder(const Ref<SceneObject>& object) {
+    return object->FindComponents<ParticleSystem>(ComponentSearch::SelfAndDescendants, true).Count();
+  }
+  Ref<SceneObject> effect;
+};
+
+TEST_F(Particles, ASpawnOnThreeTargetsAndThenOnOneShowsAnInstanceUnderEachAndGivesThemAllBack) {
+  std::vector<Ref<SceneObject>> targets;
+  auto track = AddTrack<::ParticleSpawnTrack>();
+  track->bindingStamp = Battle::TrackBindingStamp::Binding_Dest;
+  auto clip = AddClip<::ParticleSpawnClip>(track, 0.0, 0.5);
+  clip->template_->templateObject = effect;
+  clip->template_->offset = {0, 1, 0};
+  List<Ref<Transform>> several;
+  for (int i = 0; i < 3; ++i) {
+    targets.push_back(New<SceneObject>("target"));
+    targets.back()->SetLayer(8 + i);
+    several.Add(targets.back()->GetTransform());
+  }
+  // Several targets: the binder fills the list and leaves the track unbound.
+  track->parents = several;
+  Play();
+  Frames(1);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(targets[i]->ChildCount(), 1) << i;
+    Ref<SceneObject> instance = targets[i]->GetChild(0);
+    EXPECT_EQ(instance->GetTransform()->LocalPosition(), (Vector3{0, 1, 0}));
+    EXPECT_EQ(instance->Layer(), 8 + i);
+    EXPECT_TRUE(instance->FindComponent<ParticleSystem>()->IsPlaying());
+  }
+  director->Stop();
+  for (const Ref<SceneObject>& target : targets) EXPECT_EQ(target->ChildCount(), 0);
+
+  // Then one target: bound to its transform, with a fresh empty list, so the old list cannot win.
+  track->parents = List<Ref<Transform>>();
+  director->SetBinding(track, targets[1]->GetTransform());
+  Play();
+  Frames(1);
+  EXPECT_EQ(targets[0]->ChildCount(), 0);
+  EXPECT_EQ(targets[1]->ChildCount(), 1);
+  EXPECT_EQ(targets[2]->ChildCount(), 0);
+  Frames(10);  // the clip's pause clears the particles, the graph's end gives the instance back
+  EXPECT_EQ(targets[1]->ChildCount(), 0);
+  EXPECT_GE(Base::SceneObjectPool::GetTemplatePool()->TotalCount(), 3) << "the instances wait in the pool";
+  for (const Ref<SceneObject>& target : targets) EngineObject::DestroyNow(target);
+}
+
+TEST_F(Particles, AnUnboundSpawnWithNoListKeepsItsClipsAndOneWithNothingShowsNothing) {
+  auto track = AddTrack<Hotfix::ParticleSpawnTrack>();
+  auto clip = AddClip<Hotfix::ParticleSpawnClip>(track, 0.0, 0.5);
+  clip->template_->templateObject = effect;
+  Play();
+  Frames(3);
+  director->Stop();
+  EXPECT_EQ(Base::SceneObjectPool::GetTemplatePool()->TotalCount(), 0) << "no transform, no instance";
+
+  auto holder = New<SceneObject>("holder");
+  clip->parent = holder->GetTransform();  // left by an earlier cast
+  Play();
+  Frames(1);
+  EXPECT_EQ(EffectsUnder(holder), 1);
+  director->Stop();
+  EngineObject::DestroyNow(holder);
+}
+
+TEST_F(Particles, AFlashPutsAnInstanceOnEachListedNode) {
+  Actor first, second;
+  first.slot->GetTransform()->SetLocalPosition({3, 0, 0});
+  auto track = AddTrack<::FlashTrack>();
+  auto clip = AddClip<::FlashClip>(track, 0.0, 0.5);
+  clip->template_->templateObject = effect;
+  clip->nodes = List<Ref<Battle::BattleActorNode>>{first.node, second.node};
+  Play();
+  Frames(1);
+  EXPECT_EQ(EffectsUnder(first.slot), 1);
+  EXPECT_EQ(EffectsUnder(second.slot), 1);
+  Ref<ParticleSystem> placed = first.slot->FindComponents<ParticleSystem>(ComponentSearch::SelfAndDescendants)[0];
+  EXPECT_EQ(placed->GetTransform()->Position(), (Vector3{3, 0, 0}));
+  director->Stop();
+  EXPECT_EQ(EffectsUnder(first.slot), 0);
+}
+
+TEST_F(Particles, CrazingDrawsWithTheCastersMaskBitAndGivesTheMaterialsTheirStencilBack) {
+  Actor caster;
+  caster.node->MaskID = 3;
+  auto track = AddTrack<::CrazingTrack>();
+  track->source = caster.node;
+  auto clip = AddClip<::CrazingClip>(track, 0.0, 0.5);
+  clip->template_->templateObject = effect;
+  Play();
+  Frames(2);
+  for (const Ref<Playable>& playable : director->GetGraph()->Playables()) {
+    if (auto found = Cast<::CrazingBehaviour>(playable->GetBehaviour())) {
+      EXPECT_EQ(found->drivers.Count(), 0) << "switched off: nothing is made";
+    }
+  }
+  director->Stop();
+
+  Base::Config::EnableCrazingBehaviour = true;
+  effect->SetActive(true);  // renderers of inactive objects are not recorded
+  Play();
+  Frames(2);
+  // The instance stays where the pool put it (the effect's rig places its parts); the behaviour holds its driver.
+  Ref<::CrazingBehaviour> behaviour;
+  for (const Ref<Playable>& playable : director->GetGraph()->Playables())
+    if (auto found = Cast<::CrazingBehaviour>(playable->GetBehaviour())) behaviour = found;
+  ASSERT_TRUE(behaviour);
+  ASSERT_EQ(behaviour->drivers.Count(), 1);
+  Ref<MeshRenderer> renderer = behaviour->drivers[0]->instance->FindComponent<MeshRenderer>();
+  EXPECT_TRUE(behaviour->drivers[0]->particleSystem->IsPlaying());
+  Ref<Material> drawn = renderer->GetMaterial();
+  EXPECT_EQ(drawn->GetInt(ShaderProperty::kStencil), 8);
+  EXPECT_EQ(drawn->GetInt(ShaderProperty::kStencilComp), static_cast<int32_t>(CompareFunction::Equal));
+  EXPECT_EQ(drawn->GetInt(ShaderProperty::kStencilOp), static_cast<int32_t>(StencilOp::Replace))
+      << "Keep equals the record's starting value, so it is not written";
+  director->Stop();
+  EXPECT_EQ(drawn->GetInt(ShaderProperty::kStencil), 5);
+  EXPECT_EQ(drawn->GetInt(ShaderProperty::kStencilComp), static_cast<int32_t>(CompareFunction::Always));
+}
+
+TEST_F(Particles, StencilRecordsWriteOnlyWhatChangedAndSkipUnsupportedMaterials) {
+  auto partial = New<Material>(New<Shader>("Test/Plain", std::map<std::string, std::variant<float, Color, Vector4>>{}));
+  partial->SetInt(ShaderProperty::kStencil, 2);
+  partial->SetInt(ShaderProperty::kStencilOp, 1);
+  effect->FindComponent<MeshRenderer>()->SetSharedMaterials(
+      List<Ref<Material>>{StencilMaterial(5, CompareFunction::Always, StencilOp::Replace), partial});
+  effect->SetActive(true);
+  Ref<ParticleSystemStencilDriver> driver = New<ParticleSystemStencilDriver>(effect);
+  EXPECT_FALSE(driver->IsMaterialSupportStencil(partial));
+  driver->InitStencilData();
+  ASSERT_EQ(driver->rendererStencilSet.Count(), 1);
+  List<Ref<Material>> materials = driver->instance->FindComponent<MeshRenderer>()->GetMaterials();
+  uint64_t before = materials[0]->Version();
+  driver->SetStencil(0, CompareFunction::Always, StencilOp::Keep);
+  EXPECT_EQ(materials[0]->Version(), before) << "the record starts at (0, Always, Keep)";
+  driver->SetStencil(4, CompareFunction::Equal, StencilOp::Keep);
+  EXPECT_EQ(materials[0]->GetInt(ShaderProperty::kStencil), 4);
+  EXPECT_EQ(materials[0]->GetInt(ShaderProperty::kStencilComp), 3);
+  EXPECT_EQ(materials[0]->GetInt(ShaderProperty::kStencilOp), 2);
+  EXPECT_EQ(materials[1]->GetInt(ShaderProperty::kStencil), 2) << "an unsupported slot is never written";
+  driver->Destroy();
+  EXPECT_EQ(materials[0]->GetInt(ShaderProperty::kStencil), 5);
+  EXPECT_EQ(materials[0]->GetInt(ShaderProperty::kStencilComp), 8);
+  EXPECT_FALSE(driver->instance);
+  driver->ClearStencilData();  // empty: nothing
+}
+
+TEST_F(Particles, OutsidePlayModeTheDriverStepsTheEffectToTheClipsTime) {
+  Time::SetFixedStep(0.02f);
+  effect->SetActive(true);
+  Ref<ParticleSystemDriver> driver = New<ParticleSystemDriver>(effect);
+  Ref<ParticleSystem> system = driver->particleSystem;
+  ASSERT_TRUE(system);
+  driver->Simulate(0.5f, 0.2f);  // in play mode: nothing at all
+  EXPECT_FLOAT_EQ(system->CurrentTime(), 0.0f);
+  EXPECT_FLOAT_EQ(system->duration, 5.0f);
+
+  Runtime::SetPlaying(false);
+  driver->PrepareParticleSystem(1.0f);
+  EXPECT_FLOAT_EQ(system->duration, 5.0f) << "never shortened";
+  driver->Simulate(0.5f, 8.0f);  // more than 0.2 s ahead: a restart
+  EXPECT_NEAR(system->CurrentTime(), 0.5f, 1e-4f);
+  EXPECT_FLOAT_EQ(system->duration, 8.0f) << "a stopped effect is made as long as the clip";
+  struct Case {
+    float to, expected;
+  };
+  const Case steps[] = {
+      {0.65f, 0.65f},   // 0.15 ahead: fixed steps
+      {0.70f, 0.70f},   // 0.05 ahead: one step
+      {0.703f, 0.70f},  // under 1/240 s ahead: nothing
+      {0.40f, 0.40f},   // behind: a restart
+      {1.2f, 1.2f},     // far ahead: a restart, finely over its last two thirds of a second
+  };
+  for (const Case& step : steps) {
+    driver->Simulate(step.to, 8.0f);
+    EXPECT_NEAR(system->CurrentTime(), step.expected, 1e-3f) << step.to;
+  }
+  driver->Destroy();
+
+  Ref<ParticleSystemDriver> empty = New<ParticleSystemDriver>(nullptr);
+  empty->Play();
+  empty->Simulate(1.0f, 1.0f);
+  empty->Attach(nullptr);
+  empty->Destroy();
+  EXPECT_FALSE(empty->instance);
+}
+
+}  // namespace
+}  // namespace Orrin::Timeline::Testing
