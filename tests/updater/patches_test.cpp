@@ -9,7 +9,7 @@
 namespace Orrin::HotUpdate::Testing {
 namespace {
 
-class Patches : public UpdaterTest {
+class PatchesThreaded : public UpdaterTest {
  protected:
   /// Zips `entries` (name to text) with Python's zipfile into `archive`.
   void Zip(const std::string& archive, const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -52,7 +52,7 @@ class Patches : public UpdaterTest {
   std::unique_ptr<LoggedMirror> mirror;
 };
 
-TEST_F(Patches, UnpacksNewestFirstDescriptionsOldestFirstAndRecordsThemBeforeTheRestart) {
+TEST_F(PatchesThreaded, UnpacksNewestFirstDescriptionsOldestFirstAndRecordsThemBeforeTheRestart) {
   auto updater = Prepare();
   const std::string tree = Path("out/mirror/patch/Android/");
   Zip(tree + "11/p11.zip", {{"a.txt", "from eleven"}, {"../x", "outside"}});
@@ -99,7 +99,7 @@ TEST_F(Patches, UnpacksNewestFirstDescriptionsOldestFirstAndRecordsThemBeforeThe
   EXPECT_EQ(statuses.back(), AssetsUpdator::Status::WaitingForExtraction);
 }
 
-TEST_F(Patches, AMissingDescriptionIsReportedAndADamagedArchiveEndsTheRunWithoutRecordingIt) {
+TEST_F(PatchesThreaded, AMissingDescriptionIsReportedAndADamagedArchiveEndsTheRunWithoutRecordingIt) {
   auto updater = Prepare();
   const std::string tree = Path("out/mirror/patch/Android/");
   Zip(tree + "12/p12.zip", {{"c.txt", "twelve"}});

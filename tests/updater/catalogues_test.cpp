@@ -1,0 +1,123 @@
+// Catalogue preparation on its own: the complete package's shortcut, the give-up and a late answer, merging the
+// packaged rows into the persistent catalogue.
+
+#include "core/files.h"
+#include "engine/device/preferences.h"
+#include "resources/asset_bundle_manager.h"
+#include "updater_fixture.h"
+
+namespace Orrin::HotUpdate::Testing {
+namespace {
+
+using Base::AssetBundleManager;
+using Base::hashCheck;
+
+class Catalogues : public UpdaterTest {
+ protected:
+  /// Packs `packaged` as the package's description and serves `served` as the mirror's, then makes a disabled
+  /// updater (its own sequence does not run) that has accepted the served description.
+  Ref<AssetsUpdator> Prepare(const std::string& packagedExtra, const std::string& servedExtra,
+                             const std::string& mirrorConfig = "") {
+    CreateDirectories(Path("out/mirror"));
+    mirror = std::make_unique<LoggedMirror>(folder / "out/mirror", folder / "mirror.log", mirrorConfig);
+    Pack(Description({mirror->Url("")}, packagedExtra));
+    const std::string served = Description({mirror->Url("")}, servedExtra);
+    WriteAllText(Path("out/mirror/cfg/update.json"), served);
+    auto object = New<Engine::SceneObject>("updater");
+    auto updater = object->AddComponent<AssetsUpdator>();
+    updater->SetEnabled(false);
+    // What reading the packaged description and accepting the served one leave behind.
+    AssetsUpdator::UpdateConfig = Json::Parse(served);
+    AssetsUpdator::local_config.Set("GetStreamingAssetsPath_filesVer", 7);
+    AssetsUpdator::local_config.Set("remote_filesVer", 7);
+    AssetsUpdator::local_config.Set(
+        "wholepackage", packagedExtra.find("wholepackage") != std::string::npos ? Any("true") : Any("false"));
+    AssetsUpdator::local_config.Set(
+        "use_inner_files", servedExtra.find("use_inner_files") != std::string::npos ? Any("true") : Any("false"));
+    return updater;
+  }
+  bool Run(const Ref<AssetsUpdator>& updater, Engine::Routine routine) {
+    bool ended = false;
+    auto wrap = [](Engine::Routine inner, bool* done) -> Engine::Routine {
+      co_await std::move(inner);
+      *done = true;
+    };
+    updater->StartRoutine(wrap(std::move(routine), &ended));
+    return FramesUntil([&] { return ended; });
+  }
+  std::string FilesUrl() const { return mirror->Url("/resource/7/files.txt"); }
+
+  std::unique_ptr<LoggedMirror> mirror;
+};
+
+TEST_F(Catalogues, ACompletePackageOfTheSameCatalogueVersionIsItsOwnRemoteCatalogue) {
+  auto updater = Prepare(R"(, "wholepackage": "true")", R"(, "use_inner_files": "true")");
+  ASSERT_TRUE(Run(updater, updater->PrepareHashCheck(FilesUrl())));
+  EXPECT_TRUE(updater->hashRemote);
+  EXPECT_EQ(updater->hashRemote, updater->hashStreamingAssets);
+  EXPECT_EQ(AssetBundleManager::hashRemote, updater->hashStreamingAssets);
+  EXPECT_TRUE(mirror->Paths().empty());
+  ASSERT_EQ(Tracked("update_file_finish").size(), 1u);
+  EXPECT_NE(Tracked("update_file_finish")[0].find("\"finish_id\": 3"), std::string::npos);
+  EXPECT_TRUE(AssetBundleManager::hashPersistent);  // an empty one stands in for the missing file
+  EXPECT_FALSE(AssetBundleManager::hashPersistent->GetIsDirty());
+}
+
+TEST_F(Catalogues, ACompletePackageGivesUpOnASlowMirrorWhoseLateAnswerIsStillKept) {
+  // The flags are set but the catalogue versions differ, so the mirror is asked; it answers after the give-up.
+  auto updater = Prepare(R"(, "wholepackage": "true")", R"(, "use_inner_files": "true")",
+                         "location /resource/ { limit_rate 100; }");
+  AssetsUpdator::local_config.Set("remote_filesVer", 8);
+  ASSERT_TRUE(Run(updater, updater->PrepareHashCheck(FilesUrl())));
+  EXPECT_EQ(AssetBundleManager::hashRemote, updater->hashStreamingAssets);
+  EXPECT_EQ(Tracked("SkipRemoteHash").size(), 1u);
+  ASSERT_EQ(Tracked("update_file_finish").size(), 1u);
+  EXPECT_NE(Tracked("update_file_finish")[0].find("\"finish_id\": 0"), std::string::npos);
+  EXPECT_FALSE(FileExists(Data("localfiles.txt")));
+
+  // The scene changes meanwhile; the answer is still written and remembered.
+  const Ref<hashCheck> packaged = updater->hashStreamingAssets;
+  Engine::EngineObject::DestroyNow(updater->Owner());
+  ASSERT_TRUE(FramesUntil([&] { return Tracked("update_file_finish").size() == 2; }));
+  EXPECT_EQ(ReadAllText(Data("localfiles.txt")), ReadAllText(Path("out/mirror/resource/7/files.txt")));
+  EXPECT_EQ(Engine::Preferences::GetString("filesVer"), FilesUrl());
+  EXPECT_NE(Tracked("update_file_finish")[1].find("\"finish_id\": 1"), std::string::npos);
+  EXPECT_EQ(AssetBundleManager::hashRemote, packaged);  // the hand-over stands
+}
+
+TEST_F(Catalogues, WithoutACatalogueUrlNothingIsAwaitedAndCombiningKeepsOnlyWhatTheRemoteConfirms) {
+  auto updater = Prepare("", "");
+  ASSERT_TRUE(Run(updater, updater->PrepareHashCheck("")));
+  EXPECT_TRUE(mirror->Paths().empty());
+  EXPECT_EQ(Tracked("SkipRemoteHash").size(), 1u);
+
+  // Packaged rows the remote confirms replace the persistent ones, whose files go; a persistent row whose file is
+  // missing and which the package does not confirm is dropped.
+  const List<std::string> row{"3", "0123456789abcdef0123456789abcdef", "4", "9", "9"};
+  const List<std::string> other{"2", "fedcba9876543210fedcba9876543210", "4", "8", "8"};
+  auto catalogue = [](std::vector<std::pair<std::string, List<std::string>>> rows) {
+    auto made = New<hashCheck>();
+    made->SetList(Map<std::string, List<std::string>>{});
+    for (const auto& [name, value] : rows) made->Update(name, value);
+    made->SetIsDirty(false);
+    return made;
+  };
+  auto remote = catalogue({{"same", row}, {"newer", row}, {"gone", row}});
+  auto stream = catalogue({{"same", row}, {"newer", row}});
+  auto persistent = catalogue({{"same", row}, {"newer", other}, {"gone", other}});
+  WriteAllText(Data("same"), "downloaded copy");
+  WriteAllText(Data("newer"), "older download");
+  updater->CombineHashCheck(remote, persistent, stream);
+  EXPECT_FALSE(FileExists(Data("same")));  // the package holds the same file
+  EXPECT_TRUE(FileExists(Data("newer")));
+  EXPECT_TRUE(persistent->CheckSame("same", row));
+  EXPECT_TRUE(persistent->CheckSame("newer", row));
+  EXPECT_FALSE(persistent->GetRow("gone"));
+  const Ref<hashCheck> saved = hashCheck::Parse(ReadAllText(Data("files.txt")));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->Names(), persistent->Names());
+  EXPECT_FALSE(persistent->GetIsDirty());
+}
+
+}  // namespace
+}  // namespace Orrin::HotUpdate::Testing
