@@ -1,6 +1,7 @@
 #include "updater/load_prevewer.h"
 
 #include <algorithm>
+#include <memory>
 #include <thread>
 
 #include "core/log.h"
@@ -20,14 +21,17 @@ int32_t LoadPrevewer::Getscope() { return scope_->load(); }
 
 void LoadPrevewer::OnStart() {
   scope_->store(-1);
-  // Detached: a lookup that hangs must not hold the scene; it only writes the shared number.
-  std::thread([scope = scope_] {
+  // Detached: a lookup that hangs must not hold the scene; it only writes the shared number. It is real work, so a
+  // stepped clock keeps to the wall clock's pace until it ends, taken here so that no frame runs ahead of it.
+  auto pace = std::make_unique<Engine::RealPace>();
+  std::thread([scope = scope_, pace = std::move(pace)]() mutable {
     try {
       scope->store(Script::Utility::GetAreaScope());
     } catch (const std::exception& failure) {
       LogError(std::string("LoadPrevewer: ") + failure.what());
       scope->store(kScopeOnFailure);
     }
+    pace.reset();
   }).detach();
   StartRoutine(Choose());
 }

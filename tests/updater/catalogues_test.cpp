@@ -105,6 +105,7 @@ TEST_F(Catalogues, WithoutACatalogueUrlNothingIsAwaitedAndCombiningKeepsOnlyWhat
   auto remote = catalogue({{"same", row}, {"newer", row}, {"gone", row}});
   auto stream = catalogue({{"same", row}, {"newer", row}});
   auto persistent = catalogue({{"same", row}, {"newer", other}, {"gone", other}});
+  CreateDirectories(Data());
   WriteAllText(Data("same"), "downloaded copy");
   WriteAllText(Data("newer"), "older download");
   updater->CombineHashCheck(remote, persistent, stream);

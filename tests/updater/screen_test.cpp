@@ -6,10 +6,12 @@
 #include "engine/canvas/image.h"
 #include "engine/canvas/selectable.h"
 #include "engine/canvas/text.h"
+#include "engine/device/device.h"
 #include "engine/device/settings.h"
 #include "engine/input/input.h"
 #include "engine/render/graphics.h"
 #include "updater/game_update_ui.h"
+#include "updater/small_tools.h"
 #include "updater_fixture.h"
 
 namespace Orrin::HotUpdate::Testing {
@@ -21,17 +23,31 @@ using Status = AssetsUpdator::Status;
 constexpr int32_t kWidth = 480;
 constexpr int32_t kHeight = 270;
 
+/// Records the URLs the application opens and keeps a clipboard of its own.
+class RecordingDesktop : public Engine::DesktopServices {
+ public:
+  std::string GetClipboard() override { return clipboard; }
+  void SetClipboard(const std::string& text) override { clipboard = text; }
+  void OpenUrl(const std::string& url) override { opened.push_back(url); }
+
+  std::string clipboard;
+  std::vector<std::string> opened;
+};
+
 class Screen : public UpdaterTest {
  protected:
+  Screen() : desktop(std::make_shared<RecordingDesktop>()) { Engine::Device::SetDesktopServices(desktop); }
+
   /// The first scene with the screen but without the updater, whose events the test raises itself.
-  void Open(const std::string& version = "1.0.1") {
+  void Open(const std::string& version = "1.0.1",
+            const std::string& gameConfig = R"({"CHANNEL_ID":1,"TarnSDK_DOMESTIC":false,"VERSION_TYPE":1})") {
     std::string scene = kStartScene;
     const std::string updater = R"(,
       {"class": "Orrin.HotUpdate.AssetsUpdator"})";
     scene.erase(scene.find(updater), updater.size());
     Engine::Input::SetScreen(kWidth, kHeight, 96.0f);
     drawing = Engine::Graphics::Start(kWidth, kHeight);
-    Pack(Description({"http://127.0.0.1:9"}), version, scene);
+    Pack(Description({"http://127.0.0.1:9"}), version, scene, gameConfig);
     Engine::SceneLoader::LoadScene(0);
     Frames(2);
     ui = Engine::Scene::FindComponentOfType<GameUpdateUI>();
@@ -54,6 +70,7 @@ class Screen : public UpdaterTest {
     java->Answer("com.tarn.support.TarnSDKWrapper", "uuid", Engine::JavaValue::String("device \"7\""));
   }
 
+  std::shared_ptr<RecordingDesktop> desktop;
   bool drawing = false;
   Ref<GameUpdateUI> ui;
 };
@@ -143,6 +160,31 @@ TEST_F(Screen, ShowsTheStoreBoxesSkipControlByVersionAndLoadsTheGameSceneWhenDon
   Frames(2);
   EXPECT_TRUE(Engine::Scene::FindObject("host"));
   EXPECT_FALSE(Engine::Scene::FindObject("StartupCanvas"));
+}
+
+TEST_F(Screen, TheStoreButtonOpensThePackagePageOfTheVersionTypeOrTheStore) {
+  Open("1.0.1", R"({"CHANNEL_ID":1,"TarnSDK_DOMESTIC":false,"VERSION_TYPE":0})");
+  Engine::Settings::Override("updater.storePage", "https://store.example/orrin");
+  ui->downloadNewVersion();  // no remote description yet
+  AssetsUpdator::UpdateConfig =
+      Json::Parse(R"({"downdload_url": "http://a/game.apk", "downdload_url_china": "http://cn/game.apk"})");
+  ui->downloadNewVersion();
+  EXPECT_EQ(desktop->opened, (std::vector<std::string>{"https://store.example/orrin", "http://cn/game.apk"}));
+  EXPECT_FALSE(LogLines("解析update.json失败").empty());
+}
+
+TEST_F(Screen, ATagListGoesToTheClipboardAndComesBackSplitAtEveryBlank) {
+  Open();
+  auto item = New<ResTagItem>();
+  item->list = List<std::string>{"ui/a", "ui/b"};
+  item->ExportClipBoard();
+  EXPECT_EQ(desktop->clipboard, "ui/a\nui/b\n");
+  desktop->clipboard = "a b  c";
+  item->ClearList();
+  item->ImportClipBoard();
+  std::vector<std::string> pieces;
+  for (const std::string& piece : item->list) pieces.push_back(piece);
+  EXPECT_EQ(pieces, (std::vector<std::string>{"a", "b", "", "c"}));
 }
 
 }  // namespace

@@ -136,12 +136,13 @@ class UpdaterTest : public ::testing::Test {
   /// The content: the two scenes, the start-up texts, the script "init", and `description` as both the packaged
   /// and the served version description. Packed into "out/", and the client pointed at it.
   void Pack(const std::string& description, const std::string& version = "1.2.9",
-            const std::string& startScene = kStartScene) {
+            const std::string& startScene = kStartScene,
+            const std::string& gameConfig = R"({"CHANNEL_ID":1,"TarnSDK_DOMESTIC":false,"VERSION_TYPE":1})") {
     Put("settings.json", std::string(R"({"AssetBundleEncryptKey": ")") + kBundleKey + R"(", "version": ")" + version +
                              R"(", "device.language": "English"})");
     Put("update.json", description);
     Put("resources/distrib_channels.json", "{}");
-    Put("resources/game_config.json", R"({"CHANNEL_ID":1,"TarnSDK_DOMESTIC":false,"VERSION_TYPE":1})");
+    Put("resources/game_config.json", gameConfig);
     Put("resources/i18n/default.json",
         R"({"load_local_version": "Reading the package", "update_error": "Update failed: {0}",
       "download_apk": "Downloading {0}: {1}%", "download_patch": "Patch {0}: {1}%", "load_configuration": "Loading", "reboot_app": "Restarting"})");
