@@ -1,6 +1,7 @@
 #include "engine/math/vector.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Engine {
 
@@ -65,6 +66,31 @@ float Angle(Vector3 from, Vector3 to) { return AngleOf(from, to); }
 Vector2 Lerp(Vector2 a, Vector2 b, float t) { return a + (b - a) * Clamp01(t); }
 Vector3 Lerp(Vector3 a, Vector3 b, float t) { return a + (b - a) * Clamp01(t); }
 Vector4 Lerp(Vector4 a, Vector4 b, float t) { return a + (b - a) * Clamp01(t); }
+
+Vector3 Slerp(Vector3 a, Vector3 b, float t) {
+  constexpr float kTiny = 1e-6f;
+  t = Clamp01(t);
+  const float lengthA = a.Magnitude(), lengthB = b.Magnitude();
+  if (lengthA < kTiny || lengthB < kTiny) return Lerp(a, b, t);
+  const Vector3 from = a * (1.0f / lengthA), to = b * (1.0f / lengthB);
+  const float cosine = Clamp(Dot(from, to), -1.0f, 1.0f);
+  const float angle = std::acos(cosine);
+  const float length = lengthA + (lengthB - lengthA) * t;
+  if (angle < kTiny) return Lerp(a, b, t);
+  Vector3 direction;
+  if (std::sin(angle) < kTiny) {
+    // Opposite directions: turn about any axis square to them.
+    Vector3 axis = Cross(from, Vector3{1.0f, 0.0f, 0.0f});
+    if (axis.SqrMagnitude() < kTiny) axis = Cross(from, Vector3{0.0f, 1.0f, 0.0f});
+    axis = axis.Normalized();
+    const float turned = angle * t;
+    direction = from * std::cos(turned) + Cross(axis, from) * std::sin(turned);
+  } else {
+    const float sine = std::sin(angle);
+    direction = from * (std::sin((1.0f - t) * angle) / sine) + to * (std::sin(t * angle) / sine);
+  }
+  return direction * length;
+}
 
 Vector2 MoveTowards(Vector2 current, Vector2 target, float maxDistance) {
   return MoveTowardsOf(current, target, maxDistance);

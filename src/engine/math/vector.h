@@ -121,6 +121,9 @@ float Angle(Vector3 from, Vector3 to);
 Vector2 Lerp(Vector2 a, Vector2 b, float t);
 Vector3 Lerp(Vector3 a, Vector3 b, float t);
 Vector4 Lerp(Vector4 a, Vector4 b, float t);
+/// Turns `a` toward `b` by the fraction `t` (clamped to [0, 1]) of the angle between them, its length going
+/// linearly from one's to the other's; with a zero vector at either end it is a straight `Lerp`.
+Vector3 Slerp(Vector3 a, Vector3 b, float t);
 /// Moves along the straight line toward `target` by at most `maxDistance`, never past it.
 Vector2 MoveTowards(Vector2 current, Vector2 target, float maxDistance);
 Vector3 MoveTowards(Vector3 current, Vector3 target, float maxDistance);
