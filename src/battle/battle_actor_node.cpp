@@ -6,6 +6,7 @@
 #include "battle/presentation/battle_hud.h"
 #include "battle/presentation/card.h"
 #include "battle/presentation/card_config.h"
+#include "battle/presentation/node_snapshot_manager.h"
 #include "battle/role.h"
 #include "core/format.h"
 #include "core/log.h"

@@ -20,6 +20,7 @@ namespace Orrin::Battle {
 
 class BattleActorManager;
 class BattleHud;
+class NodeSnapshotManager;
 class Card;
 class Role;
 
@@ -74,7 +75,7 @@ class BattleActorNode : public Engine::Component {
   List<Ref<BattleActorMoveAttackCfg>> actorMoveAttackCfg;
   /// The direction the node faces.
   Engine::Vector3 torward;
-  HOST_ONLY Ref<Engine::Component> snapshotManager;
+  Ref<NodeSnapshotManager> snapshotManager;
   /// Layers the card shows on.
   int32_t showLayer = -1;
   /// Layers of the card that the mask clips.

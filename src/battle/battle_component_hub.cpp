@@ -8,6 +8,7 @@
 #include "battle/battle_player.h"
 #include "battle/battle_weapon_manager.h"
 #include "battle/presentation/battle_float_text_manager.h"
+#include "battle/presentation/battle_fx_manager.h"
 #include "battle/presentation/battle_hud_manager.h"
 #include "battle/presentation/battle_talking_bubble_manager.h"
 #include "battle/role.h"

@@ -51,7 +51,7 @@ class BattleComponentHub : public Engine::Component {
   Ref<BattleHudManager> hudManager;
   Ref<BattleTalkingBubbleManager> bubbleManager;
   Ref<BattleJumpoutManager> jumpoutManager;
-  HOST_ONLY Ref<Engine::Component> fxManager;
+  Ref<BattleFxManager> fxManager;
   Ref<BattleWeaponManager> weaponManager;
   /// The battle player that loaded this layout.
   NOT_STORED Ref<BattlePlayer> player;
