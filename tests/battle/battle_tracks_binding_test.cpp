@@ -96,6 +96,13 @@ TEST_F(TracksBindingTest, TracksBindToTheCastersObjectsByExactClass) {
   EXPECT_EQ(director->GetBinding(sound), caster->audio);
   EXPECT_EQ(director->GetBinding(shake), hub->Owner()->FindComponent<Engine::Animator>());
   EXPECT_EQ(director->GetBinding(plain), root);  // no handler: the binding stays
+  for (const char* name : {"AnimationSpeedTrack", "CardDissolveTrack", "GraynessTrack", "HudTrack", "JumpoutTrack",
+                           "ShrinkTrack", "TransformAnimationTrack"}) {
+    if (!Registry::FindClass(name)) continue;  // a track of the presentation timelines not in this build
+    Ref<Engine::TrackAsset> track = Track(name);
+    binder->Bind(director, track, skill);
+    EXPECT_EQ(director->GetBinding(track), caster->node) << name;
+  }
 
   // Without a card, the animator tracks are left alone, muting included.
   caster->node->card = nullptr;
@@ -107,30 +114,32 @@ TEST_F(TracksBindingTest, TracksBindToTheCastersObjectsByExactClass) {
 }
 
 // The tracks below belong to the presentation timelines; the cases run once those classes are linked in.
-#define REQUIRE_TRACK(name)                                                               \
+#define REQUIRE_TRACK(name) \
   if (!Registry::FindClass(name)) GTEST_SKIP() << name << " is not part of this build"
 
 Ref<Object> Field(const Ref<Object>& object, std::string_view name) { return Reflect::Get(object, name).AsObject(); }
 
-TEST_F(TracksBindingTest, TargetListsFollowTheStampAndTheSegment) {
+TEST_F(TracksBindingTest, FlashesFollowTheStamp) {
   REQUIRE_TRACK("FlashTrack");
-  AddActor(8);
-  skill->targets.Add(List<uint32_t>{7, 8, 1});
-  const Ref<BattleActorNode> casterNode = caster->node;
-
   Ref<Engine::TrackAsset> flash = Track("FlashTrack");
   flash->AddClip(Cast<Engine::PlayableAsset>(Reflect::Construct(*Registry::FindClass("FlashClip"))), 0.0, 1.0);
   Reflect::Set(flash, "segment", Any(1));
   Reflect::Set(flash, "bindingStamp", Any(TrackBindingStamp::Binding_SrcArea));
   binder->Bind(director, flash, skill);
-  List<Ref<BattleActorNode>> nodes = List<Ref<BattleActorNode>>::FromObject(Field(flash->clips[0]->asset, "nodes"));
-  EXPECT_EQ(nodes.ToVector(), std::vector<Ref<BattleActorNode>>{casterNode});
+  auto nodes = [&] {
+    return List<Ref<BattleActorNode>>::FromObject(Field(flash->clips[0]->asset, "nodes")).ToVector();
+  };
+  EXPECT_EQ(nodes(), std::vector<Ref<BattleActorNode>>{caster->node});
   Reflect::Set(flash, "bindingStamp", Any(TrackBindingStamp::Binding_Dest));
   binder->Bind(director, flash, skill);
-  nodes = List<Ref<BattleActorNode>>::FromObject(Field(flash->clips[0]->asset, "nodes"));
-  EXPECT_EQ(nodes.ToVector(), std::vector<Ref<BattleActorNode>>{target->node});  // 99 is nobody
-  EXPECT_EQ(director->GetBinding(flash), casterNode);
+  EXPECT_EQ(nodes(), std::vector<Ref<BattleActorNode>>{target->node});  // 99 is nobody
+  EXPECT_EQ(director->GetBinding(flash), caster->node);
+}
 
+TEST_F(TracksBindingTest, SpawnsGoUnderTheirTargets) {
+  REQUIRE_TRACK("ParticleSpawnTrack");
+  AddActor(8);
+  skill->targets.Add(List<uint32_t>{7, 8, 1});
   // Several targets give the spawn track its parents and no binding; one target binds it, with no parents left.
   Ref<Engine::TrackAsset> spawn = Track("ParticleSpawnTrack");
   Reflect::Set(spawn, "bindingStamp", Any(TrackBindingStamp::Binding_Dest));
@@ -145,20 +154,28 @@ TEST_F(TracksBindingTest, TargetListsFollowTheStampAndTheSegment) {
   Reflect::Set(spawn, "bindingStamp", Any(TrackBindingStamp::Binding_Src));
   binder->Bind(director, spawn, skill);
   EXPECT_EQ(director->GetBinding(spawn), caster->roleGO->GetTransform());
+}
 
-  // The sprite colour follows the first target, when that one exists.
+TEST_F(TracksBindingTest, SpriteColoursFollowTheFirstTargetThatExists) {
+  REQUIRE_TRACK("SpriteColorTrack");
   Ref<Engine::TrackAsset> colour = Track("SpriteColorTrack");
   Reflect::Set(colour, "bindingStamp", Any(TrackBindingStamp::Binding_Dest));
   binder->Bind(director, colour, skill);
   EXPECT_EQ(director->GetBinding(colour), target->node);
   skill->targets.Add(List<uint32_t>{99});
-  Reflect::Set(colour, "segment", Any(3));
+  Reflect::Set(colour, "segment", Any(2));
   binder->Bind(director, colour, skill);
-  EXPECT_EQ(director->GetBinding(colour), casterNode);
+  EXPECT_EQ(director->GetBinding(colour), caster->node);
+  Reflect::Set(colour, "bindingStamp", Any(TrackBindingStamp::Binding_Src));
+  Reflect::Set(colour, "segment", Any(0));
+  binder->Bind(director, colour, skill);
+  EXPECT_EQ(director->GetBinding(colour), caster->node);
 }
 
 TEST_F(TracksBindingTest, AttacksAimAtTheSegmentsTargetsFromTheCastersRoot) {
   REQUIRE_TRACK("MoveAttackTrack");
+  REQUIRE_TRACK("ParticleAttackTrack");
+  REQUIRE_TRACK("CrazingTrack");
   Ref<Engine::TrackAsset> move = Track("MoveAttackTrack");
   Reflect::Set(move, "segment", Any(1));
   binder->Bind(director, move, skill);

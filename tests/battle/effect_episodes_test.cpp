@@ -1,5 +1,7 @@
 #include "base/scene_object_pool.h"
 #include "battle/battle_actor_node.h"
+#include "battle/episode_action.h"
+#include "battle/episode_buff_fx.h"
 #include "battle/episode_winning_streak.h"
 #include "battle/role.h"
 #include "bridge/lua_machine.h"
@@ -52,8 +54,106 @@ class EffectEpisodesTest : public EpisodeTest {
   int Requests() { return static_cast<int>(lua.Run("return #pending", "count")[0].As<int64_t>()); }
   std::string Released() { return lua.Run("return table.concat(released, ', ')", "released")[0].As<std::string>(); }
 
+  Ref<EpisodeBuffFx> BuffFx(const std::string& res) {
+    Ref<EpisodeBuffFx> fx = Make<EpisodeBuffFx>();
+    fx->id = 3;
+    fx->res = res;
+    return fx;
+  }
+
   Bridge::LuaMachine& lua;
 };
+
+TEST_F(EffectEpisodesTest, EffectsOfOneBundleShareItsTemplateAndEndAtTheirDuration) {
+  Ref<EpisodeBuffFx> first = BuffFx("fx/burn");
+  first->Load();
+  EXPECT_FALSE(first->IsLoaded());
+  Deliver(1, Effect(2.0f));
+  EXPECT_TRUE(first->IsLoaded());
+  Ref<EpisodeBuffFx> second = BuffFx("fx/burn");
+  second->Load();
+  EXPECT_TRUE(second->IsLoaded());
+  EXPECT_EQ(Requests(), 1);
+
+  first->Play(true);
+  ASSERT_TRUE(first->particle);
+  EXPECT_TRUE(first->IsPlaying());
+  EXPECT_EQ(first->particle->Owner()->GetTransform()->Position(),
+            player->GetRole(3, false)->node->GetTransform()->Position());
+  // A looping effect still ends at its main duration.
+  Frames(static_cast<int>(1.9 / kFrameStep));
+  EXPECT_TRUE(first->IsPlaying());
+  Frames(static_cast<int>(0.2 / kFrameStep));
+  EXPECT_FALSE(first->IsPlaying());
+  EXPECT_FALSE(first->particle);
+
+  // Cleared while the routine waits: the clear gives the instance back and the routine ends quietly.
+  second->Play(true);
+  Ref<Engine::SceneObject> shown = second->particle->Owner();
+  second->Clear();
+  EXPECT_FALSE(second->particle);
+  Frames(3);
+  EXPECT_TRUE(!shown || !shown->IsActiveSelf());  // pooled, or destroyed where the kind is not pooled
+}
+
+TEST_F(EffectEpisodesTest, AnEarlyPlayStartsWhenTheEffectArrivesAndAnUnloadedOneNever) {
+  Episode::CanExecuteBeforeResLoad = true;
+  Ref<EpisodeBuffFx> early = BuffFx("fx/early");
+  early->Load();
+  EXPECT_TRUE(early->IsLoaded());  // it does not hold the loading
+  early->Play(false);
+  EXPECT_TRUE(early->IsPlaying());
+  EXPECT_TRUE(early->ShouldWait());
+  Deliver(1, Effect(1.0f));
+  ASSERT_TRUE(early->particle);
+  EXPECT_FALSE(early->isMain);
+
+  Ref<EpisodeBuffFx> dropped = BuffFx("fx/late");
+  dropped->Load();
+  dropped->Play(false);
+  dropped->Unload();
+  dropped->Clear();
+  // Reused for another effect meanwhile: the late result still changes nothing.
+  dropped->res = "fx/other";
+  dropped->Load();
+  Deliver(2, Effect(1.0f));
+  EXPECT_FALSE(dropped->particle);
+  EXPECT_FALSE(dropped->templateObject);
+  EXPECT_EQ(Released(), "fx/late");
+  EXPECT_FALSE(Base::SceneObjectPool::GetAssetTemplate("fx/late"));
+}
+
+TEST_F(EffectEpisodesTest, OnlyTopLevelEffectsHoldTheBattle) {
+  Ref<EpisodeBuffFx> top = BuffFx("fx/a");
+  EXPECT_TRUE(top->ShouldWait());
+  Ref<EpisodeAction> skill = Make<EpisodeAction>();
+  Ref<EpisodeBuffFx> child = BuffFx("fx/a");
+  skill->AppendSubEpisode(child, 0);
+  EXPECT_FALSE(child->ShouldWait());
+}
+
+TEST_F(EffectEpisodesTest, SustainedBuffsLoadOnlyToAddAndGiveTheirBundleBackOnce) {
+  Ref<EpisodeBuffFxSustained> removal = Make<EpisodeBuffFxSustained>();
+  removal->operation = BuffOperation::Remove;
+  List<Ref<LoadingTask>> tasks;
+  removal->CollectLoadingTask(tasks);
+  EXPECT_EQ(tasks.Count(), 0);
+
+  Ref<EpisodeBuffFxSustained> add = Make<EpisodeBuffFxSustained>();
+  add->operation = BuffOperation::Add;
+  add->res = "fx/shield";
+  add->CollectLoadingTask(tasks);
+  EXPECT_EQ(tasks.Count(), 1);
+  add->Load();
+  add->Unload();  // still in flight
+  Deliver(1, Effect(1.0f));
+  add->Unload();
+  add->Load();
+  Deliver(2, Effect(1.0f));
+  EXPECT_TRUE(add->IsLoaded());
+  add->Unload();
+  EXPECT_EQ(Released(), "fx/shield, fx/shield");
+}
 
 TEST_F(EffectEpisodesTest, AWinningStreakStandsHighOnTheCastersBox) {
   Ref<Role> caster = player->GetRole(3, false);
