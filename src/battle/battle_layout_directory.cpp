@@ -1,5 +1,8 @@
 #include "battle/battle_layout_directory.h"
 
+// The reading of descriptor texts serves both the directory's scores and the descriptor's slot count, so both live
+// here. Lengths and characters are UTF-16 units, as the layout content counts them.
+
 #include <string_view>
 
 #include "battle/battle_layout_descriptor.h"

@@ -11,6 +11,7 @@
 #include "battle/battle_component.h"
 #include "battle/battle_component_hub.h"
 #include "battle/battle_input.h"
+#include "battle/presentation/battle_hud_manager.h"
 #include "bridge/lua_machine.h"
 #include "core/log.h"
 #include "engine/canvas/event_system.h"
@@ -111,6 +112,22 @@ TEST_F(SceneHub, StartWithoutHudManagerAppliesTheScalerAndRaycasterButMovesNoRow
   EXPECT_TRUE(bubbles->FindComponent<Engine::GraphicRaycaster>());
   EXPECT_NE(errors.find("请正确设置 BattleHudManager"), std::string::npos) << errors;
   EXPECT_EQ(row->GetTransform()->LocalPosition().y, 2.0f);
+}
+
+TEST_F(SceneHub, StartShiftsMaskAndNodeRowsByTheHudCanvasSpareHeight) {
+  auto canvas = Child(root, "CanvasHud");
+  canvas->AddComponent<Engine::RectTransform>()->SetSizeDelta({1080, 1980});
+  auto scaler = canvas->AddComponent<Engine::CanvasScaler>();
+  scaler->referenceResolution = {1080, 1920};
+  hub->hudManager = canvas->AddComponent<BattleHudManager>();
+  auto mask = Child(Child(root, "Mask"), "upper", 2.0f);
+  auto node = Child(Child(root, "Node"), "lower", -2.0f);
+  Engine::Runtime::RunFrame();
+  // Half of the 60 spare canvas units, in hundredths.
+  EXPECT_NEAR(mask->GetTransform()->LocalPosition().y, 2.3f, 1e-5f);
+  EXPECT_NEAR(node->GetTransform()->LocalPosition().y, -2.3f, 1e-5f);
+  EXPECT_EQ(hub->scalers.Count(), 1) << "the HUD manager hands its scaler to the hub";
+  EXPECT_EQ(errors, "");
 }
 
 class SceneHubScripts : public SceneHub {
