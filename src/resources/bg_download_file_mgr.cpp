@@ -37,11 +37,17 @@ CachePaths& Paths() {
   return paths;
 }
 
-/// The running check thread and its stop signal.
+/// The running check thread and its stop signal. A process that ends without tearing the bundle manager down still
+/// stops the thread, rather than waiting at exit for a loop that nobody ends.
 struct Checker {
   std::shared_ptr<std::atomic<bool>> stop;
   std::shared_ptr<WaitEvent> wake;
   Thread thread;
+
+  ~Checker() {
+    if (stop) stop->store(true);
+    if (wake) wake->Set();
+  }
 };
 
 Checker& Running() {

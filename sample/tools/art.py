@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+"""The sample's pictures, drawn here and written as PNG files: no image is stored in the repository."""
+
+import math
+import struct
+import zlib
+from pathlib import Path
+
+
+def png(path, width, height, pixel):
+    """Writes an RGBA picture; `pixel(x, y)` gives (r, g, b, a) in 0..255, y = 0 at the top."""
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for x in range(width):
+            rows.extend(pixel(x, y))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    head = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    Path(path).parent.mkdir(parents=True, exist_ok=True)
+    Path(path).write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", head) + chunk(b"IDAT", zlib.compress(bytes(rows), 9))
+                           + chunk(b"IEND", b""))
+
+
+def mix(a, b, t):
+    return tuple(int(a[i] + (b[i] - a[i]) * t) for i in range(len(a)))
+
+
+def splash(path, width=480, height=270):
+    """The start-up picture: a dusk sky over two hills, and a gold sun."""
+    sky_top, sky_low = (24, 30, 64), (196, 96, 72)
+    sun = (width * 0.5, height * 0.58, height * 0.16)
+
+    def pixel(x, y):
+        colour = mix(sky_top, sky_low, y / height)
+        if math.hypot(x - sun[0], y - sun[1]) < sun[2]:
+            colour = (250, 204, 92)
+        hill = height * (0.72 + 0.06 * math.sin(x / width * math.pi * 3))
+        if y > hill:
+            colour = mix((40, 60, 48), (20, 30, 26), (y - hill) / (height - hill + 1))
+        return colour + (255,)
+
+    png(path, width, height, pixel)
+
+
+if __name__ == "__main__":
+    import sys
+    splash(sys.argv[1])
