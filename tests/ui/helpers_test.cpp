@@ -175,6 +175,16 @@ TEST_F(Helpers, TheLogReachesTheScriptOnTheMainThreadOnly) {
   EXPECT_EQ(heard.size(), 2u);
 }
 
+TEST_F(Helpers, LayoutIsRebuiltUntilTheRectangleHasAWidth) {
+  auto panel = Child("panel", root, {0, 0, 10, 10});
+  auto rebuild = panel->AddComponent<::UI::LayoutRebuildImmediate>();
+  rebuild->bNeedsUpdate = false;
+  rebuild->StartRoutine(rebuild->UpdateLayout(Cast<RectTransform>(panel->GetTransform())));
+  EXPECT_FALSE(rebuild->bNeedsUpdate);
+  Frames(1);
+  EXPECT_TRUE(rebuild->bNeedsUpdate);
+}
+
 TEST_F(Helpers, BackgroundCameraWaitsForTheFirstSceneChange) {
   auto solid = New<SceneObject>("solid");
   auto solidCamera = solid->AddComponent<Camera>();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lua_frames.h"
 #include "ui_fixture.h"
 
 namespace Orrin::UI {
@@ -100,6 +101,35 @@ TEST_F(RichText, ATapOnALinkReportsItsTargetAndImagesTakeTheirSquares) {
   EXPECT_EQ(clicks, (std::vector<std::string>{"shop"}));
   Tap(Screen({box.x - 12, box.Center().y}));  // on "Go"
   EXPECT_EQ(clicks, (std::vector<std::string>{"shop"}));
+}
+
+TEST_F(RichText, ScriptsHearWhichLinkWasTapped) {
+  // The same text and layout as above put the link's box here: "here" in its middle, "Go" to its left.
+  text->SetText("<quad name=coin size=20 width=1/>Go <a href=shop>here</a>");
+  Frames(1);
+  const Rect box = text->m_HrefInfos[0]->boxes[0];
+  Testing::Machine().SetGlobal("label", text);
+  const Vector2 onLink = Screen(box.Center()), onGo = Screen({box.x - 12, box.Center().y});
+  Testing::Machine().SetGlobal("linkX", onLink.x);
+  Testing::Machine().SetGlobal("goX", onGo.x);
+  Testing::Machine().SetGlobal("lineY", onLink.y);
+  const std::string heard = Testing::RunFrames(R"(
+    local Engine = Host.Engine
+    local heard = {}
+    label.onHrefClick:AddListener(function(target) heard[#heard + 1] = target end)
+    label:SetText('<quad name=coin size=20 width=1/>Go <a href=shop>here</a>')
+    coroutine.yield()
+    for _, x in ipairs({linkX, goX}) do
+      local at = Engine.Vector2(x, lineY)
+      Engine.Input.FeedTouch(0, at, Engine.TouchPhase.Began)
+      coroutine.yield()
+      Engine.Input.FeedTouch(0, at, Engine.TouchPhase.Ended)
+      coroutine.yield()
+    end
+    return table.concat(heard, " ")
+  )");
+  for (const char* name : {"label", "linkX", "goX", "lineY"}) Testing::Machine().SetGlobal(name, nullptr);
+  EXPECT_EQ(heard, "shop");
 }
 
 TEST_F(RichText, AWrappedLinkGetsABoxAndAnUnderlinePerLine) {
