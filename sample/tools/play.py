@@ -2,13 +2,16 @@
 """Plays the sample: starts its two mirrors and its game server on loopback, writes and packs its content for
 their ports, runs the client, and stops the servers again.
 
-Usage: play.py --client ORRIN --packer ORRIN_PACK --out DIR [--fresh] [--headless] [--check] [CLIENT OPTION ...]
+Usage: play.py --client ORRIN --packer ORRIN_PACK --out DIR [--fresh] [--headless] [--check] [--lua FILE]
+               [CLIENT OPTION ...]
 
 The packed sample goes to DIR/package and DIR/mirror, the client's data to DIR/data (kept between runs unless
 --fresh empties it first). With
 --headless the client runs without a window on a stepped clock and plays itself through; its last frame goes to
 DIR/screens/last.png. With --check the run fails unless the client quit by itself, the battle reached its end and no
-error was logged. The exit code is the client's, or 1 for a failed check.
+error was logged. With --lua the client is `orrin-script` (given as --client), which boots on the package and then
+runs FILE in the game's script machine; --check then wants only its success and no error logged. The exit code is
+the client's, or 1 for a failed check.
 """
 
 import argparse
@@ -44,6 +47,7 @@ def main():
     parser.add_argument("--fresh", action="store_true")
     parser.add_argument("--headless", action="store_true")
     parser.add_argument("--check", action="store_true")
+    parser.add_argument("--lua")
     args, client_options = parser.parse_known_args()
     out = Path(args.out).resolve()
     runs = out / "run"
@@ -69,7 +73,9 @@ def main():
             shutil.rmtree(out / "data", ignore_errors=True)
         (out / "data").mkdir(exist_ok=True)
         command = [args.client, "--package", str(out / "package"), "--data", str(out / "data")]
-        if args.headless:
+        if args.lua:
+            command += ["--step", STEP, args.lua]
+        elif args.headless:
             screens = out / "screens"
             screens.mkdir(exist_ok=True)
             command += ["--headless", "--step", STEP, "--frames", FRAMES, "--screenshot", str(screens / "last.png")]
@@ -83,7 +89,7 @@ def main():
         problems = []
         if result.returncode != 0:
             problems.append(f"the client exited with {result.returncode}")
-        if "battle: " not in text:
+        if "battle: " not in text and not args.lua:
             problems.append("the battle never reached its end")
         logged = [line for line in text.splitlines() if line.startswith(("[Error]", "[Exception]", "[Assert]"))]
         problems += [f"logged: {line}" for line in logged]

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/orrin/java_side.h"
+#include "app/shared/java_side.h"
 #include "engine/device/device.h"
 #include "engine/input/input.h"
 

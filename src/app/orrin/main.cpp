@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/orrin/java_side.h"
 #include "app/orrin/window.h"
+#include "app/shared/startup.h"
 #include "core/files.h"
 #include "core/log.h"
 #include "engine/assets/bundle_cache.h"
@@ -115,32 +115,10 @@ std::pair<int, int> ScreenSize(const std::optional<std::string>& size) {
 
 /// Reads the package's settings and applies --set; a folder without settings is no package.
 void LoadSettings(const Options& options) {
-  if (!DirectoryExists(options.package)) BadOption("the package \"" + options.package + "\" is no folder");
-  if (!FileExists(JoinPath(options.package, "settings.json")))
-    BadOption("\"" + options.package + "\" is no application package: it has no settings.json");
   try {
-    Engine::Settings::Load(options.package);
-    for (const std::string& setting : options.settings) Engine::Settings::ApplyOverride(setting);
-    CreateDirectories(options.data);
-    Engine::Application::SetFolders(options.package, options.data);
+    App::LoadPackage(options.package, options.data, options.settings);
   } catch (const std::exception& error) {
     BadOption(error.what());
-  }
-}
-
-/// The engine's services, on the package and data folders.
-void StartServices() {
-  Engine::Preferences::Open(JoinPath(Engine::Application::PersistentDataPath(), Engine::Preferences::kFileName));
-  Engine::BundleCache::Add(Engine::Application::CachingPath());
-  auto java = std::make_shared<Engine::DesktopJava>();
-  App::DefineGameJavaSide(*java);
-  Engine::Java::SetBackend(java);
-  const std::string package = Engine::Application::PackagePath();
-  Engine::Resources::SetPackage(package);
-  if (Engine::SceneLoader::SetPackage(package) && Engine::SceneLoader::SceneCount() > 0) {
-    Engine::SceneLoader::LoadScene(0);
-  } else {
-    LogWarning("the package has no scenes; running an empty one");
   }
 }
 
@@ -190,7 +168,7 @@ int main(int argc, char** argv) {
     if (options.screenshot) BadOption("--screenshot: drawing cannot start here");
     LogWarning("drawing cannot start here; the game runs without pictures");
   }
-  StartServices();
+  App::StartServices();
 
   Pacer pacer(options.step);
   for (int64_t frame = 0;; ++frame) {

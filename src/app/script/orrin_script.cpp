@@ -1,7 +1,9 @@
 // orrin-script [client options] FILE.lua [ARG...]: runs a Lua file in a headless client, as the tests do.
 //
-// The file runs as a coroutine with `arg` set (arg[0] the file, arg[1]... the arguments); each `coroutine.yield()`
-// waits one frame. `print` goes to standard output and the log to standard error.
+// Without --package the file runs in an empty scene with a script machine of its own. With --package (and --data)
+// the client first boots as `orrin` does, through the start-up scene and the scripts' start, and the file then runs
+// in the game's own script machine. The file runs as a coroutine with `arg` set (arg[0] the file, arg[1]... the
+// arguments); each `coroutine.yield()` waits one frame. `print` goes to standard output and the log to standard error.
 // Exit 0 when the file returns, 1 with the error and its traceback when it fails, 2 with one line for a bad
 // option.
 
@@ -19,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/shared/startup.h"
 #include "bridge/lua_machine.h"
 #include "bridge/script_error.h"
 #include "core/log.h"
@@ -28,6 +31,7 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/time.h"
+#include "script/lua_environment.h"
 
 namespace {
 
@@ -44,6 +48,8 @@ constexpr int kHeadlessFramesPerSecond = 60;
 // The screen a screenshot is drawn on when no size is given.
 constexpr int32_t kDefaultScreenWidth = 1280;
 constexpr int32_t kDefaultScreenHeight = 720;
+/// How long a start-up on a package may take on the wall clock, since it waits for transfers and disks.
+constexpr std::chrono::seconds kBootPatience{120};
 
 struct Options {
   std::optional<std::string> package;
@@ -82,8 +88,8 @@ Options ParseOptions(int argc, char** argv) {
   for (int i = file + 1; i < argc; ++i) options.arguments.push_back(argv[i]);
   argc = std::min(argc, file + 1);
   CLI::App app{"Runs a Lua file in a headless client, one coroutine step per frame.", "orrin-script"};
-  app.add_option("--package", options.package, "the application package (not available to this driver yet)");
-  app.add_option("--data", options.data, "the persistent data folder");
+  app.add_option("--package", options.package, "boot the client on this application package first");
+  app.add_option("--data", options.data, "the persistent data folder (made when missing; needed with --package)");
   app.add_flag("--headless", options.headless, "run without a window (always so here)");
   app.add_option("--size", options.size, "the screen size, WxH");
   app.add_option("--step", options.step, "run on a stepped clock, SECONDS per frame")->check(CLI::PositiveNumber);
@@ -105,7 +111,7 @@ Options ParseOptions(int argc, char** argv) {
   for (const std::string& setting : options.settings)
     if (setting.find('=') == std::string::npos || setting.front() == '=')
       BadOption("--set wants KEY=VALUE, got \"" + setting + "\"");
-  if (options.package) BadOption("--package needs the client's start-up, which this build does not have yet");
+  if (options.package && !options.data) BadOption("--package needs --data, the persistent data folder");
   return options;
 }
 
@@ -147,6 +153,20 @@ class ScriptDriver : public Engine::Component {
   }
 };
 
+/// Runs frames until the package's scripts have run their module "init", and gives their machine; null when that
+/// did not happen within `frames` frames (when given) or the boot patience.
+LuaMachine* BootedMachine(std::optional<int64_t> frames) {
+  const auto limit = std::chrono::steady_clock::now() + kBootPatience;
+  for (int64_t frame = 0; !frames || frame < *frames; ++frame) {
+    if (std::chrono::steady_clock::now() > limit || Engine::Runtime::IsQuitting()) return nullptr;
+    Engine::Runtime::RunFrame();
+    LuaMachine* machine = Script::LuaEnvironment::LuaEnv();
+    if (machine && machine->Run("return package.loaded.init ~= nil", "boot")[0].As<bool>()) return machine;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // transfers and bundle opens run on the wall clock
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,7 +181,23 @@ int main(int argc, char** argv) {
   if (options.step) Engine::Time::SetClock(std::make_unique<Engine::SteppedClock>(*options.step));
   std::string text = ReadFile(options.file);
 
-  LuaMachine machine;
+  LuaMachine* game = nullptr;
+  if (options.package) {
+    try {
+      App::LoadPackage(*options.package, *options.data, options.settings);
+    } catch (const std::exception& error) {
+      BadOption(error.what());
+    }
+    App::StartServices();
+    game = BootedMachine(options.frames);
+    if (!game) {
+      std::fprintf(stderr, "orrin-script: the package did not boot: its scripts never ran \"init\"\n");
+      return kExitFailed;
+    }
+  }
+  std::optional<LuaMachine> own;
+  if (!game) own.emplace();
+  LuaMachine& machine = game ? *game : *own;
   machine.SetPrint([](std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);

@@ -1,4 +1,4 @@
-#include "app/orrin/java_side.h"
+#include "app/shared/java_side.h"
 
 #include <cstdlib>
 
