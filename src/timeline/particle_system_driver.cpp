@@ -3,13 +3,12 @@
 #include "timeline/particle_system_driver.h"
 
 #include <algorithm>
-#include <array>
 
 #include "base/scene_object_pool.h"
 #include "battle/animator_hub.h"
 #include "battle/battle_actor_node.h"
-#include "core/registry.h"
-#include "core/registry_call.h"
+#include "battle/presentation/particle_config.h"
+#include "battle/presentation/particle_utility.h"
 #include "engine/scene/runtime.h"
 #include "engine/scene/time.h"
 #include "script/utility.h"
@@ -34,14 +33,8 @@ constexpr float kFixedStepFrom = 0.1f;
 /// A restart simulates only this last stretch before the time asked for at the fixed step.
 constexpr float kFineStretch = 2.0f / 3.0f;
 
-/// The effect rig and the node mesh feed belong to the battle's presentation, which reaches effect instances by
-/// the class names below.
-constexpr const char* kRigClass = "Orrin.Battle.ParticleConfig";
-constexpr const char* kMeshFeedClass = "Orrin.Battle.ParticleUtility";
-
-Ref<Engine::Component> RigOf(const Ref<SceneObject>& object) {
-  static const ClassInfo* rig = Registry::FindClass(kRigClass);
-  return rig && object ? object->FindComponent(rig) : nullptr;
+Ref<Battle::ParticleConfig> RigOf(const Ref<SceneObject>& object) {
+  return object ? object->FindComponent<Battle::ParticleConfig>() : nullptr;
 }
 
 }  // namespace
@@ -57,7 +50,7 @@ struct DriverLogic {
     self.particleSystem = self.instance->template FindComponent<ParticleSystem>();
     if (self.particleSystem) {
       self.particleSystem->Stop(true);
-      if (Ref<Engine::Component> rig = RigOf(self.particleSystem->Owner())) Reflect::Call(rig, "Reset");
+      if (Ref<Battle::ParticleConfig> rig = RigOf(self.particleSystem->Owner())) rig->Reset();
     }
     self.animatorHub = self.instance->template FindComponent<Battle::AnimatorHub>();
     if (self.animatorHub) self.animatorHub->SetSpeed(0.0f);
@@ -82,12 +75,10 @@ struct DriverLogic {
   template <class Driver>
   static void Tune(Driver& self, const Ref<BattleActorNode>& source, const Ref<BattleActorNode>& dest, bool isMain) {
     if (!self.particleSystem) return;
-    Ref<Engine::Component> rig = RigOf(self.particleSystem->Owner());
+    Ref<Battle::ParticleConfig> rig = RigOf(self.particleSystem->Owner());
     if (!rig) return;
-    std::array<Any, 1> main{Any(isMain)};
-    Reflect::Call(rig, "Initialize", main);
-    std::array<Any, 2> ends{Any(source), Any(dest)};
-    Reflect::Call(rig, "Tweak", ends);
+    rig->Initialize(isMain);
+    rig->Tweak(source, dest);
   }
 
   template <class Driver>
@@ -98,10 +89,7 @@ struct DriverLogic {
     transform->SetLocalPosition(Engine::Vector3::Zero());
     transform->SetLocalRotation(Engine::Quaternion::Identity());
     transform->SetLocalScale(Engine::Vector3::One());
-    if (const ClassInfo* feed = Registry::FindClass(kMeshFeedClass)) {
-      std::array<Any, 2> arguments{Any(self.instance), Any(node)};
-      Reflect::CallStatic(*feed, "ReplaceMeshForNode", arguments);
-    }
+    Battle::ParticleUtility::ReplaceMeshForNode(self.instance, node);
   }
 
   template <class Driver>

@@ -1,0 +1,125 @@
+// The jump-out copy of an actor's card: its place in the battle scene's bounds, its triggers, the reuse of the
+// jump-out node, and what the graph's stop gives back.
+
+#include "timeline/jumpout_track.h"
+#include "battle/battle_actor_manager.h"
+#include "battle/battle_component_hub.h"
+#include "battle/battle_jumpout_manager.h"
+#include "fixture.h"
+
+namespace Orrin::Timeline::Testing {
+namespace {
+
+using namespace Engine;
+
+/// A battle scene of 10 × 10 about the origin whose jump-out copies are fitted into 2 × 2 boxes.
+class Jumpout : public TimelineTest {
+ protected:
+  Jumpout() {
+    battle = New<SceneObject>("battle");
+    hub = battle->AddComponent<Battle::BattleComponentHub>();
+    auto actors = New<SceneObject>("actors");
+    actors->SetParent(battle, false);
+    manager = actors->AddComponent<Battle::BattleActorManager>();
+    manager->hub = hub;
+    manager->sceneBounds = Box::FromMinMax({-5, -5, -1}, {5, 5, 1});
+    auto jumps = New<SceneObject>("jumps");
+    jumps->SetParent(battle, false);
+    jumpouts = jumps->AddComponent<Battle::BattleJumpoutManager>();
+    jumpouts->lower = Box::FromMinMax({-1, -1, 0}, {1, 1, 0});
+    jumpouts->upper = jumpouts->lower;
+    hub->jumpoutManager = jumpouts;
+    actor.node->manager = manager;
+    actor.node->Position = 1;
+
+    track = AddTrack<::JumpoutTrack>();
+    director->SetBinding(track, actor.node);
+    clip = AddClip<::JumpoutClip>(track, 0.0, 1.0);
+    auto& outer = clip->template_->outter;
+    outer.alphaCurve = Curve::Constant(1.0f);
+    outer.scaleCurve = Curve::Linear(0.0f, 1.0f, 1.0f, 2.0f);
+    outer.scaleFactor = 1.0f;
+    outer.alphaLayer = kAllLayers;
+    auto& inner = clip->template_->inner;
+    inner.alphaCurve = Curve::Linear(0.0f, 1.0f, 1.0f, 0.0f);
+    inner.scaleCurve = Curve::Constant(1.0f);
+    inner.scaleFactor = 1.0f;
+    inner.alphaLayer = kAllLayers;
+  }
+  ~Jumpout() override { EngineObject::DestroyNow(battle); }
+
+  /// The copy's rectangle in world space, as its card config describes it.
+  std::pair<Vector3, Vector3> CopyRect() const {
+    Ref<Battle::Card> copy = actor.card->avatar;
+    Vector2 c = copy->config->center, half{copy->config->size.x * 0.5f, copy->config->size.y * 0.5f};
+    return {copy->GetTransform()->TransformPoint({c.x - half.x, c.y - half.y, 0}),
+            copy->GetTransform()->TransformPoint({c.x + half.x, c.y + half.y, 0})};
+  }
+
+  Actor actor;
+  Ref<SceneObject> battle;
+  Ref<Battle::BattleComponentHub> hub;
+  Ref<Battle::BattleActorManager> manager;
+  Ref<Battle::BattleJumpoutManager> jumpouts;
+  Ref<::JumpoutTrack> track;
+  Ref<::JumpoutClip> clip;
+};
+
+TEST_F(Jumpout, ACopyPastTheRightEdgeStandsAtTheEdgeInEveryFrameWithoutDrifting) {
+  // The copy is fitted into the jump-out box, which here pokes past the scene's right edge.
+  jumpouts->lower = Box::FromMinMax({3.5f, -1, 0}, {5.5f, 1, 0});
+  clip->template_->outter.scaleCurve = Curve::Constant(1.0f);
+  Play();
+  ASSERT_TRUE(actor.card->avatar) << "without a role the copy is a clone, made at once";
+  Ref<Transform> holder = actor.card->avatar->GetTransform()->GetParentTransform();
+  EXPECT_EQ(holder->Owner()->GetParent(), jumpouts->Owner());
+  float overflow = CopyRect().second.x - 5.0f;
+  ASSERT_GT(overflow, 0.0f);
+  for (int frame = 0; frame < 5; ++frame) {
+    Frames(1);
+    EXPECT_NEAR(CopyRect().second.x, 5.0f, 1e-4f) << frame;
+    EXPECT_NEAR(holder->Position().x, -overflow, 1e-4f) << "moved once, never more: " << frame;
+  }
+  EXPECT_NEAR(actor.piece->color.a, 1.0f - 0.4f, 1e-5f) << "the actor's own card follows the inner curve";
+
+  Ref<SceneObject> copy = actor.card->avatar->Owner();
+  director->Stop();
+  EXPECT_FALSE(copy) << "a clone is destroyed";
+  EXPECT_FALSE(actor.card->avatar);
+  EXPECT_EQ(jumpouts->jumpoutNodeCache.Count(), 1) << "the node goes back to the manager";
+}
+
+TEST_F(Jumpout, AReusedNodeGivesTheSameCopyAsANewOne) {
+  Play();
+  Frames(6);  // the outer scale is near 1.5 by now
+  auto [firstLow, firstHigh] = CopyRect();
+  director->Stop();
+  Play();  // the node comes back from the cache, with the scale the last copy left
+  Frames(6);
+  auto [secondLow, secondHigh] = CopyRect();
+  EXPECT_NEAR(secondLow.x, firstLow.x, 1e-4f);
+  EXPECT_NEAR(secondHigh.x, firstHigh.x, 1e-4f);
+  EXPECT_NEAR(secondHigh.y, firstHigh.y, 1e-4f);
+  director->Stop();
+}
+
+TEST_F(Jumpout, TriggersFireOnceAtTheirDelayAndNeverPastTheEnd) {
+  auto copyAnimatorTrigger = [&] { return actor.card->avatar->animator->IsTriggerSet("leap"); };
+  clip->template_->outter.animatorTrigger = "leap";
+  clip->template_->outter.animationDelay = 0.25f;
+  clip->template_->inner.animatorTrigger = "duck";
+  clip->template_->inner.animationDelay = 1.5f;  // never reached
+  Play();
+  Frames(3);  // 0, 0.1, 0.2
+  EXPECT_FALSE(copyAnimatorTrigger());
+  Frames(1);
+  EXPECT_TRUE(copyAnimatorTrigger());
+  actor.card->avatar->animator->ResetTrigger("leap");
+  Frames(3);
+  EXPECT_FALSE(copyAnimatorTrigger()) << "once per play";
+  EXPECT_FALSE(actor.animator->IsTriggerSet("duck"));
+  director->Stop();
+}
+
+}  // namespace
+}  // namespace Orrin::Timeline::Testing
