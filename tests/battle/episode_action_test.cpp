@@ -237,6 +237,11 @@ TEST_F(EpisodeActionTest, AResultRequestedBeforeAClearIsOnlyGivenBack) {
   lua.Run("deliver(1, a); deliver(2, b)", "deliver");
   EXPECT_EQ(skill->skill, b);
   EXPECT_TRUE(skill->IsLoaded());
+  Ref<Role> caster = AddActor(1);
+  skill->caster = 1;
+  skill->Play(true);
+  EXPECT_EQ(caster->director->GetPlayableAsset(), b);
+  skill->Stop();
   skill->Unload();
   skill->Unload();
   EXPECT_EQ(lua.Run("return released['skills/a']", "count")[0].As<int64_t>(), 1);

@@ -1,8 +1,10 @@
 #include "battle/episode_director_group.h"
 
 #include "battle/episode_action.h"
+#include "bridge/lua_machine.h"
 #include "engine/timeline/stock_tracks.h"
 #include "episode_fixture.h"
+#include "script/lua_environment.h"
 
 namespace Orrin::Battle::Testing {
 namespace {
@@ -98,6 +100,28 @@ TEST_F(DirectorGroupTest, ClearStopsTheOwnersDirectorAndDestroysTheClones) {
   // The pool is empty, the owner's director included: the next director is a new clone.
   Ref<PlayableDirectorInfo> next = group->GetPlayableDirector(Timeline(1.0));
   EXPECT_EQ(next->name, "Hero_2");
+}
+
+TEST_F(DirectorGroupTest, ScriptsMakeAndDriveAGroup) {
+  Bridge::LuaMachine& lua = *Script::LuaEnvironment::LuaEnv();
+  lua.SetGlobal("hero", hero);
+  lua.SetGlobal("skill", Skill(0.05));
+  const auto results = lua.Run(R"(
+    local group = Host.Orrin.Battle.EpisodeDirectorGroup(hero)
+    local bound = 0
+    group:Play(skill, Host.Orrin.Battle.SkillType.OnHit, function(director, timeline) bound = bound + 1 end)
+    return group, bound, group.template == hero, group:IsExistSkillType(Host.Orrin.Battle.SkillType.OnHit)
+  )",
+                               "group");
+  ASSERT_EQ(results.size(), 4u);
+  EXPECT_EQ(results[1].As<int64_t>(), 1);
+  EXPECT_TRUE(results[2].As<bool>());
+  EXPECT_TRUE(results[3].As<bool>());
+  Frames(10);
+  Ref<EpisodeDirectorGroup> group = results[0].As<Ref<EpisodeDirectorGroup>>();
+  group->LateUpdate();
+  EXPECT_TRUE(group->IsSkillDirty());
+  EXPECT_FALSE(group->IsPlayingEpisode());
 }
 
 TEST_F(DirectorGroupTest, MisuseIsLoggedNotFatal) {
