@@ -8,6 +8,7 @@
 #include "battle/battle_component_hub.h"
 #include "battle/battle_layout_directory.h"
 #include "battle/battle_layout_loader.h"
+#include "battle/episode_action.h"
 #include "battle/presentation/dim_plane_renderer.h"
 #include "battle/role.h"
 #include "core/errors.h"
@@ -59,7 +60,10 @@ void BattlePlayer::OnCreate() {
   backgroundLoader->player = self;
   Role::Init();
   internalHandlers = Map<std::string, InternalEventHandler>();
+  internalHandlers.Set("OnHit", InternalEventHandler(self, &BattlePlayer::OnHitHandler));
+  internalHandlers.Set("OnDie", InternalEventHandler(self, &BattlePlayer::OnDieHandler));
   internalHandlers.Set("OnNext", InternalEventHandler(self, &BattlePlayer::OnNextHandler));
+  internalHandlers.Set("OnLuaCallback", InternalEventHandler(self, &BattlePlayer::OnLuaCallbackHandler));
   FindDimPlane();
 }
 
@@ -278,6 +282,41 @@ void BattlePlayer::OnEventEpisode(std::string eventName, std::optional<std::stri
   // A copy: the handler may replace the table's entries while it runs.
   const InternalEventHandler handler = *found;
   handler(std::move(param), std::move(ep));
+}
+
+void BattlePlayer::OnHitHandler(std::optional<std::string> param, Ref<Episode> ep) {
+  HOOK(OnHitHandler, param, ep);
+  const Ref<EpisodeAction> skill = Cast<EpisodeAction>(ep);
+  if (!skill) return;
+  int32_t segment = 0;
+  if (param && !param->empty()) segment = TryParse<int32_t>(*param).value_or(0);
+  skill->OnHit(segment);
+}
+
+void BattlePlayer::OnDieHandler(std::optional<std::string> param, Ref<Episode> ep) {
+  HOOK(OnDieHandler, param, ep);
+  if (const Ref<EpisodeAction> skill = Cast<EpisodeAction>(ep)) skill->OnDie();
+}
+
+void BattlePlayer::OnLuaCallbackHandler(std::optional<std::string> param, Ref<Episode> ep) {
+  HOOK(OnLuaCallbackHandler, param, ep);
+  std::string text = param.value_or("");
+  if (const Ref<EpisodeAction> skill = Cast<EpisodeAction>(ep)) {
+    text += Format("#{0}", skill->role.Get() ? skill->role.Get()->id : 0u);
+    if (skill->targets && skill->targets.Count() > 0) {
+      text += "#";
+      const List<uint32_t> first = skill->targets[0];
+      bool comma = false;
+      if (first) {
+        for (const uint32_t id : first) {
+          if (comma) text += ",";
+          text += Format("{0}", id);
+          comma = true;
+        }
+      }
+    }
+  }
+  BattleEvent::OnBattleLuaCallBack.Raise(text);
 }
 
 void BattlePlayer::OnNextHandler(std::optional<std::string> param, Ref<Episode> ep) {

@@ -14,6 +14,7 @@
 #include "battle/battle_event.h"
 #include "battle/battle_random.h"
 #include "battle/episode.h"
+#include "battle/episode_dim.h"
 #include "battle/factory.h"
 #include "battle/loading_task.h"
 #include "core/callback.h"
@@ -36,7 +37,6 @@ class BattleLayoutDirectory;
 class BattleLayoutLoader;
 class DimPlaneRenderer;
 class EpisodeAction;
-class EpisodeDim;
 class EpisodeMultiSegmentFloatText;
 class Role;
 
@@ -158,17 +158,58 @@ class BattlePlayer : public Engine::Component {
 
   // The structure of the battle: each makes one episode and, but for the weapon power, makes it the current action.
   void SetupPrelude(std::optional<std::string> path);
+  void SetupPreludeCutscene(std::optional<std::string> resrouce);
   /// A prelude step that runs `action` once.
   void SetupContainer(Callback<void()> action);
   void SetupPostlude(std::optional<std::string> path);
+  void SetupPostludeCutscene(std::optional<std::string> resrouce);
   /// The round number is not kept: rounds are counted as they play.
   void RoundStart(int32_t round);
   void RoundEnd();
+  void SetupSuspend(uint32_t casterID, std::optional<std::string> resource);
+  void SetupCutscene(std::optional<std::string> resrouce);
+  /// A skill whose hit segment 0 strikes `targets`.
+  void BeginSkill(uint32_t casterID, List<uint32_t> targets, std::optional<std::string> resource);
+  /// A skill without targets yet: its first `AppendSegmentTarget` is segment 0.
+  void BeginSkill(uint32_t casterID, std::optional<std::string> resource);
   /// Appends a ready episode to the main list, leaving the current action alone.
   void AppendEpisode(Ref<Episode> episode);
+  void WeaponPowerChange(uint32_t casterID, uint32_t masterId, int32_t value, int32_t segment);
+  /// A weapon power step at the end of the main list; `segment` is not used.
+  void WeaponPowerChangeBySegment(uint32_t casterID, uint32_t masterId, int32_t value, int32_t segment);
   void EndSkill();
+  /// The targets of the current skill's next hit segment.
+  void AppendSegmentTarget(List<uint32_t> targets);
 
   // Per-hit steps of the current action, at hit segment `segment`; without a current action they do nothing.
+  Ref<EpisodeAction> AppendAction(uint32_t target, std::optional<std::string> res, int32_t segment);
+  void AppendCountDamage(uint32_t target, uint32_t from, int32_t dmg, int32_t segment);
+  void AppendHud(uint32_t target, int32_t deltaHp, int32_t deltaMp, int32_t deltaSP, int32_t segment, uint32_t from,
+                 int32_t dmg);
+  /// A negative segment makes the bubble play when the skill starts.
+  void AppendTalkingBubble(uint32_t target, std::string text, int32_t segment, int32_t soundID);
+  void AppendFloatText(uint32_t target, std::string style, std::string text, float delay, float offsetX, float offsetY,
+                       int32_t segment);
+  /// A text that grows on every hit; its segments come through `AppendMultiSegmentFloatTextInfo`.
+  Ref<EpisodeMultiSegmentFloatText> AppendMultiSegmentFloatText();
+  void AppendMultiSegmentFloatTextInfo(uint32_t target, std::string style, std::string text, float delay, float offsetX,
+                                       float offsetY, Ref<EpisodeMultiSegmentFloatText> multiFloatText, int32_t segment,
+                                       std::string multiStyle);
+  void AppendWinningStreak(uint32_t casterID, uint32_t targetId, std::optional<std::string> assetPath, float delay,
+                           float offsetX, float offsetY, int32_t segment);
+  /// The episode keeps `targetIdList` itself: later changes by the caller are seen when it plays.
+  Ref<EpisodeDim> AppendDimEffect(uint32_t casterID, List<uint32_t> targetIdList, EpisodeDim::Operation operation,
+                                  int32_t segment);
+  void AppendAddBuff(uint32_t casterID, int32_t buffID, std::string icon, int32_t segment);
+  void AppendRemoveBuff(uint32_t casterID, int32_t buffID, int32_t segment);
+  void AppendModifyMaxHp(uint32_t casterID, double maxhp, int32_t segment);
+  void AppendModifyHp(uint32_t casterID, double hp, int32_t segment);
+  void AppendBuffFx(uint32_t casterID, std::optional<std::string> res, int32_t segment);
+  void AppendAddSustainedBuffFx(uint32_t casterID, int32_t buffId, int32_t buffLevel, std::optional<std::string> res,
+                                int32_t segment);
+  void AppendRemoveSustainedBuffFx(uint32_t casterId, int32_t buffId, int32_t buffLevel, int32_t segment);
+  void AppendRolePropChange(uint32_t casterID, int32_t segment, double propId, double prop1, double prop2,
+                            double prop3);
 
   // Subscriptions: each Register adds its handler to its event, each UnRegister removes its last occurrence.
   void RegisterLoadingBeginHandler(BattleEvent::LoadingEventHandler handler);
@@ -206,8 +247,14 @@ class BattlePlayer : public Engine::Component {
 
   /// The timeline's way in: calls the table's handler of `eventName` (exact case), ignoring unknown names.
   void OnEventEpisode(std::string eventName, std::optional<std::string> param, Ref<Episode> ep);
+  /// "OnHit": plays the steps of the segment in `param` (0 when empty or no number) of a skill.
+  void OnHitHandler(std::optional<std::string> param, Ref<Episode> ep);
+  /// "OnDie": the skill's participant dies.
+  void OnDieHandler(std::optional<std::string> param, Ref<Episode> ep);
   /// "OnNext": lets the main list go on early when `ep` is the episode being waited on.
   void OnNextHandler(std::optional<std::string> param, Ref<Episode> ep);
+  /// "OnLuaCallback": reports "param#participant#targets of segment 0" through `OnBattleLuaCallBack`.
+  void OnLuaCallbackHandler(std::optional<std::string> param, Ref<Episode> ep);
 
   // Loading and playing.
   /// Starts the loading routine.
@@ -247,6 +294,8 @@ class BattlePlayer : public Engine::Component {
   HOST_ONLY void RefuseTaken(const Map<uint32_t, Ref<Role>>& participants, uint32_t id, const char* operation);
   template <class T>
   Ref<T> Structural(List<Ref<Episode>>& list);
+  template <class T>
+  Ref<T> Step();
   NO_HOOK void CollectTasks();
   /// What `Stop`, `SkipToPostlude` and `Close` share: the main list stops, every routine ends, the hub hears.
   NO_HOOK void CutShort();

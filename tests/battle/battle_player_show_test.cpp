@@ -27,6 +27,8 @@
 #include "engine/scene/scene_object.h"
 #include "engine/scene/time.h"
 #include "engine/timeline/director.h"
+#include "engine/timeline/timeline.h"
+#include "timeline/event_track.h"
 
 namespace Orrin::Battle {
 namespace {
@@ -93,6 +95,32 @@ Ref<SceneObject> CharacterTemplate() {
   root->AddComponent<CardConfig>();
   Child(root, "body")->AddComponent<Engine::SpriteRenderer>();
   return root;
+}
+
+/// A skill timeline of event clips: (time, event name, parameter), lasting `duration` seconds.
+struct TimedEvent {
+  double at;
+  const char* name;
+  const char* param;
+};
+Ref<Engine::TimelineAsset> EventTimeline(std::initializer_list<TimedEvent> events, double duration) {
+  constexpr double kClipLength = 0.05;
+  auto timeline = New<Engine::TimelineAsset>();
+  auto track = New<::EventTrack>();
+  for (const TimedEvent& event : events) {
+    auto clip = New<::EventClip>();
+    clip->template_ = New<::EventBehaviour>();
+    clip->template_->eventName = event.name;
+    clip->template_->param = event.param;
+    track->AddClip(clip, event.at, kClipLength);
+  }
+  // A last clip that marks the end of the skill and reports nothing the player knows.
+  auto end = New<::EventClip>();
+  end->template_ = New<::EventBehaviour>();
+  end->template_->eventName = "End";
+  track->AddClip(end, duration - kClipLength, kClipLength);
+  timeline->tracks.Add(track);
+  return timeline;
 }
 
 class BattleShow : public ::testing::Test {
@@ -173,6 +201,82 @@ TEST_F(BattleShow, WeaponsLoadAfterTheLayoutInOnePass) {
   // Weapon 13 stands on the left node, every other weapon on the right one.
   EXPECT_TRUE(Eval("player.weapons[13].node == player.hub.weaponManager.leftWeapon"));
   EXPECT_TRUE(Eval("player.weapons[14].node == player.hub.weaponManager.rightWeapon"));
+}
+
+/// One round: actor 1 strikes 7 twice, the second hit kills it, then weapon 13 loses power.
+class BattleShowRound : public BattleShow {
+ protected:
+  BattleShowRound() {
+    lua.SetGlobal("slash",
+                  EventTimeline({{0.1, "OnHit", "0"}, {0.2, "OnLuaCallback", "shake"}, {0.3, "OnHit", "1"}}, 0.5));
+    lua.SetGlobal("fall", EventTimeline({{0.05, "OnDie", ""}}, 0.2));
+    Run(R"lua(
+      root:AddComponent(Battle.BattleAssistant)
+      timelines = {["skills/slash"] = slash, ["skills/fall"] = fall}
+      Host.SetHook("Orrin.Base.AssetLoader", "LoadAssetAsync", function(bundle, asset, callback)
+        callback(timelines[bundle])
+      end)
+      Host.SetHook("Orrin.Base.AssetLoader", "UnloadAssetBundle", function(bundle, all) end)
+      player:RegisterBattleEventHandler(note)
+      player:RegisterRoundEventHandler(function(round) note("round" .. round) end)
+      player:RegisterOnHpChangedHandler(function(hp, from, caster) note("HP(" .. hp .. "," .. from .. "," .. caster .. ")") end)
+      player:RegisterOnLuaCallbackHandler(note)
+      player:RegisterOnRoleDeadHandler(function(id) note("dead" .. id) end)
+      player:RegisterWeaponPowerEventHandler(note)
+
+      player:BattleBegin("layouts/a_F2_x.template")
+      player:InitializeRandom(7)
+      player:RegisterActor(1, 0, "heroes/knight")
+      player:RegisterActor(7, 6, "heroes/knight")
+      player:RegisterWeapon(13)
+      player:RoundStart(1)
+      player:BeginSkill(1, {7}, "skills/slash")
+      player:AppendCountDamage(7, 1, 120, 0)
+      player:AppendRemoveBuff(7, 1203, 0)
+      player:AppendSegmentTarget({7})
+      player:AppendCountDamage(7, 1, 80, 1)
+      local fall = player:AppendAction(7, "skills/fall", 1)
+      fall:SetSkillProperty("die", 1)
+      player:EndSkill()
+      player:WeaponPowerChange(13, 1, -20, 0)
+      player:RoundEnd()
+      player:Load()
+    )lua");
+    EXPECT_TRUE(FramesUntil("seen[#seen] == 'loaded'"));
+    Run("seen = {}");
+  }
+  ~BattleShowRound() override {
+    Run(R"(
+      Host.ClearHook("Orrin.Base.AssetLoader", "LoadAssetAsync")
+      Host.ClearHook("Orrin.Base.AssetLoader", "UnloadAssetBundle")
+    )");
+  }
+};
+
+TEST_F(BattleShowRound, TheEventsOfARoundAndItsReplay) {
+  constexpr const char* kRound = "HP(120,1,7) removeBuff#7#1203 shake#1#7 HP(80,1,7) dead7 -20#13 BattleEnd";
+  ASSERT_TRUE(Eval("player.roles[7].node.card ~= nil"));
+  Run("player:Play()");
+  ASSERT_TRUE(FramesUntil("seen[#seen] == 'BattleEnd'", 120));
+  EXPECT_EQ(Seen(), std::string("BattleBegin round1 ") + kRound);
+  EXPECT_FALSE(Eval("player.roles[7].node.card:Owner():IsActiveSelf()")) << "the fall hid the dead actor";
+  Run("seen = {}; player:Replay()");
+  EXPECT_TRUE(Eval("player.roles[7].node.card:Owner():IsActiveSelf()")) << "a replay shows the dead again";
+  ASSERT_TRUE(FramesUntil("seen[#seen] == 'BattleEnd'", 120));
+  EXPECT_EQ(Seen(), std::string("BattleBegin round2 ") + kRound);
+}
+
+TEST_F(BattleShowRound, StoppingMidSkillStillReportsItsHits) {
+  Run("player:Play()");
+  // 0.15 s into the skill: its first hit has come, the second not yet.
+  ASSERT_TRUE(FramesUntil("seen[#seen] == 'removeBuff#7#1203'", 60));
+  for (int frame = 0; frame < 3; ++frame) Engine::Runtime::RunFrame();
+  Run("player:Stop()");
+  // The skill's director stops and raises the events it had not fired yet, the second hit among them.
+  EXPECT_EQ(Seen(), "BattleBegin round1 HP(120,1,7) removeBuff#7#1203 shake#1#7 HP(80,1,7) dead7 BattleSkip");
+  for (int frame = 0; frame < 60; ++frame) Engine::Runtime::RunFrame();
+  EXPECT_EQ(Seen().find("-20#13"), std::string::npos) << Seen();
+  EXPECT_EQ(Seen().find("BattleEnd"), std::string::npos) << Seen();
 }
 
 }  // namespace
