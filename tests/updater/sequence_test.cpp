@@ -59,7 +59,14 @@ TEST_F(Startup, RacesPastAJunkMirrorBootsIntoInitAndStartsAgainFromItsCache) {
   EXPECT_EQ(Engine::Preferences::GetString("filesVer"), h2->Url("/resource/7/files.txt"));
   EXPECT_EQ(AssetBundleManager::serverUpdateJson, ReadAllText(Path("out/mirror/cfg/update.json")));
   EXPECT_FALSE(AssetsUpdator::s_IsReviewing);
-  EXPECT_TRUE(AssetsUpdator::GetIsReady() || !Engine::Scene::FindObject("updater"));
+  // The first scene is gone, and the game scene's own tracking events still reach the SDK through the updater's
+  // forwarder.
+  EXPECT_FALSE(Engine::Scene::FindObject("updater"));
+  const std::vector<std::string> calls = java->Calls();
+  EXPECT_NE(std::find_if(
+                calls.begin(), calls.end(),
+                [](const std::string& call) { return call.find("trackEvent(\"manifest_load\"") != std::string::npos; }),
+            calls.end());
 
   // A second start with nothing changed asks the mirrors for the version description alone.
   ForgetProcessState();
