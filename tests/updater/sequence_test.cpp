@@ -182,3 +182,25 @@ TEST_F(Startup, AMissingPackagedDescriptionIsReportedAndReadAgainWhileAMirrorIsD
 
 }  // namespace
 }  // namespace Orrin::HotUpdate::Testing
+
+namespace Orrin::HotUpdate::Testing {
+namespace {
+
+TEST_F(Startup, ANewerDescriptionInThePersistentFolderBringsItsOwnMirrors) {
+  StartMirrors();
+  // The package knows only a mirror that is down; the newer persistent copy names the good one.
+  Pack(Description({"http://127.0.0.1:9"}));
+  WriteAllText(Path("out/mirror/cfg/update.json"), Description({h2->Url("")}, R"(, "reviewing_version": 5)"));
+  CreateDirectories(Data());
+  WriteAllText(Data("update.json"), R"({"version": 2, "update_url": "http://127.0.0.1:9/cfg/update.json",
+    "update_urls": [")" + h2->Url("/cfg/update.json") +
+                                        R"("], "reviewing_version": 5})");
+  Engine::SceneLoader::LoadScene(0);
+  ASSERT_TRUE(FramesUntil([&] { return InitRan(); }));
+  EXPECT_NE(Tracked("update_config_finish")[0].find(h2->Url("/cfg/update.json?r=")), std::string::npos);
+  // Review mode is still decided by the packaged description alone.
+  EXPECT_FALSE(AssetsUpdator::s_IsReviewing);
+}
+
+}  // namespace
+}  // namespace Orrin::HotUpdate::Testing
