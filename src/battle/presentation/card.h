@@ -91,10 +91,11 @@ class Card : public Engine::Component {
   /// Fits the card into the world-space box `bounds`, under `space`, by its config's alignment.
   void SetupTransform(Engine::Box bounds, const Ref<Engine::Transform>& space);
 
+  /// How many sorting orders the card spans; 0 for a card without renderers. Declared first: scripts pass no
+  /// arguments to either form, and the first declared is theirs.
+  int32_t GetSortingOrderRange();
   /// The lowest and highest sorting order of the card's renderers (combiners not counted).
   void GetSortingOrderRange(OUT int32_t& min, OUT int32_t& max);
-  /// How many sorting orders the card spans; 0 for a card without renderers.
-  int32_t GetSortingOrderRange();
   /// Stores `offset` and adds it to every renderer's sorting order.
   void SetupSortingOrderOffset(int32_t offset);
   /// Subtracts `sortingOffset` again; the field stays, so a second call subtracts twice.

@@ -50,16 +50,18 @@ class CardUtility : public Object {
   static Engine::Vector2 GetOffsetHeadCenterFixed(Engine::Box bound, const Ref<CardConfig>& card, float scale,
                                                   const Ref<Engine::Transform>& space);
 
-  // Sorting: one form for skeletal pieces, one for engine renderers, one for combiners where it differs.
-  static void GetMaxMinSortingOrder(const List<Ref<Engine::Component>>& spriteMeshes, IN_OUT int32_t& min,
-                                    IN_OUT int32_t& max);
+  // Sorting: one form for skeletal pieces, one for engine renderers, one for combiners where it differs. Scripts
+  // reach each by the class of the first item of the table they pass; where several fit, the one declared first
+  // wins, so the forms of nearer classes come first.
   static void GetMaxMinSortingOrder(const List<Ref<Engine::Renderer>>& renderers, IN_OUT int32_t& min,
                                     IN_OUT int32_t& max);
-  static void SetupSortingOrderOffset(const List<Ref<Engine::Component>>& spriteMeshes, int32_t offset);
+  static void GetMaxMinSortingOrder(const List<Ref<Engine::Component>>& spriteMeshes, IN_OUT int32_t& min,
+                                    IN_OUT int32_t& max);
   static void SetupSortingOrderOffset(const List<Ref<Engine::Renderer>>& renderers, int32_t offset);
+  static void SetupSortingOrderOffset(const List<Ref<Engine::Component>>& spriteMeshes, int32_t offset);
   static void SetupSortingOrderOffsetForCombiner(const List<Ref<Engine::Component>>& combiners, int32_t offset);
-  static void SetupSortingLayerID(const List<Ref<Engine::Component>>& spriteMeshes, int32_t layerID);
   static void SetupSortingLayerID(const List<Ref<Engine::Renderer>>& renderers, int32_t layerID);
+  static void SetupSortingLayerID(const List<Ref<Engine::Component>>& spriteMeshes, int32_t layerID);
   static void SetupSortingLayerIDForCombiner(const List<Ref<Engine::Component>>& combiners, int32_t layerID);
 
   // Layers: each component's object is switched, and only when its state differs from the wanted one.
@@ -81,9 +83,9 @@ class CardUtility : public Object {
   /// appended to `maskedMat` either way.
   static void SetupStencil(const Ref<Engine::Renderer>& renderer, int32_t stencilID, int32_t mask,
                            IN_OUT List<Ref<Engine::Material>>& maskedMat);
-  static void SetupStencil(const List<Ref<Engine::Renderer>>& particles, int32_t stencilID, int32_t mask,
-                           IN_OUT List<Ref<Engine::Material>>& maskedMat);
   static void SetupStencil(const List<Ref<Engine::MeshRenderer>>& meshes, int32_t stencilID, int32_t mask,
+                           IN_OUT List<Ref<Engine::Material>>& maskedMat);
+  static void SetupStencil(const List<Ref<Engine::Renderer>>& particles, int32_t stencilID, int32_t mask,
                            IN_OUT List<Ref<Engine::Material>>& maskedMat);
   /// At most two new materials per call: a masked copy (appended to `maskedMat`) and an unmasked one, each made
   /// from the shared material of the first piece that needs it, with "_Grayness" 0.
@@ -91,12 +93,12 @@ class CardUtility : public Object {
                            IN_OUT List<Ref<Engine::Material>>& maskedMat);
 
   // Material copies, filed by the layer of their renderer's object.
-  /// One copy per layer, made from the first piece on it and shared by all its pieces.
-  static void InstantiateMaterial(const List<Ref<Engine::Component>>& spriteMeshes,
-                                  IN_OUT Map<int32_t, List<Ref<Engine::Material>>>& materials);
   /// Each renderer with a shared material: its own material instance (while playing), or a copy set as its shared
   /// material (outside play).
   static void InstantiateMaterial(const List<Ref<Engine::Renderer>>& renderers,
+                                  IN_OUT Map<int32_t, List<Ref<Engine::Material>>>& materials);
+  /// One copy per layer, made from the first piece on it and shared by all its pieces.
+  static void InstantiateMaterial(const List<Ref<Engine::Component>>& spriteMeshes,
                                   IN_OUT Map<int32_t, List<Ref<Engine::Material>>>& materials);
   static void AddMaterial(int32_t layer, const Ref<Engine::Material>& material,
                           IN_OUT Map<int32_t, List<Ref<Engine::Material>>>& materials);
