@@ -1,8 +1,10 @@
 #include <cstdlib>
 
 #include "canvas_fixture.h"
+#include "engine/animation/skeletal.h"
 #include "engine/canvas/mask.h"
 #include "engine/canvas/text.h"
+#include "engine/particles/particle_system.h"
 #include "engine/render/camera.h"
 #include "engine/render/graphics.h"
 #include "engine/render/renderer.h"
@@ -203,6 +205,98 @@ TEST_F(Drawing, WorldTextCameraCanvasesAndTheBlink) {
   EXPECT_GT(lit, 200);
   EXPECT_EQ(At(120, 50), Color8(0, 0, 0));
   EXPECT_EQ(At(175, 50), Color8(128, 0, 0));  // black plus half the blink colour
+}
+
+/// A camera over a 2 by 1 view of the world: one unit is 100 pixels, the origin the middle of the screen.
+Ref<Camera> WorldCamera() {
+  auto eye = New<SceneObject>("eye");
+  eye->GetTransform()->SetPosition({0, 0, -10});
+  auto camera = eye->AddComponent<Camera>();
+  camera->orthographic = true;
+  camera->orthographicSize = 0.5f;
+  camera->backgroundColor = Color::Black();
+  return camera;
+}
+
+/// A skeletal piece half a unit square at `x`.
+Ref<SkinnedSprite> Piece(const char* name, const Ref<SceneObject>& parent, Color8 color, float x, int32_t order) {
+  auto object = New<SceneObject>(name);
+  if (parent) object->SetParent(parent);
+  object->GetTransform()->SetPosition({x, 0, 0});
+  auto piece = object->AddComponent<SkinnedSprite>();
+  piece->sprite = SolidSprite(color);
+  piece->sprite->pixelsPerUnit = 8;
+  piece->sortingOrder = order;
+  return piece;
+}
+
+TEST_F(Drawing, SkeletalPiecesFollowTheirBonesAndACombinerDrawsThemInItsPlace) {
+  ASSERT_TRUE(started);
+  WorldCamera();
+  // A lone piece whose left edge follows one bone and right edge another: raising the second skews it.
+  auto arm = Piece("arm", nullptr, {255, 0, 0}, -0.5f, 0);
+  auto shoulder = New<SceneObject>("shoulder"), hand = New<SceneObject>("hand");
+  shoulder->GetTransform()->SetPosition({-0.75f, 0, 0});
+  hand->GetTransform()->SetPosition({-0.25f, 0, 0});
+  arm->bones = List<Ref<Transform>>{shoulder->GetTransform(), hand->GetTransform()};
+  // A figure of two pieces over a sprite renderer of a lower order than the combiner's, higher than the pieces'.
+  auto figure = New<SceneObject>("figure");
+  figure->GetTransform()->SetPosition({0.5f, 0, 0});
+  Piece("body", figure, {0, 0, 255}, 0.5f, 1);
+  Piece("head", figure, {0, 255, 0}, 0.5f, 2)->Owner()->GetTransform()->SetPosition({0.6f, 0.1f, 0});
+  auto combiner = figure->AddComponent<SpriteCombiner>();
+  combiner->sortingOrder = 10;
+  auto cover = New<SceneObject>("cover");
+  cover->GetTransform()->SetPosition({0.5f, 0, 0});
+  auto renderer = cover->AddComponent<SpriteRenderer>();
+  renderer->sprite = SolidSprite({255, 255, 0});
+  renderer->sprite->pixelsPerUnit = 8;
+  renderer->sortingOrder = 5;
+  Draw("skeletal_bound");
+  EXPECT_EQ(At(50, 30), Color8(255, 0, 0));
+  EXPECT_EQ(At(70, 90), Color8(0, 0, 0));
+  EXPECT_EQ(At(130, 30), Color8(0, 0, 255)) << "the combiner's order puts its pieces over the sprite";
+  EXPECT_EQ(At(165, 65), Color8(0, 255, 0)) << "the head over the body, by the pieces' own orders";
+
+  hand->GetTransform()->SetPosition({-0.25f, 0.2f, 0});
+  combiner->SetEnabled(false);  // the pieces draw alone again, by their own orders: under the sprite
+  Draw("skeletal_moved");
+  EXPECT_EQ(At(70, 90), Color8(255, 0, 0)) << "the right edge went up with its bone";
+  EXPECT_EQ(At(70, 30), Color8(0, 0, 0));
+  EXPECT_EQ(At(30, 30), Color8(255, 0, 0)) << "the left edge stayed with its bone";
+  EXPECT_EQ(At(130, 30), Color8(255, 255, 0));
+  EXPECT_EQ(At(180, 80), Color8(0, 255, 0)) << "the head pokes out beyond the sprite";
+
+  arm->sharedMaterial = New<Texture>(1, 1, Bytes::Zeroed(4));  // no material: not drawn
+  Draw("skeletal_unmaterialled");
+  EXPECT_EQ(At(50, 50), Color8(0, 0, 0));
+}
+
+TEST_F(Drawing, ParticlesAndSkinnedMeshesAreDrawn) {
+  ASSERT_TRUE(started);
+  WorldCamera();
+  auto fx = New<SceneObject>("fx");
+  fx->GetTransform()->SetPosition({-0.5f, 0, 0});
+  auto system = fx->AddComponent<ParticleSystem>();
+  system->startSpeed = 0;
+  system->startSize = 0.4f;
+  system->startColor = Color(1, 0, 1, 1);
+  fx->AddComponent<ParticleSystemRenderer>();
+  system->Simulate(1.0f);
+  ASSERT_GT(system->ParticleCount(), 0);
+
+  auto skin = New<SceneObject>("skin");
+  skin->GetTransform()->SetPosition({0.5f, 0, 0});
+  auto mesh = New<Mesh>();
+  mesh->vertices = List<Vector3>{{-0.2f, -0.2f, 0}, {-0.2f, 0.2f, 0}, {0.2f, 0.2f, 0}, {0.2f, -0.2f, 0}};
+  mesh->colors = List<Color>{Color(0, 1, 1, 1), Color(0, 1, 1, 1), Color(0, 1, 1, 1), Color(0, 1, 1, 1)};
+  mesh->SetTriangles(List<int32_t>{0, 1, 2, 2, 3, 0});
+  skin->AddComponent<SkinnedMeshRenderer>()->sharedMesh = mesh;
+  Draw("particles_skinned");
+  EXPECT_EQ(At(50, 50), Color8(255, 0, 255));
+  EXPECT_EQ(At(10, 50), Color8(0, 0, 0));
+  EXPECT_EQ(At(150, 50), Color8(0, 255, 255));
+  EXPECT_EQ(At(185, 50), Color8(0, 0, 0));
 }
 
 }  // namespace

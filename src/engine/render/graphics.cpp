@@ -12,6 +12,7 @@
 
 #include "core/errors.h"
 #include "core/log.h"
+#include "engine/animation/skeletal.h"
 #include "engine/canvas/canvas.h"
 #include "engine/canvas/graphic.h"
 #include "engine/input/input.h"
@@ -85,6 +86,15 @@ struct Uniforms {
   GLint matrix, texture, color, grayness, dissolve, dissolveEdge, blinkColor, blinkSpeed, time, noiseOffset;
 };
 
+/// One thing a camera draws: a renderer, or a skeletal piece alone or in its combiner's place.
+struct DrawItem {
+  Renderer* renderer = nullptr;
+  SkinnedSprite* piece = nullptr;
+  int32_t layer = 0;  // the sorting layer's place in the drawing order
+  int32_t order = 0;
+  float distance = 0.0f;  // along the camera's forward axis
+};
+
 struct TextureEntry {
   Weak<Asset> owner;
   GLuint id = 0;
@@ -112,7 +122,8 @@ struct State {
   std::vector<uint32_t> indices;
   std::vector<Camera*> cameras;
   std::vector<Canvas*> canvases;
-  std::vector<Renderer*> visible;
+  std::vector<DrawItem> visible;
+  std::vector<SkinnedSprite*> combined;
   int32_t drawCalls = 0;
   int32_t lastDrawCalls = 0;
   int32_t uploads = 0;
@@ -522,36 +533,65 @@ void Graphics::RenderCamera(const Ref<Camera>& camera) {
   glDisable(GL_SCISSOR_TEST);
 
   Matrix4 viewProjection = camera->ProjectionMatrix() * camera->WorldToCameraMatrix();
-  // Renderers the camera sees, by sorting layer, order in layer, then farther first.
-  std::vector<Renderer*>& visible = s.visible;
-  visible.clear();
-  for (Renderer* renderer : Renderer::Enabled())
-    if (camera->cullingMask & (1 << renderer->Owner()->Layer())) visible.push_back(renderer);
-  for (Renderer* renderer : visible) renderer->PrepareToDraw();
+  // What the camera sees, by sorting layer, order in layer, then farther first. A combiner's pieces stand
+  // together at its place, in their own order.
   Vector3 eye = camera->GetTransform()->Position();
   Vector3 forward = camera->GetTransform()->TransformDirection({0, 0, 1});
-  std::stable_sort(visible.begin(), visible.end(), [&](Renderer* a, Renderer* b) {
-    int32_t layerA = SortingLayers::ValueOf(a->GetSortingLayerId());
-    int32_t layerB = SortingLayers::ValueOf(b->GetSortingLayerId());
-    if (layerA != layerB) return layerA < layerB;
-    if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
-    return Dot(a->GetTransform()->Position() - eye, forward) > Dot(b->GetTransform()->Position() - eye, forward);
+  auto sees = [&](const Component& component) {
+    return (camera->cullingMask & (1 << component.Owner()->Layer())) != 0;
+  };
+  auto distance = [&](const Component& component) { return Dot(component.GetTransform()->Position() - eye, forward); };
+  std::vector<DrawItem>& visible = s.visible;
+  visible.clear();
+  for (Renderer* renderer : Renderer::Enabled())
+    if (sees(*renderer)) {
+      renderer->PrepareToDraw();
+      visible.push_back({renderer, nullptr, SortingLayers::ValueOf(renderer->GetSortingLayerId()),
+                         renderer->sortingOrder, distance(*renderer)});
+    }
+  for (SkinnedSprite* piece : SkinnedSprite::Enabled())
+    if (!piece->combined && sees(*piece))
+      visible.push_back(
+          {nullptr, piece, SortingLayers::ValueOf(piece->sortingLayerID), piece->sortingOrder, distance(*piece)});
+  for (SpriteCombiner* combiner : SpriteCombiner::Enabled()) {
+    if (!sees(*combiner)) continue;
+    std::vector<SkinnedSprite*>& pieces = s.combined;
+    pieces.clear();
+    for (const Ref<SkinnedSprite>& piece : combiner->Pieces())
+      if (piece && piece->combined && piece->IsActiveAndEnabled()) pieces.push_back(piece.Get());
+    std::stable_sort(pieces.begin(), pieces.end(), [](SkinnedSprite* a, SkinnedSprite* b) {
+      int32_t layerA = SortingLayers::ValueOf(a->sortingLayerID);
+      int32_t layerB = SortingLayers::ValueOf(b->sortingLayerID);
+      return layerA != layerB ? layerA < layerB : a->sortingOrder < b->sortingOrder;
+    });
+    for (SkinnedSprite* piece : pieces)
+      visible.push_back({nullptr, piece, SortingLayers::ValueOf(combiner->sortingLayerID), combiner->sortingOrder,
+                         distance(*combiner)});
+  }
+  std::stable_sort(visible.begin(), visible.end(), [](const DrawItem& a, const DrawItem& b) {
+    if (a.layer != b.layer) return a.layer < b.layer;
+    if (a.order != b.order) return a.order < b.order;
+    return a.distance > b.distance;
   });
   const Material* batchMaterial = nullptr;
   const PropertyBlock* batchBlock = nullptr;
   Ref<Asset> batchTexture;
-  for (Renderer* renderer : visible) {
-    Ref<Material> material = renderer->GetSharedMaterial();
+  for (const DrawItem& item : visible) {
+    Ref<Material> material =
+        item.renderer ? item.renderer->GetSharedMaterial() : Cast<Material>(item.piece->sharedMaterial);
     if (!material) continue;
-    Ref<Asset> texture = renderer->MainTexture();
-    const PropertyBlock* block = renderer->PropertyBlockRef().Get();
+    Ref<Asset> texture = item.renderer ? item.renderer->MainTexture() : item.piece->MainTexture();
+    const PropertyBlock* block = item.renderer ? item.renderer->PropertyBlockRef().Get() : nullptr;
     if (block && block->IsEmpty()) block = nullptr;
     bool joins = material.Get() == batchMaterial && texture == batchTexture && !block && !batchBlock;
     if (!joins && !s.indices.empty()) {
       ApplyMaterial(*batchMaterial, batchBlock, viewProjection, batchTexture);
       Flush();
     }
-    renderer->AppendGeometry(s.vertices, s.indices);
+    if (item.renderer)
+      item.renderer->AppendGeometry(s.vertices, s.indices);
+    else
+      item.piece->AppendGeometry(s.vertices, s.indices);
     batchMaterial = material.Get();
     batchBlock = block;
     batchTexture = texture;

@@ -213,26 +213,37 @@ Box SpriteRenderer::WorldBounds() const {
   return TransformBox(*GetTransform(), Box::FromMinMax({low.x, low.y, 0.0f}, {low.x + size.x, low.y + size.y, 0.0f}));
 }
 
-void SpriteRenderer::AppendGeometry(std::vector<float>& vertices, std::vector<uint32_t>& indices) {
-  if (!sprite) return;
-  Rect pixels = SpritePixels(*sprite);
-  float perUnit = sprite->pixelsPerUnit > 0.0f ? sprite->pixelsPerUnit : 100.0f;
+void SpriteRenderer::LayOut(const Sprite& sprite, bool flipX, bool flipY, Vector3 (&corners)[4], Vector2 (&uvs)[4]) {
+  Rect pixels = SpritePixels(sprite);
+  float perUnit = sprite.pixelsPerUnit > 0.0f ? sprite.pixelsPerUnit : 100.0f;
   Vector2 size = pixels.Size() / perUnit;
-  Vector2 low = -Scale(size, sprite->pivot);
+  Vector2 low = -Scale(size, sprite.pivot);
   Rect uv{0.0f, 0.0f, 1.0f, 1.0f};
-  if (sprite->texture && sprite->texture->Width() > 0 && sprite->texture->Height() > 0) {
-    auto width = static_cast<float>(sprite->texture->Width());
-    auto height = static_cast<float>(sprite->texture->Height());
+  if (sprite.texture && sprite.texture->Width() > 0 && sprite.texture->Height() > 0) {
+    auto width = static_cast<float>(sprite.texture->Width());
+    auto height = static_cast<float>(sprite.texture->Height());
     uv = {pixels.x / width, pixels.y / height, pixels.width / width, pixels.height / height};
   }
   if (flipX) uv = {uv.x + uv.width, uv.y, -uv.width, uv.height};
   if (flipY) uv = {uv.x, uv.y + uv.height, uv.width, -uv.height};
+  corners[0] = {low.x, low.y, 0.0f};
+  corners[1] = {low.x, low.y + size.y, 0.0f};
+  corners[2] = {low.x + size.x, low.y + size.y, 0.0f};
+  corners[3] = {low.x + size.x, low.y, 0.0f};
+  uvs[0] = uv.Min();
+  uvs[1] = {uv.x, uv.y + uv.height};
+  uvs[2] = uv.Max();
+  uvs[3] = {uv.x + uv.width, uv.y};
+}
+
+void SpriteRenderer::AppendGeometry(std::vector<float>& vertices, std::vector<uint32_t>& indices) {
+  if (!sprite) return;
+  Vector3 corners[4];
+  Vector2 uvs[4];
+  LayOut(*sprite, flipX, flipY, corners, uvs);
   Matrix4 toWorld = GetTransform()->LocalToWorld();
   auto first = static_cast<uint32_t>(vertices.size() / 9);
-  Vector2 corners[4] = {low, {low.x, low.y + size.y}, low + size, {low.x + size.x, low.y}};
-  Vector2 uvs[4] = {uv.Min(), {uv.x, uv.y + uv.height}, uv.Max(), {uv.x + uv.width, uv.y}};
-  for (int i = 0; i < 4; ++i)
-    AppendVertex(vertices, toWorld.MultiplyPoint3x4({corners[i].x, corners[i].y, 0.0f}), color, uvs[i]);
+  for (int i = 0; i < 4; ++i) AppendVertex(vertices, toWorld.MultiplyPoint3x4(corners[i]), color, uvs[i]);
   indices.insert(indices.end(), {first, first + 1, first + 2, first + 2, first + 3, first});
 }
 

@@ -110,10 +110,11 @@ class Renderer : public Component {
   void OnEnable() override;
   void OnDisable() override;
 
+  /// Appends one vertex: position, colour (four floats), coordinates.
+  HOST_ONLY static void AppendVertex(std::vector<float>& out, Vector3 position, Color color, Vector2 uv);
+
  protected:
   Renderer();
-  /// Appends one vertex: position, colour (four floats), coordinates.
-  static void AppendVertex(std::vector<float>& out, Vector3 position, Color color, Vector2 uv);
   /// Appends a mesh placed by `toWorld`, its vertex colours times `tint`; nothing when an index names no vertex.
   HOST_ONLY static void AppendMesh(std::vector<float>& vertices, std::vector<uint32_t>& indices, const Mesh& mesh,
                                    const Matrix4& toWorld, Color tint);
@@ -140,6 +141,10 @@ class SpriteRenderer : public Renderer {
   Box WorldBounds() const override;
   Ref<Asset> MainTexture() const override;
   HOST_ONLY void AppendGeometry(std::vector<float>& vertices, std::vector<uint32_t>& indices) override;
+
+  /// The quad of a sprite in its own space: corners (lower left, upper left, upper right, lower right) in units of
+  /// its pixels per unit about its pivot, and their texture coordinates. Skeletal pieces lay out the same way.
+  HOST_ONLY static void LayOut(const Sprite& sprite, bool flipX, bool flipY, Vector3 (&corners)[4], Vector2 (&uvs)[4]);
 };
 
 /// Holds the mesh that a mesh renderer on the same object draws.
