@@ -61,6 +61,30 @@ TEST_F(CanvasWidgets, ImagesReadBackAsWrittenAndBuildTheirShapes) {
   }
 }
 
+TEST_F(CanvasWidgets, ATrimmedSpriteIsDrawnWhereItStoodInTheFullSprite) {
+  // Packed from a 64 by 32 picture whose left 8 and right 24 columns were transparent.
+  auto sprite = MakeSprite(64, 32);
+  sprite->rect = {16, 0, 32, 32};
+  sprite->padding = {8, 0, 24, 0};
+  EXPECT_EQ(sprite->OuterUv(), Vector4(0.25f, 0, 0.75f, 1));
+  auto image = Panel("image", root, {0, 0, 10, 10});
+  image->SetSprite(sprite);
+  image->SetNativeSize();
+  EXPECT_EQ(image->GetRectTransform()->SizeDelta(), Vector2(64, 32));
+  image->Rebuild();
+  float left = INFINITY, right = -INFINITY, uLow = INFINITY, uHigh = -INFINITY;
+  for (const CanvasVertex& v : image->Mesh().Vertices()) {
+    left = std::min(left, v.position.x);
+    right = std::max(right, v.position.x);
+    uLow = std::min(uLow, v.uv0.x);
+    uHigh = std::max(uHigh, v.uv0.x);
+  }
+  EXPECT_FLOAT_EQ(left, -24.0f);  // the rectangle spans -32 to 32
+  EXPECT_FLOAT_EQ(right, 8.0f);
+  EXPECT_FLOAT_EQ(uLow, 0.25f);
+  EXPECT_FLOAT_EQ(uHigh, 0.75f);
+}
+
 TEST_F(CanvasWidgets, NeighboursSharingATextureAreOneBatchAndAnUnchangedFrameRebuildsNothing) {
   Ref<Sprite> shared = MakeSprite(4, 4);
   std::vector<Ref<Image>> images;

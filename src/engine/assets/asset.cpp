@@ -59,4 +59,25 @@ Ref<Texture> Texture::FromPng(const Bytes& png) {
   return New<Texture>(width, height, std::move(copy));
 }
 
+// ---- sprites ----
+
+Rect Sprite::PixelRect() const {
+  if (rect.width > 0.0f && rect.height > 0.0f) return rect;
+  if (!texture) return {};
+  return {0.0f, 0.0f, static_cast<float>(texture->Width()), static_cast<float>(texture->Height())};
+}
+
+Vector4 Sprite::OuterUv() const {
+  if (!texture || texture->Width() <= 0 || texture->Height() <= 0) return {0.0f, 0.0f, 1.0f, 1.0f};
+  Rect pixels = PixelRect();
+  auto width = static_cast<float>(texture->Width());
+  auto height = static_cast<float>(texture->Height());
+  return {pixels.x / width, pixels.y / height, (pixels.x + pixels.width) / width, (pixels.y + pixels.height) / height};
+}
+
+Vector2 Sprite::FullSize() const {
+  Rect pixels = PixelRect();
+  return {pixels.width + padding.x + padding.z, pixels.height + padding.y + padding.w};
+}
+
 }  // namespace Engine

@@ -93,6 +93,16 @@ class Sprite : public Asset {
   float pixelsPerUnit = 100.0f;
   /// Edges that do not stretch, in pixels: left, bottom, right, top.
   Vector4 border;
+  /// Transparent pixels trimmed off each edge when the sprite was packed, beyond its rectangle: left, bottom, right,
+  /// top. Its full size includes them; an image draws the rectangle inset by them, so a trimmed sprite keeps its place.
+  Vector4 padding;
+
+  /// Its rectangle in texture pixels; the whole texture when none is set.
+  Rect PixelRect() const;
+  /// Its rectangle in its texture's coordinates, v up: (uMin, vMin, uMax, vMax).
+  Vector4 OuterUv() const;
+  /// Its full size in pixels: the rectangle and the padding.
+  Vector2 FullSize() const;
 };
 
 /// Sound file bytes and their format ("wav", "ogg", "mp3"); the audio service decodes and plays them.

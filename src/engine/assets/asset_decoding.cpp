@@ -14,8 +14,8 @@ float Number(const Json& list, size_t index, float fallback) {
   return static_cast<float>(list[index].AsDouble(fallback));
 }
 
-/// A sprite's note: {"rect": [x, y, width, height], "pivot": [x, y], "pixelsPerUnit": n, "border": [l, b, r, t]},
-/// every member optional; the rectangle defaults to the whole image.
+/// A sprite's note: {"rect": [x, y, width, height], "pivot": [x, y], "pixelsPerUnit": n, "border": [l, b, r, t],
+/// "padding": [l, b, r, t]}, every member optional; the rectangle defaults to the whole image.
 Ref<Sprite> MakeSprite(const std::string& note, Ref<Texture> texture) {
   Ref<Sprite> sprite = New<Sprite>();
   sprite->rect = Rect(0, 0, static_cast<float>(texture->Width()), static_cast<float>(texture->Height()));
@@ -29,6 +29,9 @@ Ref<Sprite> MakeSprite(const std::string& note, Ref<Texture> texture) {
     if (const Json* border = frame.Find("border"))
       sprite->border =
           Vector4(Number(*border, 0, 0), Number(*border, 1, 0), Number(*border, 2, 0), Number(*border, 3, 0));
+    if (const Json* padding = frame.Find("padding"))
+      sprite->padding =
+          Vector4(Number(*padding, 0, 0), Number(*padding, 1, 0), Number(*padding, 2, 0), Number(*padding, 3, 0));
     sprite->pixelsPerUnit = static_cast<float>(frame["pixelsPerUnit"].AsDouble(sprite->pixelsPerUnit));
   }
   sprite->texture = std::move(texture);

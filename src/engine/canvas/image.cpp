@@ -12,21 +12,11 @@ namespace Engine {
 
 namespace {
 
-/// The sprite's rectangle in texture pixels; an unset one means the whole texture.
-Rect SpritePixels(const Sprite& sprite) {
-  if (sprite.rect.width > 0.0f && sprite.rect.height > 0.0f) return sprite.rect;
-  if (!sprite.texture) return {};
-  return {0.0f, 0.0f, static_cast<float>(sprite.texture->Width()), static_cast<float>(sprite.texture->Height())};
-}
-
 /// The sprite's rectangle in texture coordinates, v up.
 Rect SpriteUv(const Ref<Sprite>& sprite) {
-  if (!sprite || !sprite->texture || sprite->texture->Width() == 0 || sprite->texture->Height() == 0)
-    return {0.0f, 0.0f, 1.0f, 1.0f};
-  Rect pixels = SpritePixels(*sprite);
-  auto width = static_cast<float>(sprite->texture->Width());
-  auto height = static_cast<float>(sprite->texture->Height());
-  return {pixels.x / width, pixels.y / height, pixels.width / width, pixels.height / height};
+  if (!sprite) return {0.0f, 0.0f, 1.0f, 1.0f};
+  Vector4 outer = sprite->OuterUv();
+  return Rect::FromMinMax({outer.x, outer.y}, {outer.z, outer.w});
 }
 
 Vector2 Map(const Rect& from, const Rect& to, Vector2 point) {
@@ -109,12 +99,12 @@ float Image::PixelsPerUnit() const {
 void Image::SetNativeSize() {
   Ref<Sprite> sprite = ActiveSprite();
   if (!sprite) return;
-  Rect pixels = SpritePixels(*sprite);
+  Vector2 size = sprite->FullSize();
   float perUnit = PixelsPerUnit();
   if (!(perUnit > 0.0f)) return;
   Ref<RectTransform> rect = GetRectTransform();
   rect->SetAnchorMax(rect->AnchorMin());
-  rect->SetSizeDelta({pixels.width / perUnit, pixels.height / perUnit});
+  rect->SetSizeDelta(size / perUnit);
   SetAllDirty();
 }
 
@@ -126,33 +116,39 @@ Ref<Asset> Image::MainTexture() const {
 
 float Image::PreferredWidth() {
   Ref<Sprite> sprite = ActiveSprite();
-  return sprite ? SpritePixels(*sprite).width / PixelsPerUnit() : 0.0f;
+  return sprite ? sprite->FullSize().x / PixelsPerUnit() : 0.0f;
 }
 
 float Image::PreferredHeight() {
   Ref<Sprite> sprite = ActiveSprite();
-  return sprite ? SpritePixels(*sprite).height / PixelsPerUnit() : 0.0f;
+  return sprite ? sprite->FullSize().y / PixelsPerUnit() : 0.0f;
 }
 
 Rect Image::DrawingRect() const {
   Rect rect = GetRectTransform()->GetRect();
   Ref<Sprite> sprite = ActiveSprite();
-  if (!preserveAspect_ || !sprite || type_ == ImageType::Sliced) return rect;
-  Rect pixels = SpritePixels(*sprite);
-  if (!(pixels.width > 0.0f) || !(pixels.height > 0.0f) || !(rect.height != 0.0f)) return rect;
-  float spriteAspect = pixels.width / pixels.height;
-  float rectAspect = rect.width / rect.height;
-  Vector2 pivot = GetRectTransform()->Pivot();
-  if (spriteAspect > rectAspect) {
-    float height = rect.width / spriteAspect;
-    rect.y += (rect.height - height) * pivot.y;
-    rect.height = height;
-  } else {
-    float width = rect.height * spriteAspect;
-    rect.x += (rect.width - width) * pivot.x;
-    rect.width = width;
+  if (!sprite || type_ == ImageType::Sliced) return rect;
+  Vector2 full = sprite->FullSize();
+  if (!(full.x > 0.0f) || !(full.y > 0.0f)) return rect;
+  if (preserveAspect_ && rect.height != 0.0f) {
+    float spriteAspect = full.x / full.y;
+    float rectAspect = rect.width / rect.height;
+    Vector2 pivot = GetRectTransform()->Pivot();
+    if (spriteAspect > rectAspect) {
+      float height = rect.width / spriteAspect;
+      rect.y += (rect.height - height) * pivot.y;
+      rect.height = height;
+    } else {
+      float width = rect.height * spriteAspect;
+      rect.x += (rect.width - width) * pivot.x;
+      rect.width = width;
+    }
   }
-  return rect;
+  // The trimmed edges stay empty: the packed pixels go where they stood in the full sprite.
+  Vector4 pad = sprite->padding;
+  return Rect::FromMinMax(
+      {rect.x + rect.width * pad.x / full.x, rect.y + rect.height * pad.y / full.y},
+      {rect.x + rect.width * (1.0f - pad.z / full.x), rect.y + rect.height * (1.0f - pad.w / full.y)});
 }
 
 void Image::OnPopulateMesh(MeshBuilder& mesh) {
@@ -178,7 +174,7 @@ void Image::PopulateSliced(MeshBuilder& mesh, const Rect& rect, const Rect& uv, 
     PopulateSimple(mesh, rect, uv, color);
     return;
   }
-  Rect pixels = SpritePixels(*sprite);
+  Rect pixels = sprite->PixelRect();
   float perUnit = PixelsPerUnit();
   // Borders in canvas units; when the rectangle is smaller than both borders, they shrink in proportion.
   Vector4 edges = border * (1.0f / perUnit);

@@ -20,12 +20,6 @@ std::vector<Renderer*>& EnabledRenderers() {
   return renderers;
 }
 
-Rect SpritePixels(const Sprite& sprite) {
-  if (sprite.rect.width > 0.0f && sprite.rect.height > 0.0f) return sprite.rect;
-  if (!sprite.texture) return {};
-  return {0.0f, 0.0f, static_cast<float>(sprite.texture->Width()), static_cast<float>(sprite.texture->Height())};
-}
-
 Box TransformBox(const Transform& transform, const Box& local) {
   Box world(transform.TransformPoint(local.center), Vector3());
   Vector3 min = local.Min();
@@ -206,7 +200,7 @@ Ref<Asset> SpriteRenderer::MainTexture() const {
 
 Box SpriteRenderer::WorldBounds() const {
   if (!sprite) return Box(GetTransform()->Position(), Vector3());
-  Rect pixels = SpritePixels(*sprite);
+  Rect pixels = sprite->PixelRect();
   float perUnit = sprite->pixelsPerUnit > 0.0f ? sprite->pixelsPerUnit : 100.0f;
   Vector2 size = pixels.Size() / perUnit;
   Vector2 low = -Scale(size, sprite->pivot);
@@ -214,7 +208,7 @@ Box SpriteRenderer::WorldBounds() const {
 }
 
 void SpriteRenderer::LayOut(const Sprite& sprite, bool flipX, bool flipY, Vector3 (&corners)[4], Vector2 (&uvs)[4]) {
-  Rect pixels = SpritePixels(sprite);
+  Rect pixels = sprite.PixelRect();
   float perUnit = sprite.pixelsPerUnit > 0.0f ? sprite.pixelsPerUnit : 100.0f;
   Vector2 size = pixels.Size() / perUnit;
   Vector2 low = -Scale(size, sprite.pivot);
