@@ -85,6 +85,30 @@ TEST_F(CanvasWidgets, ATrimmedSpriteIsDrawnWhereItStoodInTheFullSprite) {
   EXPECT_FLOAT_EQ(uHigh, 0.75f);
 }
 
+TEST_F(CanvasWidgets, ATiledImageRepeatsItsSpriteAndCutsTheLastTiles) {
+  auto image = Panel("image", root, {0, 0, 100, 50});
+  image->SetSprite(MakeSprite(40, 40));
+  image->SetType(ImageType::Tiled);
+  image->Rebuild();
+  EXPECT_EQ(image->VertexCount(), 3 * 2 * 4);  // 40 + 40 + 20 across, 40 + 10 up
+  // The rectangle spans -50 to 50 and -25 to 25: the right column is 20 wide, the top row 10 high.
+  for (const CanvasVertex& v : image->Mesh().Vertices()) {
+    if (v.position.x == 50.0f) {
+      EXPECT_FLOAT_EQ(v.uv0.x, 0.5f) << "the cut column shows half the sprite";
+    }
+    if (v.position.y == 25.0f) {
+      EXPECT_FLOAT_EQ(v.uv0.y, 0.25f);
+    }
+    EXPECT_LE(v.position.x, 50.0f);
+    EXPECT_LE(v.position.y, 25.0f);
+  }
+  // A huge rectangle of tiny tiles stays within one mesh.
+  image->GetRectTransform()->SetSizeDelta({100000, 100000});
+  image->Rebuild();
+  EXPECT_LE(image->VertexCount(), 65536);
+  EXPECT_GT(image->VertexCount(), 4);
+}
+
 TEST_F(CanvasWidgets, NeighboursSharingATextureAreOneBatchAndAnUnchangedFrameRebuildsNothing) {
   Ref<Sprite> shared = MakeSprite(4, 4);
   std::vector<Ref<Image>> images;

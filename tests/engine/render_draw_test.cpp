@@ -161,6 +161,29 @@ TEST_F(Drawing, ImagesSharingATextureAreOneDrawCall) {
   EXPECT_EQ(At(101, 1), Color8(0, 255, 0));
 }
 
+TEST_F(Drawing, ATiledImageRepeatsItsSprite) {
+  ASSERT_TRUE(started);
+  // Left half red, right half blue (blended between, the texture being filtered); 40 canvas units wide at ten
+  // pixels per unit.
+  Bytes pixels = Bytes::Zeroed(4 * 4 * 4);
+  for (int32_t i = 0; i < 16; ++i) {
+    bool left = i % 4 < 2;
+    pixels[static_cast<size_t>(i * 4)] = left ? 255 : 0;
+    pixels[static_cast<size_t>(i * 4 + 2)] = left ? 0 : 255;
+    pixels[static_cast<size_t>(i * 4 + 3)] = 255;
+  }
+  auto sprite = New<Sprite>();
+  sprite->texture = New<Texture>(4, 4, pixels);
+  sprite->pixelsPerUnit = 10;
+  auto tiled = Panel("tiled", root, {0, 0, 100, 50});
+  tiled->SetSprite(sprite);
+  tiled->SetType(ImageType::Tiled);
+  Draw("tiled");
+  for (auto [x, red] : {std::pair{10, true}, {30, false}, {50, true}, {70, false}, {90, true}, {94, true}})
+    EXPECT_EQ(At(x, 25), red ? Color8(255, 0, 0) : Color8(0, 0, 255)) << x;
+  EXPECT_EQ(At(105, 25), Color8(0, 0, 0));
+}
+
 TEST_F(Drawing, ATextureGivenNewPixelsInPlaceIsUploadedAgain) {
   ASSERT_TRUE(started);
   Ref<Sprite> sprite = SolidSprite({0, 255, 0});

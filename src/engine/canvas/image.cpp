@@ -12,6 +12,11 @@ namespace Engine {
 
 namespace {
 
+/// The most tiles a tiled image draws: four vertices each, within what one mesh holds.
+constexpr float kMaxTiles = 16000.0f;
+/// A last tile thinner than this fraction is rounding, not a tile.
+constexpr float kTileSlack = 1e-3f;
+
 /// The sprite's rectangle in texture coordinates, v up.
 Rect SpriteUv(const Ref<Sprite>& sprite) {
   if (!sprite) return {0.0f, 0.0f, 1.0f, 1.0f};
@@ -127,7 +132,7 @@ float Image::PreferredHeight() {
 Rect Image::DrawingRect() const {
   Rect rect = GetRectTransform()->GetRect();
   Ref<Sprite> sprite = ActiveSprite();
-  if (!sprite || type_ == ImageType::Sliced) return rect;
+  if (!sprite || type_ == ImageType::Sliced || type_ == ImageType::Tiled) return rect;
   Vector2 full = sprite->FullSize();
   if (!(full.x > 0.0f) || !(full.y > 0.0f)) return rect;
   if (preserveAspect_ && rect.height != 0.0f) {
@@ -158,13 +163,39 @@ void Image::OnPopulateMesh(MeshBuilder& mesh) {
   switch (type_) {
     case ImageType::Sliced: PopulateSliced(mesh, rect, uv, color); break;
     case ImageType::Filled: PopulateFilled(mesh, rect, uv, color); break;
-    case ImageType::Simple:
-    case ImageType::Tiled: PopulateSimple(mesh, rect, uv, color); break;
+    case ImageType::Tiled: PopulateTiled(mesh, rect, uv, color); break;
+    case ImageType::Simple: PopulateSimple(mesh, rect, uv, color); break;
   }
 }
 
 void Image::PopulateSimple(MeshBuilder& mesh, const Rect& rect, const Rect& uv, Color8 color) {
   AddRectQuad(mesh, rect, uv, color);
+}
+
+void Image::PopulateTiled(MeshBuilder& mesh, const Rect& rect, const Rect& uv, Color8 color) {
+  Ref<Sprite> sprite = ActiveSprite();
+  float perUnit = PixelsPerUnit();
+  Vector2 tile = sprite && perUnit > 0.0f ? sprite->PixelRect().Size() / perUnit : Vector2();
+  if (!(tile.x > 0.0f) || !(tile.y > 0.0f) || !(rect.width > 0.0f) || !(rect.height > 0.0f)) {
+    PopulateSimple(mesh, rect, uv, color);
+    return;
+  }
+  // A rectangle far larger than its tiles would need more vertices than one mesh holds: the tiles grow instead.
+  auto count = [](float length, float step) { return static_cast<int32_t>(std::ceil(length / step - kTileSlack)); };
+  float tiles = static_cast<float>(count(rect.width, tile.x)) * static_cast<float>(count(rect.height, tile.y));
+  if (tiles > kMaxTiles) tile = tile * std::sqrt(tiles / kMaxTiles);
+  // Whole tiles from the lower left; the last column and row are cut, their coordinates with them.
+  int32_t columns = count(rect.width, tile.x), rows = count(rect.height, tile.y);
+  for (int32_t row = 0; row < rows; ++row) {
+    float y = rect.y + static_cast<float>(row) * tile.y;
+    float height = std::min(tile.y, rect.y + rect.height - y);
+    for (int32_t column = 0; column < columns; ++column) {
+      float x = rect.x + static_cast<float>(column) * tile.x;
+      float width = std::min(tile.x, rect.x + rect.width - x);
+      Rect cellUv{uv.x, uv.y, uv.width * width / tile.x, uv.height * height / tile.y};
+      AddRectQuad(mesh, {x, y, width, height}, cellUv, color);
+    }
+  }
 }
 
 void Image::PopulateSliced(MeshBuilder& mesh, const Rect& rect, const Rect& uv, Color8 color) {

@@ -63,6 +63,8 @@ class Image : public MaskableGraphic, public ILayoutElement {
  private:
   void PopulateSimple(MeshBuilder& mesh, const Rect& rect, const Rect& uv, Color8 color);
   void PopulateSliced(MeshBuilder& mesh, const Rect& rect, const Rect& uv, Color8 color);
+  /// Repeats the whole sprite at its native size across the rectangle.
+  void PopulateTiled(MeshBuilder& mesh, const Rect& rect, const Rect& uv, Color8 color);
   void PopulateFilled(MeshBuilder& mesh, const Rect& rect, const Rect& uv, Color8 color);
   /// The rectangle to draw in: the whole one, or the sprite's aspect fitted inside when preserving it.
   Rect DrawingRect() const;

@@ -4,7 +4,8 @@
 //
 // Nothing is drawn until `Start` made a context; scene state, layout, meshes and hit tests work without one.
 // Once started, the frame's drawing stage draws every enabled camera that is not on demand, in depth order, and
-// then the overlay canvases over the screen.
+// then the overlay canvases over the screen. Within a camera, what it sees is painted in sorting order (layer,
+// order in layer, farther first) with no depth test: the scenes are layered pictures, and their order is authored.
 
 #include <cstdint>
 #include <string>
