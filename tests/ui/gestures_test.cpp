@@ -126,6 +126,8 @@ TEST_F(Gestures, DragHandleStaysWithinItsRadiusAndSpringsBack) {
   Touch({rest.x - 320, rest.y}, TouchPhase::Ended);
   EXPECT_EQ(handleObject->GetTransform()->LocalPosition(), Vector3::Zero());
   EXPECT_EQ(ends, 1);
+  EngineObject::DestroyNow(area);  // disabling the handle ends a drag too: once more, while `ends` still exists
+  EXPECT_EQ(ends, 2);
 }
 
 TEST_F(Gestures, CameraGlidesOnRealTimeAndANewGlideStartsWhereTheOldOneIs) {
