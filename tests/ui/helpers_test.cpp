@@ -156,7 +156,10 @@ TEST_F(Helpers, ChildCountCrossingsSwitchTheUiCamera) {
   EXPECT_EQ(lateHeard, (std::vector<bool>{false}));
 }
 
-TEST_F(Helpers, TheLogReachesTheScriptOnTheMainThreadOnly) {
+// Also run under the thread sanitizer: workers log while the main thread hands messages over.
+class LogReceiverThreaded : public Helpers {};
+
+TEST_F(LogReceiverThreaded, TheLogReachesTheScriptOnTheMainThreadOnly) {
   auto receiver = New<SceneObject>("logs")->AddComponent<LogMessageReceiver>();
   std::vector<std::string> heard;
   receiver->onRecive = [&](std::string text, std::string, LogType) {

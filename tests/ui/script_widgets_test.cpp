@@ -147,5 +147,20 @@ TEST_F(Widgets, RadarDrawsAFanAndABandAroundIt) {
   EXPECT_EQ(chart->Mesh().IndexCount() % 3, 0);
 }
 
+TEST_F(Widgets, RadarDrawsItsFilledPentagonInsideItsBand) {
+  if (!StartDrawing()) GTEST_SKIP() << "no drawing context";
+  auto chart = Child("radar", root, {200, 100, 10, 10})->AddComponent<Radar>();
+  chart->SetColor({0, 1, 0, 1});
+  chart->_edgeColor = {1, 0, 0, 1};
+  chart->_edgeWidth = 6;
+  chart->EasyRadar(List<float>{80, 60, 80, 60, 80});
+  Draw("radar");
+  // The centre is filled, the first value's point straight up lies on the band, and outside the chart is empty.
+  EXPECT_EQ(At(200, 100), Color8(0, 255, 0, 255));
+  EXPECT_EQ(At(200, 180), Color8(255, 0, 0, 255));
+  EXPECT_EQ(At(200, 190), Color8(0, 0, 0, 255));
+  EXPECT_EQ(At(380, 20), Color8(0, 0, 0, 255));
+}
+
 }  // namespace
 }  // namespace Orrin::Script

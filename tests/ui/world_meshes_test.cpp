@@ -8,6 +8,7 @@
 #include "engine/render/material.h"
 #include "engine/scene/runtime.h"
 #include "engine/scene/scene_object.h"
+#include "lua_frames.h"
 
 namespace Orrin::Render {
 namespace {
@@ -71,6 +72,23 @@ TEST(FilledSprite, PartialFillsCutAtMostFourQuartersAndCoverTheirShare) {
   const uint64_t version = object->FindComponent<MeshFilter>()->mesh->Version();
   filled->SetfillAmount(1.0f);  // no change, no rebuild
   EXPECT_EQ(object->FindComponent<MeshFilter>()->mesh->Version(), version);
+  EngineObject::DestroyNow(object);
+}
+
+TEST(FilledSprite, ScriptsSetTheFillAndReadWhatWasBuilt) {
+  Ref<SceneObject> object;
+  auto filled = MakeFilled(object);
+  UI::Testing::Machine().SetGlobal("ring", filled);
+  const auto results = UI::Testing::Machine().Run(R"(
+    local counts = {}
+    for _, fill in ipairs({0.125, 0.3, 0.5, 0.9, 1.5}) do
+      ring.fillAmount = fill
+      counts[#counts + 1] = ring.currentVertCount .. "/" .. ring.currentIndexCount
+    end
+    return table.concat(counts, " ") .. " " .. ring.fillAmount
+  )");
+  UI::Testing::Machine().SetGlobal("ring", nullptr);
+  EXPECT_EQ(results[0].As<std::string>(), "4/6 8/12 8/12 16/24 4/6 1.0");
   EngineObject::DestroyNow(object);
 }
 
