@@ -1,6 +1,7 @@
 #pragma once
 // Map<K, V>: the dictionary that host classes share with scripts; entries stay in insertion order and are found by
-// hash. Keys that are `Ref<T>` hash by identity, so a destroyed object stays a valid key.
+// hash. Keys that are `Ref<T>` hash by identity, so a destroyed object stays a valid key. A third argument names
+// other rules for comparing keys: `Map<std::string, V, IgnoreCaseKeys>` finds "Content-Type" under "CONTENT-TYPE".
 //
 // A `Map` is a handle: copying it shares the entries. A default `Map` is a fresh empty map; `Map<K, V>(nullptr)` is
 // the null handle, which tests false and throws `NullReferenceError` on any use other than `IsNull`,
@@ -14,6 +15,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <optional>
+#include <string>
 
 #include "core/container.h"
 #include "core/list.h"
@@ -22,10 +24,10 @@
 namespace Orrin {
 
 /// The storage behind `Map<K, V>`; an Object, and the scripts' view of the map.
-template <class K, class V>
+template <class K, class V, class Rules = PlainKeys<K>>
 class MapData final : public MapBase {
  public:
-  using Table = Detail::OrderedTable<K, V>;
+  using Table = Detail::OrderedTable<K, V, Rules>;
 
   Detail::SharedTable<Table> table;
 
@@ -70,17 +72,17 @@ class MapData final : public MapBase {
     }
 
    private:
-    Detail::TableIterator<K, V, false> at_;
+    Detail::TableIterator<K, V, false, Rules> at_;
   };
 };
 
-template <class K, class V>
+template <class K, class V, class Rules = PlainKeys<K>>
 class Map {
-  using Data = MapData<K, V>;
+  using Data = MapData<K, V, Rules>;
 
  public:
   using Entry = MapEntry<K, V>;
-  using iterator = Detail::TableIterator<K, V, false>;
+  using iterator = Detail::TableIterator<K, V, false, Rules>;
 
   /// A fresh empty map.
   Map() : data_(New<Data>()) {}
@@ -154,6 +156,16 @@ class Map {
   }
 
   Ref<Data> data_;
+};
+
+/// Keys that are texts compared without regard to the case of ASCII letters.
+struct IgnoreCaseKeys {
+  struct Hash {
+    size_t operator()(const std::string& key) const noexcept;
+  };
+  struct Equal {
+    bool operator()(const std::string& left, const std::string& right) const noexcept;
+  };
 };
 
 }  // namespace Orrin

@@ -19,9 +19,16 @@ struct MapEntry {
   V value;
 };
 
+/// How a map or set hashes and compares its keys: with `std::hash` and `==`, unless it names other rules.
+template <class K>
+struct PlainKeys {
+  using Hash = std::hash<K>;
+  using Equal = std::equal_to<K>;
+};
+
 namespace Detail {
 
-template <class K, class V>
+template <class K, class V, class Rules = PlainKeys<K>>
 class OrderedTable {
  public:
   using Entry = MapEntry<K, V>;
@@ -80,7 +87,7 @@ class OrderedTable {
   }
 
   std::vector<Slot> slots_;
-  std::unordered_map<K, size_t> index_;
+  std::unordered_map<K, size_t, typename Rules::Hash, typename Rules::Equal> index_;
   size_t holes_ = 0;
 };
 
@@ -115,9 +122,9 @@ class SharedTable {
 
 /// Walks a snapshot of a table in insertion order, giving entries or, with `kKeys`, keys; ends at
 /// `std::default_sentinel`.
-template <class K, class V, bool kKeys>
+template <class K, class V, bool kKeys, class Rules = PlainKeys<K>>
 class TableIterator {
-  using Table = OrderedTable<K, V>;
+  using Table = OrderedTable<K, V, Rules>;
 
  public:
   using value_type = std::conditional_t<kKeys, K, MapEntry<K, V>>;

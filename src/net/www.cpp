@@ -286,10 +286,10 @@ List<std::string> WWW::FlattenedHeadersFrom(const Map<std::string, std::string>&
   return flat;
 }
 
-Map<std::string, std::string> WWW::ParseHTTPHeaderString(const std::optional<std::string>& input) {
+Map<std::string, std::string, IgnoreCaseKeys> WWW::ParseHTTPHeaderString(const std::optional<std::string>& input) {
   HOOK_STATIC(ParseHTTPHeaderString, input);
   if (!input) throw ArgumentError("input was null to ParseHTTPHeaderString");
-  Map<std::string, std::string> headers;
+  Map<std::string, std::string, IgnoreCaseKeys> headers;
   bool first = true;
   for (std::string line : Split(*input, "\n")) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -84,9 +84,9 @@ class WWW : public Engine::WaitObject {
   static std::string GetStatusCodeName(int64_t statusCode);
   /// Each key followed by its value; null for null.
   static List<std::string> FlattenedHeadersFrom(const Map<std::string, std::string>& headers);
-  /// A raw head as a map of upper-cased names (the status line under "STATUS"); names met again have their
-  /// values joined with ",". `ArgumentError` for no input.
-  static Map<std::string, std::string> ParseHTTPHeaderString(const std::optional<std::string>& input);
+  /// A raw head as a map of upper-cased names (the status line under "STATUS") that finds a name in any case; names
+  /// met again have their values joined with ",". `ArgumentError` for no input.
+  static Map<std::string, std::string, IgnoreCaseKeys> ParseHTTPHeaderString(const std::optional<std::string>& input);
 
   float lastProcess = 0.0f;
   /// Real time since start-up (s) when the progress last moved.

@@ -79,11 +79,13 @@ TEST(Www, StatusNamesAndHeaderTexts) {
   EXPECT_EQ(WWW::GetStatusCodeName(306), "");
   EXPECT_EQ(WWW::GetStatusCodeName(418), "");
 
-  const Map<std::string, std::string> parsed =
+  const Map<std::string, std::string, IgnoreCaseKeys> parsed =
       WWW::ParseHTTPHeaderString("HTTP/1.1 200 OK\r\nX-Thing: a\r\nx-thing: b\r\nno separator\r\n");
   EXPECT_EQ(parsed.Count(), 2);
   EXPECT_EQ(parsed.Get("STATUS"), "HTTP/1.1 200 OK");
   EXPECT_EQ(parsed.Get("X-THING"), "a,b");
+  EXPECT_EQ(parsed.Get("x-Thing"), "a,b");  // found in any case
+  EXPECT_EQ(parsed.Keys()[1], "X-THING");
   EXPECT_THROW(WWW::ParseHTTPHeaderString(std::nullopt), ArgumentError);
 
   EXPECT_EQ(WWW::FlattenedHeadersFrom(Map<std::string, std::string>()).Count(), 0);

@@ -31,6 +31,8 @@ using std::chrono::milliseconds;
 
 // Sanitized test programs and a loaded machine make start-up slow; these only bound a failure.
 constexpr auto kStartTimeout = std::chrono::seconds(30);
+/// How long a peer whose output closed may take to end before it counts as still running.
+constexpr auto kReapPatience = std::chrono::seconds(5);
 constexpr auto kStopTimeout = std::chrono::seconds(5);
 // How often a starting or stopping process is looked at: it is a real process, there is no clock to step.
 constexpr auto kPollInterval = milliseconds(10);
@@ -301,6 +303,9 @@ PythonPeer::PythonPeer(const std::filesystem::path& script, const std::vector<st
   const std::string name = script.filename().string();
   std::optional<std::string> line = process_->ReadLine(Clock::now() + kStartTimeout);
   if (!line) {
+    // The output closes a moment before the process can be reaped: give a dying peer that moment.
+    const auto reaped = Clock::now() + kReapPatience;
+    while (!process_->Exited() && Clock::now() < reaped) std::this_thread::sleep_for(milliseconds(5));
     std::string why = process_->Exited() ? process_->ExitText() : "printed no port in time";
     process_.reset();
     Fail(name + " " + why);

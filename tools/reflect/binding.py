@@ -190,7 +190,8 @@ class TypeBinder:
         return self.fail(f"type '{c.spelling}' cannot be bound (no ORRIN_VALUE or ORRIN_CLASS)")
 
     def bind_container(self, kind: str, cpp: str, args: list[Type]) -> Optional[BoundType]:
-        bound = [self.bind(arg) for arg in args]
+        # A map's key and value, or a list's or set's element; a rule for comparing keys is the host's affair.
+        bound = [self.bind(arg) for arg in args[:2 if kind == "Map" else 1]]
         if any(b is None for b in bound):
             return None
         if kind == "Map":
