@@ -51,7 +51,10 @@ TEST_F(StartupTexts, TheDeviceLanguageFallsBackToTheDefaultsAndAMissingKeyShowsI
   EXPECT_EQ(text->GetText(), "");
 }
 
-TEST_F(UpdaterTest, ThePreviewShowsTheVariantOfTheAddressGroupOrTheFirstOnceItsPatienceRunsOut) {
+/// The preview looks its group up on a thread of its own.
+class PreviewThreaded : public UpdaterTest {};
+
+TEST_F(PreviewThreaded, ThePreviewShowsTheVariantOfTheAddressGroupOrTheFirstOnceItsPatienceRunsOut) {
   struct Case {
     const char* loginHost;
     int32_t shown;
