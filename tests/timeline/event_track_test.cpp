@@ -9,7 +9,9 @@
 #include "battle/episode.h"
 #include "core/hook.h"
 #include "core/registry.h"
+#include "engine/assets/content_loader.h"
 #include "fixture.h"
+#include "timeline/card_look_tracks.h"
 #include "timeline/event_track.h"
 
 namespace Orrin::Timeline::Testing {
@@ -156,6 +158,43 @@ TEST_F(EventTrackTest, TheHookableSetHonoursAHookOnItsEventAndFiresOncePerPlay) 
   caster->Play(timeline);
   caster->Stop();
   EXPECT_EQ(events, (std::vector<std::string>{"a:OnHit:7", "a:OnDie:"}));
+}
+
+TEST_F(EventTrackTest, SkillTimelinesLoadFromContentWithEachSetsOwnClasses) {
+  Ref<EngineObject> loaded = ContentLoader::Load(R"({"class": "Engine.TimelineAsset", "fields": {"tracks": [
+      {"class": "EventTrack", "fields": {"segment": 1, "clips": [
+        {"class": "Engine.TimelineClip", "fields": {"start": 0.2, "duration": 0.1, "asset":
+          {"class": "EventClip", "fields": {"template":
+            {"class": "EventBehaviour", "fields": {"eventName": "OnHit", "param": "3"}}}}}}]}},
+      {"class": "SpriteColorTrack", "fields": {"bindingStamp": "Binding_Dest", "mask": 256, "segment": 1, "clips": [
+        {"class": "Engine.TimelineClip", "fields": {"start": 0.0, "duration": 1.0, "asset":
+          {"class": "SpriteColorClip", "fields": {"template":
+            {"class": "SpriteColorBehaviour", "fields": {"curve": [[0, 0], [1, 0.5]]}}}}}}]}},
+      {"class": "Orrin.Hotfix.HudTrack", "fields": {}}]}})",
+                                                 "skills/slash");
+  Ref<TimelineAsset> skill = Cast<TimelineAsset>(loaded);
+  ASSERT_TRUE(skill);
+  ASSERT_EQ(skill->tracks.Count(), 3);
+  Ref<::EventTrack> events = Cast<::EventTrack>(skill->tracks[0]);
+  ASSERT_TRUE(events);
+  EXPECT_EQ(events->segment, 1);
+  Ref<::SpriteColorTrack> color = Cast<::SpriteColorTrack>(skill->tracks[1]);
+  ASSERT_TRUE(color);
+  EXPECT_EQ(color->bindingStamp, Battle::TrackBindingStamp::Binding_Dest);
+  EXPECT_EQ(color->mask, 256);
+  auto colorClip = Cast<::SpriteColorClip>(color->clips[0]->asset);
+  EXPECT_FLOAT_EQ(colorClip->template_->curve.Evaluate(1.0f), 0.5f);
+  EXPECT_FALSE(Cast<::HudTrack>(skill->tracks[2])) << "the hookable set's class is a type of its own";
+  EXPECT_TRUE(Cast<Hotfix::HudTrack>(skill->tracks[2]));
+
+  // Cast by two actors at once.
+  Ref<Director> first = Caster(), second = Caster();
+  events->bindEpisode = Episode("a");
+  first->Play(skill);
+  events->bindEpisode = Episode("b");
+  second->Play(skill);
+  Frames(4);
+  EXPECT_EQ(this->events, (std::vector<std::string>{"a:OnHit:3", "b:OnHit:3"}));
 }
 
 }  // namespace

@@ -91,6 +91,9 @@ TEST_F(SkillPreview, StartsWithTheAttackerOnNodeZeroAndTheDefenderOnNodeSix) {
   ASSERT_EQ(cast->targets[0].Count(), 1);
   EXPECT_EQ(cast->targets[0][0], 2u);
   EXPECT_EQ(cast->skill, timeline);
+  // The shared asset holds the cast, which holds the roles and their director, which holds the asset: a binder's
+  // next cast replaces it, and here the test lets it go.
+  track->bindEpisode = nullptr;
 
   helper->Unload();
   EXPECT_FALSE(first->card);
