@@ -1,9 +1,12 @@
 #include "platform/sound_engine.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/format.h"
 #include "core/log.h"
+#include "core/registry.h"
+#include "core/registry_call.h"
 
 namespace Orrin::Platform {
 namespace {
@@ -11,6 +14,16 @@ namespace {
 bool IsGroup(ChannelGroup group) {
   const auto index = static_cast<int32_t>(group);
   return index >= 0 && index < SoundEngine::kGroupCount;
+}
+
+/// The battle's mixer groups. Not every program that plays sound links the battle, so they are reached by name.
+constexpr const char* kBattleAudioClass = "Orrin.Battle.BattleAudio";
+
+void ShareMixerWithBattle(const Ref<Engine::AudioMixer>& mixer) {
+  const ClassInfo* battleAudio = Registry::FindClass(kBattleAudioClass);
+  if (!battleAudio || !mixer) return;
+  const std::vector<Any> args{Any(Ref<Object>(mixer))};
+  Reflect::CallStatic(*battleAudio, "Initialize", args);
 }
 
 /// The live instance with a mixer, or null.
@@ -24,7 +37,7 @@ Ref<SoundEngine> Live() {
 void SoundEngine::OnCreate() {
   HOOK(OnCreate);
   Instance = Ref<SoundEngine>(this);
-  // The battle's own audio takes the mixer here too, once the battle layer provides it.
+  ShareMixerWithBattle(mixer);
 }
 
 void SoundEngine::OnStart() {

@@ -27,6 +27,7 @@
 #include "engine/scene/runtime.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/time.h"
+#include "platform/sound_engine.h"
 
 namespace Orrin::Battle {
 namespace {
@@ -171,12 +172,17 @@ TEST_F(ActorSlots, AfterLoadingTheSceneIsMeasuredAndNodesSoundThroughTheBattleGr
   group(mixer->master, "BGM");
   group(mixer->master, "UI");
   auto battle = group(sfx, "Battle");
-  BattleAudio::Initialize(mixer);
+  // The sound engine hands its mixer to the battle when it is created.
+  auto sound = New<SceneObject>("sound");
+  sound->SetActive(false);
+  sound->AddComponent<Platform::SoundEngine>()->mixer = mixer;
+  sound->SetActive(true);
   EXPECT_EQ(BattleAudio::master, mixer->master);
   EXPECT_EQ(BattleAudio::sfx, sfx);
   EXPECT_EQ(BattleAudio::battle, battle);
   EXPECT_EQ(BattleAudio::bgm->name, "BGM");
   EXPECT_EQ(BattleAudio::ui->name, "UI");
+  Engine::EngineObject::DestroyNow(sound);
 
   hub->IniatilaizeAfterLoad();
   for (const Ref<BattleActorNode>& node : {actors->nodeList[0], actors->nodeList[5], weapons->leftWeapon})
