@@ -300,6 +300,7 @@ TEST_F(Drawing, ParticlesAndSkinnedMeshesAreDrawn) {
   WorldCamera();
   auto fx = New<SceneObject>("fx");
   fx->GetTransform()->SetPosition({-0.5f, 0, 0});
+  fx->GetTransform()->SetLocalEulerAngles({0, 90, 0});  // edge on to the camera: the quads still face it
   auto system = fx->AddComponent<ParticleSystem>();
   system->startSpeed = 0;
   system->startSize = 0.4f;

@@ -180,10 +180,10 @@ constexpr Vector3 kQuadCorners[4] = {
     {-0.5f, -0.5f, 0.0f}, {-0.5f, 0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}, {0.5f, -0.5f, 0.0f}};
 constexpr Vector2 kQuadUvs[4] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
 
-Matrix4 ParticlePlacement(const Matrix4& systemToWorld, const Particle& particle, bool turnAllAxes) {
-  Vector3 degrees = turnAllAxes ? particle.rotation : Vector3(0.0f, 0.0f, particle.rotation.z);
+/// Where a particle's mesh stands: in the system's space, turned on all three axes.
+Matrix4 ParticlePlacement(const Matrix4& systemToWorld, const Particle& particle) {
   return systemToWorld *
-         Matrix4::FromTrs(particle.position, Quaternion::FromEuler(degrees), Vector3::One() * particle.size);
+         Matrix4::FromTrs(particle.position, Quaternion::FromEuler(particle.rotation), Vector3::One() * particle.size);
 }
 
 }  // namespace
@@ -207,12 +207,16 @@ void ParticleSystemRenderer::AppendGeometry(std::vector<float>& vertices, std::v
   Ref<ParticleSystem> system = Owner()->FindComponent<ParticleSystem>();
   if (!system) return;
   Matrix4 toWorld = GetTransform()->LocalToWorld();
+  Vector3 scale = GetTransform()->LossyScale();
   for (const Particle& particle : system->Particles()) {
-    Matrix4 placement = ParticlePlacement(toWorld, particle, mesh != nullptr);
     if (mesh) {
-      AppendMesh(vertices, indices, *mesh, placement, particle.color);
+      AppendMesh(vertices, indices, *mesh, ParticlePlacement(toWorld, particle), particle.color);
       continue;
     }
+    // A quad stays in the plane the cameras look at, however its system is turned: only its place and size follow.
+    Matrix4 placement = Matrix4::FromTrs(toWorld.MultiplyPoint3x4(particle.position),
+                                         Quaternion::FromEuler({0.0f, 0.0f, particle.rotation.z}),
+                                         {scale.x * particle.size, scale.y * particle.size, 1.0f});
     auto first = static_cast<uint32_t>(vertices.size() / 9);
     for (int i = 0; i < 4; ++i)
       AppendVertex(vertices, placement.MultiplyPoint3x4(kQuadCorners[i]), particle.color, kQuadUvs[i]);

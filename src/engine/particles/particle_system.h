@@ -113,8 +113,9 @@ class ParticleSystem : public Component {
   bool paused_ = false;
 };
 
-/// Draws the particles of the particle system on its object: each a quad facing the camera's plane (or `mesh`, when
-/// set) of its size, turned by its rotation about z (all three axes with a mesh), in its colour.
+/// Draws the particles of the particle system on its object, each in its colour: a quad of its size in the world's
+/// x-y plane, which the cameras face, however the system is turned, spun by its rotation about z; or, when set,
+/// `mesh` in the system's space, scaled by its size and turned on all three axes.
 class ParticleSystemRenderer : public Renderer {
   ORRIN_CLASS(ParticleSystemRenderer, Renderer);
 
