@@ -23,6 +23,11 @@ namespace {
 constexpr const char* kBubbleCanvasChild = "CanvasTalkingBubble";
 constexpr const char* kMaskChild = "Mask";
 constexpr const char* kNodeChild = "Node";
+
+// Width over height of the screen, as 32-bit floats of the pixel sizes.
+float ScreenAspect() {
+  return static_cast<float>(Engine::Input::ScreenWidth()) / static_cast<float>(Engine::Input::ScreenHeight());
+}
 }  // namespace
 
 BattleComponentHub::BattleComponentHub() = default;
@@ -33,11 +38,6 @@ void BattleComponentHub::ForEachComponent(F&& operation) {
   // By index, holding each manager while it runs: one that joins during the walk is reached at its end.
   for (int32_t i = 0; i < components.Count(); ++i)
     if (const Ref<BattleComponent> manager = components[i]) operation(*manager);
-}
-
-float BattleComponentHub::ScreenAspect() {
-  HOOK_STATIC(ScreenAspect);
-  return static_cast<float>(Engine::Input::ScreenWidth()) / static_cast<float>(Engine::Input::ScreenHeight());
 }
 
 void BattleComponentHub::OnStart() {

@@ -84,9 +84,6 @@ class BattleComponentHub : public Engine::Component {
   void NotifyBattleBegin();
   void NotifyBattleEnd();
 
-  /// Width over height of the screen, as 32-bit floats of the pixel sizes.
-  static float ScreenAspect();
-
  private:
   /// Calls `operation` on every manager, in the order they joined; an exception ends the walk and reaches the caller.
   template <class F>
