@@ -3,6 +3,7 @@
 #include "battle/episode_action.h"
 #include "battle/episode_buff_fx.h"
 #include "battle/episode_winning_streak.h"
+#include "battle/presentation/battle_fx_manager.h"
 #include "battle/role.h"
 #include "bridge/lua_machine.h"
 #include "engine/particles/particle_system.h"
@@ -133,11 +134,26 @@ TEST_F(EffectEpisodesTest, OnlyTopLevelEffectsHoldTheBattle) {
 }
 
 TEST_F(EffectEpisodesTest, SustainedBuffsLoadOnlyToAddAndGiveTheirBundleBackOnce) {
+  hub->fxManager = scene->AddComponent<BattleFxManager>();
+  lua.Run(R"(
+    removed = {}
+    Host.SetHook('Orrin.Battle.BattleFxManager', 'RemoveBuffFx', function(self, node, id, level)
+      removed[#removed + 1] = id .. '/' .. level
+    end)
+  )",
+          "hook");
   Ref<EpisodeBuffFxSustained> removal = Make<EpisodeBuffFxSustained>();
   removal->operation = BuffOperation::Remove;
+  removal->id = 3;
+  removal->buffId = 12;
+  removal->buffLevel = 2;
   List<Ref<LoadingTask>> tasks;
   removal->CollectLoadingTask(tasks);
   EXPECT_EQ(tasks.Count(), 0);
+  // Nothing to load: a removal plays at once.
+  removal->Play(false);
+  EXPECT_EQ(lua.Run("return table.concat(removed, ', ')", "removed")[0].As<std::string>(), "12/2");
+  lua.Run("Host.ClearHook('Orrin.Battle.BattleFxManager', 'RemoveBuffFx')", "clear");
 
   Ref<EpisodeBuffFxSustained> add = Make<EpisodeBuffFxSustained>();
   add->operation = BuffOperation::Add;
