@@ -2,6 +2,7 @@
 
 #include "battle/battle_event.h"
 #include "battle/episode_multi_segment_float_text.h"
+#include "battle/presentation/battle_talking_bubble_manager.h"
 #include "bridge/lua_machine.h"
 #include "episode_fixture.h"
 #include "script/lua_environment.h"
@@ -82,6 +83,21 @@ TEST_F(EpisodeValuesTest, HudChangesMoveOnlyTheBarsThatChange) {
   EXPECT_EQ(lua.Run("return table.concat(calls, ', ')", "calls")[0].As<std::string>(),
             "AnimateMp 5, ModifyHp 7, AddBuff 9");
   EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(EpisodeValuesTest, ABubbleSoundsOnlyWithASound) {
+  AddActor(7);
+  hub->bubbleManager = scene->AddComponent<BattleTalkingBubbleManager>();
+  Ref<EpisodeTalkingBubble> bubble = Make<EpisodeTalkingBubble>();
+  bubble->caster = 7;
+  bubble->text = "Ha!";
+  bubble->Play(false);
+  bubble->soundID = 31;
+  bubble->Play(false);
+  // Without a battle scene the bubble is not shown, and nothing sounds.
+  player->hub = nullptr;
+  bubble->Play(false);
+  EXPECT_EQ(reports, (std::vector<std::string>{"sound 31"}));
 }
 
 TEST_F(EpisodeValuesTest, MultiSegmentTextsPadTheirSegmentsAndWarnPastTheLast) {
