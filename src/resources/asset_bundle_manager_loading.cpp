@@ -493,6 +493,8 @@ void AssetBundleManager::CheckBundleToCallBack() {
     const Ref<LoadedAssetBundle> la = GetLoadState(name);
     Ref<Object> asset;
     if (const auto memo = state.memo.find(name); memo != state.memo.end()) asset = memo->second;
+    // One asset in the memo cannot answer a request for every asset: that request loads them all.
+    if (asset && first->loadType == LoadConfig::ALL && !Cast<ListBase>(asset)) asset = nullptr;
     if (!asset) {
       const auto* dependencies = RecordedDependencies(state, name);
       const auto dependencyState = state.dependencyStates.find(name);
@@ -516,9 +518,22 @@ void AssetBundleManager::CheckBundleToCallBack() {
     state.waiting.erase(waiting);
     remove();
     if (!la || la->m_ReferencedCount <= 0) continue;
+    // Requests for every asset that came after one for a single asset wait for a load of all, in a later pass.
+    const bool isList = static_cast<bool>(Cast<ListBase>(asset));
+    std::vector<Ref<LoadConfig>> wider;
+    std::erase_if(requests, [&](const Ref<LoadConfig>& request) {
+      if (isList || request->loadType != LoadConfig::ALL) return false;
+      wider.push_back(request);
+      return true;
+    });
+    if (!wider.empty()) {
+      auto& rest = state.waiting[name];
+      rest.insert(rest.begin(), wider.begin(), wider.end());
+      TriggerCheckLoaded(name);
+    }
     for (const Ref<LoadConfig>& request : requests) {
       try {
-        request->Call(Any(AssetForKind(asset, first->loadType)));
+        request->Call(Any(AssetForKind(asset, request->loadType)));
       } catch (const std::exception& failure) {
         const std::string text = SceneObjectPool::PrintError(name + "|" + failure.what());
         Map<std::string, Any> properties;

@@ -66,8 +66,11 @@ bool LoadedAssetBundle::MissOperate() {
 bool LoadedAssetBundle::LoadAsset(const Ref<LoadConfig>& config) {
   HOOK(LoadAsset, config);
   const std::optional<std::string> name = AssetName();
-  if (m_AssetBundle && !m_LoadAssetRequest && name && !name->empty()) {
+  const bool tooNarrow =
+      m_LoadAssetRequest && loadAssetKind == LoadConfig::SINGLE && config->loadType == LoadConfig::ALL;
+  if (m_AssetBundle && (!m_LoadAssetRequest || tooNarrow) && name && !name->empty()) {
     m_LoadAssetRequest = config->Load(m_AssetBundle, *name);
+    loadAssetKind = config->loadType;
   }
   if (!name || name->empty()) return false;
   return m_LoadAssetRequest && m_LoadAssetRequest->IsDone();

@@ -45,6 +45,7 @@ class LoadedAssetBundle : public Object {
   /// Still referenced and idle: the manager requests the bundle again.
   bool MissOperate();
   /// Starts, once, the asset load that the first request asks for; whether that load exists and has finished.
+  /// A request for every asset that finds only a load of one starts a load of all, which answers both kinds.
   /// False while the bundle holds no asset.
   bool LoadAsset(const Ref<LoadConfig>& config);
   bool IsMem();
@@ -70,6 +71,8 @@ class LoadedAssetBundle : public Object {
   Ref<Engine::Bundle> m_AssetBundle;
   Ref<Engine::BundleRequest> m_AssetBundleRequest;
   Ref<Engine::AssetRequest> m_LoadAssetRequest;
+  /// The `LoadConfig` kind that `m_LoadAssetRequest` was started for.
+  HOST_ONLY int32_t loadAssetKind = 0;
   std::optional<std::string> m_AssetName;
   /// A number of its own, for tables keyed by record.
   HOST_ONLY const uint64_t serial;

@@ -177,6 +177,28 @@ TEST_F(ManagerTest, TwoRequestsShareTheBundleAndItsDependency) {
   EXPECT_TRUE(FramesUntil([&] { return again; }));
 }
 
+TEST_F(ManagerTest, EachRequestGetsWhatItsKindAsksForWhateverCameFirst) {
+  StartUp();
+  std::vector<std::string> single;
+  std::vector<int> all;
+  auto one = [&](Any asset) { single.push_back(Cast<Engine::TextAsset>(asset.AsObject())->Text()); };
+  auto every = [&](Any assets) {
+    all.push_back(List<Ref<Engine::EngineObject>>::FromObject(assets.AsObject()).Count());
+  };
+  // Both kinds wait on the same opening, the single asset first.
+  AssetBundleManager::LoadAssetAsync("shared", "", nullptr, one);
+  AssetBundleManager::LoadAssetBundleLoadAllAssetsAsync("shared", every);
+  ASSERT_TRUE(FramesUntil([&] { return single.size() == 1 && all.size() == 1; }));
+  EXPECT_EQ(single[0], "shared");
+  EXPECT_EQ(all[0], 2);
+  // Once open, either kind again, in either order.
+  AssetBundleManager::LoadAssetBundleLoadAllAssetsAsync("shared", every);
+  AssetBundleManager::LoadAssetAsync("shared", "", nullptr, one);
+  ASSERT_TRUE(FramesUntil([&] { return single.size() == 2 && all.size() == 2; }));
+  EXPECT_EQ(single[1], "shared");
+  EXPECT_EQ(all[1], 2);
+}
+
 TEST_F(ManagerTest, UnloadsTheLatestReleasesUnderMemoryPressure) {
   StartUp();
   for (int i = 0; i < kBundleCount; ++i) LoadText(Numbered(i));
