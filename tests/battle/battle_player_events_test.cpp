@@ -137,5 +137,32 @@ TEST_F(BattlePlayerEvents, ClosingForgetsTheInstance) {
   EXPECT_EQ(Seen(), "kept");
 }
 
+TEST_F(BattlePlayerEvents, CreationFindsTheCanvasTheDirectorAndTheDimPlane) {
+  Run(R"(
+    local E = Host.Engine
+    local ui = E.SceneObject("UIRoot")
+    local below = E.SceneObject("CanvasBelowHUD")
+    below:SetParent(ui, false)
+    canvas = below:AddComponent(E.Canvas)
+    local scene = E.SceneObject("scene")
+    scene:SetActive(false)
+    director = scene:AddComponent(E.Director)
+    local plane = E.SceneObject("DimPlane")
+    plane:SetParent(scene, false)
+    renderer = plane:AddComponent(Battle.DimPlaneRenderer)
+    ready = scene:AddComponent(Battle.BattlePlayer)
+    scene:SetActive(true)
+    assert(ready.UICanvas == canvas and ready.eventDirector == director)
+    assert(ready.dimPlaneRenderer == renderer and not plane:IsActiveSelf(), "the plane starts hidden")
+    assert(player.UICanvas == nil and player.dimPlaneRenderer == nil and player.eventDirector == nil)
+    -- The table of timeline events holds exactly the four names.
+    local names = {}
+    for name in pairs(ready.internalHandlers) do names[#names + 1] = name end
+    table.sort(names)
+    note(table.concat(names, ","))
+  )");
+  EXPECT_EQ(Seen(), "OnDie,OnHit,OnLuaCallback,OnNext");
+}
+
 }  // namespace
 }  // namespace Orrin::Battle

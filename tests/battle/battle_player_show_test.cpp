@@ -138,6 +138,13 @@ class BattleShow : public ::testing::Test {
     lua.Run(R"(
       Battle = Host.Orrin.Battle
       local E = Host.Engine
+      local ui = E.SceneObject("UIRoot")
+      local below = E.SceneObject("CanvasBelowHUD")
+      below:SetParent(ui, false)
+      below:AddComponent(E.Canvas)
+      local eye = E.SceneObject("UICamera")
+      eye:SetParent(below, false)
+      uiCamera = eye:AddComponent(E.Camera)
       root = E.SceneObject("battle")
       player = root:AddComponent(Battle.BattlePlayer)
       player.mask = E.SceneObject("mask")
@@ -187,6 +194,10 @@ TEST_F(BattleShow, TheSeedChoosesTheLayoutAndAReplayDrawsTheSameNumbers) {
     for _ = 1, 3 do note(player:RandomRange(0, 100)) end
   )");
   EXPECT_EQ(Seen(), "62 95 47 62 95 47");
+  // While the battle is loaded the canvas below the HUD looks through the battle's camera.
+  EXPECT_TRUE(Eval("player.UICanvas.worldCamera == player.hub.battleCamera"));
+  Run("player:ClearBattle()");
+  EXPECT_TRUE(Eval("player.UICanvas.worldCamera == uiCamera and player.hub == nil and player.random == nil"));
 }
 
 TEST_F(BattleShow, WeaponsLoadAfterTheLayoutInOnePass) {
