@@ -153,7 +153,8 @@ class BattleShow : public ::testing::Test {
       for _, name in ipairs({"a_F3_F3B3_x", "a_F2_F3B1_x", "b_F2_F3B1_y", "a_F2_x"}) do directory.names:Add(name) end
       player.layoutDirectory = directory
       seen = {}
-      function note(text) seen[#seen + 1] = tostring(text) end
+      -- A test may set `stamp` to mark each note, with the frame for instance.
+      function note(text) seen[#seen + 1] = tostring(text) .. (stamp and stamp() or "") end
       function seenText() return table.concat(seen, " ") end
       player:RegisterLoadingProgressChangedHandler(function(p) note(string.format("%.4f", p)) end)
       player:RegisterLoadingCompleteHandler(function() note("loaded") end)
@@ -235,22 +236,25 @@ class BattleShowRound : public BattleShow {
       player:RegisterOnRoleDeadHandler(function(id) note("dead" .. id) end)
       player:RegisterWeaponPowerEventHandler(note)
 
-      player:BattleBegin("layouts/a_F2_x.template")
-      player:InitializeRandom(7)
-      player:RegisterActor(1, 0, "heroes/knight")
-      player:RegisterActor(7, 6, "heroes/knight")
-      player:RegisterWeapon(13)
-      player:RoundStart(1)
-      player:BeginSkill(1, {7}, "skills/slash")
-      player:AppendCountDamage(7, 1, 120, 0)
-      player:AppendRemoveBuff(7, 1203, 0)
-      player:AppendSegmentTarget({7})
-      player:AppendCountDamage(7, 1, 80, 1)
-      local fall = player:AppendAction(7, "skills/fall", 1)
-      fall:SetSkillProperty("die", 1)
-      player:EndSkill()
-      player:WeaponPowerChange(13, 1, -20, 0)
-      player:RoundEnd()
+      function build()
+        player:BattleBegin("layouts/a_F2_x.template")
+        player:InitializeRandom(7)
+        player:RegisterActor(1, 0, "heroes/knight")
+        player:RegisterActor(7, 6, "heroes/knight")
+        player:RegisterWeapon(13)
+        player:RoundStart(1)
+        player:BeginSkill(1, {7}, "skills/slash")
+        player:AppendCountDamage(7, 1, 120, 0)
+        player:AppendRemoveBuff(7, 1203, 0)
+        player:AppendSegmentTarget({7})
+        player:AppendCountDamage(7, 1, 80, 1)
+        local fall = player:AppendAction(7, "skills/fall", 1)
+        fall:SetSkillProperty("die", 1)
+        player:EndSkill()
+        player:WeaponPowerChange(13, 1, -20, 0)
+        player:RoundEnd()
+      end
+      build()
       player:Load()
     )lua");
     EXPECT_TRUE(FramesUntil("seen[#seen] == 'loaded'"));
@@ -288,6 +292,23 @@ TEST_F(BattleShowRound, StoppingMidSkillStillReportsItsHits) {
   for (int frame = 0; frame < 60; ++frame) Engine::Runtime::RunFrame();
   EXPECT_EQ(Seen().find("-20#13"), std::string::npos) << Seen();
   EXPECT_EQ(Seen().find("BattleEnd"), std::string::npos) << Seen();
+}
+
+TEST_F(BattleShowRound, TheSameBattleBuiltAgainPlaysTheSameEventsFrameForFrame) {
+  Run(R"(
+    local Time = Host.Engine.Time
+    stamp = function() return "@" .. (Time.FrameCount() - start) end
+    start = Time.FrameCount()
+    player:Play()
+  )");
+  ASSERT_TRUE(FramesUntil("seen[#seen]:find('BattleEnd') ~= nil", 120));
+  const std::string first = Seen();
+  Run("seen = {}; player:ClearBattle(); build(); player:Load()");
+  ASSERT_TRUE(FramesUntil("#seen > 0 and seen[#seen]:find('loaded') ~= nil"));
+  Run("seen = {}; start = Host.Engine.Time.FrameCount(); player:Play()");
+  ASSERT_TRUE(FramesUntil("seen[#seen]:find('BattleEnd') ~= nil", 120));
+  // The rebuilt battle begins anew, so its round counter starts again at 1.
+  EXPECT_EQ(Seen(), first);
 }
 
 }  // namespace
