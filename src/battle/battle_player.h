@@ -4,7 +4,8 @@
 // prelude, rounds with their skills and per-hit steps, postlude), then load and play it. The player reports back
 // only through the static events of `BattleEvent`. Main thread only.
 //
-// The player holds the texts, id lists and arrays that the scripts pass by reference, without copies.
+// The player keeps the id lists and arrays that the scripts pass as they are, without copies: a later change by the
+// script is seen when the battle plays.
 
 #include <cstdint>
 #include <optional>
@@ -40,6 +41,7 @@ class EpisodeAction;
 class EpisodeMultiSegmentFloatText;
 class Role;
 
+/// Plays one battle as a replay of episodes; one player lives on each battle scene's root.
 class BattlePlayer : public Engine::Component {
   ORRIN_CLASS(BattlePlayer, Component);
 
