@@ -161,7 +161,9 @@ class BattleShow : public ::testing::Test {
     )",
             "battle");
   }
-  ~BattleShow() override { lua.Run("Host.Engine.EngineObject.DestroyNow(root)"); }
+  // A battle is cleared before its scene goes: clearing lets go of the skill timelines, whose event tracks hold
+  // their episodes.
+  ~BattleShow() override { lua.Run("player:ClearBattle(); Host.Engine.EngineObject.DestroyNow(root)"); }
 
   void Run(std::string_view code) { lua.Run(code, "test"); }
   std::string Seen() { return lua.Run("return seenText()")[0].As<std::string>(); }
