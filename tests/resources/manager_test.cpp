@@ -317,17 +317,19 @@ TEST_F(MirrorThreaded, StartUpFetchesTheDescriptionAndCatalogueTryingTheNextHost
 class BackgroundThreaded : public ManagerTest {
  protected:
   BackgroundThreaded() : BackgroundThreaded({"good"}) {}
-  explicit BackgroundThreaded(std::vector<std::string> modes) {
+  /// The mirrors serve the folder `root` of the test's folder, and the package lacks the bundles `leftOut`.
+  explicit BackgroundThreaded(std::vector<std::string> modes, std::vector<std::string> leftOut = {"ui/a", "shared"},
+                              std::string root = "out/mirror") {
+    root = JoinPath(folder, root);
     const std::string packaged = folder + "/out/package/streaming/AssetBundles/Android/files.txt";
     const Ref<hashCheck> rows = hashCheck::Parse(ReadAllText(packaged));
-    for (const char* name : {"ui/a", "shared"}) rows->Remove(name);
+    for (const std::string& name : leftOut) rows->Remove(name);
     WriteAllText(packaged, rows->ToJson());
     std::vector<std::string> urls;
     for (const std::string& mode : modes) {
-      mirrors.push_back(
-          std::make_unique<Testing::PythonPeer>(Testing::SourceDir() / "tests/resources/mirror_peer.py",
-                                                std::vector<std::string>{"--root", folder + "/out/mirror", "--mode",
-                                                                         mode, "--cut", std::to_string(kCutAfter)}));
+      mirrors.push_back(std::make_unique<Testing::PythonPeer>(
+          Testing::SourceDir() / "tests/resources/mirror_peer.py",
+          std::vector<std::string>{"--root", root, "--mode", mode, "--cut", std::to_string(kCutAfter)}));
       urls.push_back(Format("\"http://127.0.0.1:{0}/cfg/update.json\"", mirrors.back()->Port()));
     }
     // The second mirror differs from the first in the port, and so in the host segment of the description's URLs.
@@ -452,6 +454,28 @@ TEST_F(CutShortThreaded, ABodyCutShortIsResumedFromItsLastByteOnTheNextMirror) {
   EXPECT_EQ(Requests(0), std::vector<std::string>{"shared bytes=0-"});
   EXPECT_EQ(Requests(1), std::vector<std::string>{Format("shared bytes={0}-", kCutAfter - 1)});
   EXPECT_EQ(Cached("shared"), Served("shared"));
+}
+
+/// The package as packed, and a mirror packed again after one bundle changed.
+class ChangedThreaded : public BackgroundThreaded {
+ protected:
+  ChangedThreaded() : BackgroundThreaded({"good"}, {}, "next/mirror") {
+    Put("bundles/shared/x.txt", "shared, changed");
+    Orrin::Pack::PackContent(folder + "/source", folder + "/next");
+    AssetBundleManager::hashRemote = hashCheck::Parse(ReadAllText(folder + "/next/mirror/resource/7/files.txt"));
+  }
+};
+
+TEST_F(ChangedThreaded, OnlyTheBundleWhoseRemoteRowChangedIsFetched) {
+  StartUp();
+  EXPECT_EQ(AssetBundleManager::GetHashCheck("shared"), AssetBundleManager::hashRemote);
+  for (const char* name : {"ui/a", "b00", "luascript"}) {
+    EXPECT_EQ(AssetBundleManager::GetHashCheck(name), AssetBundleManager::hashStreamingAssets) << name;
+  }
+  EXPECT_EQ(LoadText("ui/a"), "panel");
+  EXPECT_EQ(LoadText("shared"), "shared, changed");
+  // The manifest, which lists every bundle's hash, changed with it.
+  EXPECT_EQ(Requests(0), (std::vector<std::string>{"Android bytes=0-", "shared bytes=0-"}));
 }
 
 }  // namespace
