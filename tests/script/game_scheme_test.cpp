@@ -23,6 +23,7 @@ sys.path.insert(0, os.path.join(os.environ["ORRIN_SOURCE_DIR"], "tools", "tables
 import table_writer as w
 
 source = Path(sys.argv[1])
+variant = sys.argv[2] if len(sys.argv) > 2 else ""
 
 def bundle(name, dataset, tables, structs):
     folder = source / "bundles" / name
@@ -32,9 +33,15 @@ def bundle(name, dataset, tables, structs):
     (folder / "bundle.json").write_text("{}")
 
 rec = w.Struct("Rec", [("a", "int32"), ("s", "string"), ("v", "int16", 2), ("d", "TInt32Array")])
-example = w.TableFile(0, "t.bin", "Rec", [{"a": 7, "s": "abc", "v": [1, -1], "d": [10, 20]}], extra={"RECORD_LEN": "99"})
+extra = {"RECORD_LEN": "99"}
+if variant == "wrong_byte_order":
+    extra["LITTLE_ENDIAN"] = "0"  # the description lies: the file is little-endian
+example = w.TableFile(0, "t.bin", "Rec", [{"a": 7, "s": "abc", "v": [1, -1], "d": [10, 20]}], extra=extra)
 assert len(w.encode_table(example, {"Rec": rec})) == 83
 bundle("gamescp", "GameScheme.dsr", [example], [rec])
+if variant == "short_scrambled_body":
+    # A scrambling head followed by a body that is no whole number of words.
+    (source / "bundles" / "gamescp" / "GameScheme.dsr.bytes").write_bytes(w.scramble(b"", 0)[:29] + bytes(range(30)))
 
 word = w.Struct("Word", [("key", "string"), ("text", "string")])
 bundle("lang_a", "Lang.dsr", [w.TableFile(0, "words.bin", "Word", [{"key": "hello", "text": "Hallo"}])], [word])
@@ -46,11 +53,14 @@ folder.mkdir(parents=True)
 
 class GameSchemeTest : public Testing::PackedTest {
  protected:
+  /// Which damage the writer does to the game data set; none by default.
+  virtual std::string Variant() const { return ""; }
+
   void SetUp() override {
     const char* root = std::getenv("ORRIN_SOURCE_DIR");
     ASSERT_TRUE(root) << "the tests run with ORRIN_SOURCE_DIR set";
     WriteAllText(Path("writer.py"), kWriter);
-    Shell("/usr/bin/python3 " + Path("writer.py") + " " + Path("source") + " 2>&1");
+    Shell("/usr/bin/python3 " + Path("writer.py") + " " + Path("source") + " '" + Variant() + "' 2>&1");
     ASSERT_TRUE(FileExists(Path("source/bundles/gamescp/t.bin.bytes")));
     Pack({{"init", "started = true"}});
     Boot();
@@ -123,6 +133,31 @@ TEST_F(GameSchemeTest, AHostileTargetTableFailsTheExportWithoutUnwinding) {
                         "__newindex = function() error('no') end }) return ExportGameSchemeToLua(0, t)"),
             "false");
   EXPECT_EQ(Eval<std::string>("tostring(ExportGameSchemeToLua(0, {}))"), "true");
+}
+
+class WrongByteOrderGameSchemeTest : public GameSchemeTest {
+  std::string Variant() const override { return "wrong_byte_order"; }
+};
+
+TEST_F(WrongByteOrderGameSchemeTest, AFailedExportIsFalseAndLogsTheLibrarysReason) {
+  Lua().Run("mgr:Init(function() ready = true end)");
+  ASSERT_TRUE(FramesUntil([&] { return Eval<bool>("ready == true"); }));
+  EXPECT_EQ(InCoroutine("return ExportGameSchemeToLua(0, {})"), "false");
+  EXPECT_EQ(Logged(LogType::Error),
+            "导出GameScheme失败 加载数据块头结构发生异常.  File:t.bin     Reason:文件识别标记错误\n");
+}
+
+class ShortScrambledBodyGameSchemeTest : public GameSchemeTest {
+  std::string Variant() const override { return "short_scrambled_body"; }
+};
+
+TEST_F(ShortScrambledBodyGameSchemeTest, AnUnreadableDescriptionIsLoggedAndNeverCallsBack) {
+  Lua().Run("mgr:Init(function() ready = true end)");
+  ASSERT_TRUE(FramesUntil([&] { return !Logged(LogType::Error).empty(); }));
+  Frames(4);
+  EXPECT_EQ(Logged(LogType::Error), "打开GameScheme dataset失败，解密文件时发生错误.   file:GameScheme.dsr\n");
+  EXPECT_FALSE(Eval<bool>("ready == true"));
+  EXPECT_FALSE(Eval<bool>("ExportGameSchemeToLua ~= nil"));
 }
 
 }  // namespace
