@@ -2,9 +2,16 @@
 // jump-out node, and what the graph's stop gives back.
 
 #include "timeline/jumpout_track.h"
+#include <functional>
+
+#include "base/cached_scene_object_pool.h"
+#include "base/scene_object_pool.h"
 #include "battle/battle_actor_manager.h"
 #include "battle/battle_component_hub.h"
 #include "battle/battle_jumpout_manager.h"
+#include "battle/battle_player.h"
+#include "battle/role.h"
+#include "core/hook.h"
 #include "fixture.h"
 
 namespace Orrin::Timeline::Testing {
@@ -118,6 +125,92 @@ TEST_F(Jumpout, TriggersFireOnceAtTheirDelayAndNeverPastTheEnd) {
   Frames(3);
   EXPECT_FALSE(copyAnimatorTrigger()) << "once per play";
   EXPECT_FALSE(actor.animator->IsTriggerSet("duck"));
+  director->Stop();
+}
+
+class LambdaTarget final : public HookTarget {
+ public:
+  explicit LambdaTarget(std::function<void(CallFrame&)> body) : body_(std::move(body)) {}
+  void Invoke(CallFrame& frame) override { body_(frame); }
+
+ private:
+  std::function<void(CallFrame&)> body_;
+};
+
+/// An actor with a role, whose copies come from the character cache; the test answers the cache's requests.
+class CachedJumpout : public Jumpout {
+ protected:
+  CachedJumpout() {
+    player = New<SceneObject>("player")->AddComponent<Battle::BattlePlayer>();
+    role = New<Battle::Role>(player);
+    role->res = "heroes/hero";
+    actor.node->role = role;
+    const ClassInfo& pool = Base::SceneObjectPool::StaticClass();
+    Hooks::Set(pool, "GetAsyncWithCache", New<LambdaTarget>([this](CallFrame& frame) {
+                 asked.push_back(std::string(frame.args[0].text.View()) + ":" + std::string(frame.args[1].text.View()));
+                 auto* target = dynamic_cast<CallbackTarget*>(frame.args[3].object);
+                 answer = Callback<void(Ref<EngineObject>)>::FromTarget(Ref<CallbackTarget>(target));
+               }));
+    Hooks::Set(pool, "ReleaseWithCache",
+               New<LambdaTarget>([this](CallFrame& frame) { released.push_back(Ref<Object>(frame.args[1].object)); }));
+  }
+  ~CachedJumpout() override {
+    Hooks::Clear(Base::SceneObjectPool::StaticClass(), "GetAsyncWithCache");
+    Hooks::Clear(Base::SceneObjectPool::StaticClass(), "ReleaseWithCache");
+    for (const Ref<SceneObject>& made : instances) EngineObject::DestroyNow(made);
+    EngineObject::DestroyNow(player->Owner());
+  }
+  /// An inactive instance of the actor's template, as the cache hands recycled ones out.
+  Ref<SceneObject> Instance(bool withCard) {
+    Ref<SceneObject> made = SceneObject::Copy(actor.cardObject);
+    if (!withCard) EngineObject::DestroyNow(made->FindComponent<Battle::Card>());
+    made->SetActive(false);
+    instances.push_back(made);
+    return made;
+  }
+
+  Ref<Battle::BattlePlayer> player;
+  Ref<Battle::Role> role;
+  std::vector<std::string> asked;
+  Callback<void(Ref<EngineObject>)> answer;
+  std::vector<Ref<Object>> released;
+  std::vector<Ref<SceneObject>> instances;
+};
+
+TEST_F(CachedJumpout, ALateCopyIsActivatedShownAndGivenBackOpaque) {
+  Play();
+  ASSERT_EQ(asked, (std::vector<std::string>{"character:heroes/hero"}));
+  Frames(2);
+  EXPECT_FLOAT_EQ(actor.piece->color.a, 1.0f) << "no copy yet: the frames change nothing";
+  Ref<SceneObject> copy = Instance(true);
+  answer(copy);
+  EXPECT_TRUE(copy->IsActiveSelf());
+  ASSERT_TRUE(actor.card->avatar);
+  EXPECT_EQ(actor.card->avatar->Owner(), copy);
+  Frames(2);
+  Ref<SkinnedSprite> copyPiece = copy->FindComponents<SkinnedSprite>(ComponentSearch::SelfAndDescendants)[0];
+  director->Stop();
+  ASSERT_EQ(released.size(), 1u);
+  EXPECT_EQ(released[0].Get(), copy.Get());
+  EXPECT_FLOAT_EQ(copyPiece->color.a, 1.0f) << "given back opaque";
+  EXPECT_FALSE(actor.card->avatar);
+}
+
+TEST_F(CachedJumpout, ACopyThatArrivesAfterTheStopOrWithoutACardGoesStraightBack) {
+  Play();
+  director->Stop();
+  EXPECT_EQ(jumpouts->jumpoutNodeCache.Count(), 1) << "the node is given back at the stop";
+  Ref<SceneObject> late = Instance(true);
+  answer(late);
+  ASSERT_EQ(released.size(), 1u);
+  EXPECT_EQ(released[0].Get(), late.Get());
+  EXPECT_FALSE(actor.card->avatar) << "never shown";
+
+  Play();
+  Ref<SceneObject> bare = Instance(false);
+  answer(bare);
+  ASSERT_EQ(released.size(), 2u);
+  EXPECT_EQ(released[1].Get(), bare.Get()) << "an instance without a card is not left in the scene";
   director->Stop();
 }
 
