@@ -4,6 +4,7 @@
 
 #include "datatables/base_tools_lib.h"
 #include "datatables/default_file_system.h"
+#include "datatables/text_decoder.h"
 #include "support.h"
 
 namespace basetools {
@@ -160,6 +161,27 @@ TEST(ResScript, GbkAndMalformedUtf8TextsDecode) {
   const std::string gbk = "<?xml version=\"1.0\" encoding=\"GBK\"?><a n=\"\xD6\xD0\xCE\xC4\"/>";
   EXPECT_EQ(Load(gbk).script->GetResObjectRoot()->GetPropertyString("n", ""), "中文");
   EXPECT_EQ(Load("<a n=\"x\xFFy\"/>").script->GetResObjectRoot()->GetPropertyString("n", ""), "x\uFFFDy");
+}
+
+TEST(TextDecoder, MalformedGbkBecomesReplacementsAndDecodingGoesOn) {
+  const struct {
+    const char* gbk;
+    const char* utf8;
+  } cases[] = {
+      {"\xD6\xD0\xFF\xCE\xC4", "中\uFFFD文"},  // a byte that starts no character
+      {"\x81\x20"
+       "a",
+       "\uFFFD a"},          // a lead byte without its trail byte
+      {"a\xD6", "a\uFFFD"},  // cut off at the end
+  };
+  std::unique_ptr<TextDecoder> decoder = MakeTextDecoder(enStringEncoding_gbk);
+  ASSERT_TRUE(decoder);
+  for (const auto& c : cases) {
+    const std::string gbk = c.gbk;
+    std::string text;
+    ASSERT_TRUE(decoder->Decode(reinterpret_cast<const std::uint8_t*>(gbk.data()), gbk.size(), text)) << c.utf8;
+    EXPECT_EQ(text, c.utf8);
+  }
 }
 
 TEST(ResObject, PropertiesAndChildren) {
