@@ -71,11 +71,27 @@ TEST(Export, DamagedFilesFailWithoutHarm) {
     example.files->Add("t.bin", std::vector<std::uint8_t>(whole.begin(), whole.begin() + length));
     EXPECT_EQ(example.lua.Run("return (export(0, {}))"), "false") << length;
   }
-  for (const char* damaged : {"text_offset", "array_offset", "count_negative", "count_huge", "text_unterminated",
-                              "records_wrap", "records_sign", "index_wrap"}) {
-    example.files->Add("t.bin", Fixture(std::string("example/") + damaged + ".bin"));
-    EXPECT_EQ(example.lua.Run("return (export(0, {}))"), "false") << damaged;
-    EXPECT_NE(example.Error().find("Reason:"), std::string::npos) << example.Error();
+  // Offsets and counts inside a record fail that record's stage; a head whose areas only fit the file in 32-bit
+  // arithmetic, or whose record count is negative as an int32, fails the layout of the areas.
+  const std::string records = "加载记录数据发生异常.  File:t.bin     Reason:";
+  const std::string layout = "加载索引头结构发生异常.  File:t.bin     Reason:";
+  const struct {
+    const char* file;
+    std::string error;
+  } cases[] = {
+      {"text_offset", records + "字符串读取错误, 流数据中未发现结束符"},
+      {"array_offset", records + "已达数据流尾"},
+      {"count_negative", records + "动态数组的元素个数为负数: -1"},
+      {"count_huge", records + "已达数据流尾"},
+      {"text_unterminated", records + "字符串读取错误, 流数据中未发现结束符"},
+      {"records_wrap", layout + "数据区超出文件范围"},
+      {"records_sign", layout + "记录数超出范围"},
+      {"index_wrap", layout + "数据区超出文件范围"},
+  };
+  for (const auto& c : cases) {
+    example.files->Add("t.bin", Fixture(std::string("example/") + c.file + ".bin"));
+    EXPECT_EQ(example.lua.Run("return (export(0, {}))"), "false") << c.file;
+    EXPECT_EQ(example.Error().substr(0, c.error.size()), c.error) << c.file;
   }
 }
 
