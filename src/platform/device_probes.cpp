@@ -418,7 +418,7 @@ int32_t VirtualKeyboard::GetHeight(KeyboardInfo& keyboardInfo, bool includeInput
   }
   Ref<JavaObject> rect = JavaClass::Find("android.graphics.Rect")->New();
   view->Call("getWindowVisibleDisplayFrame", {JavaValue::Object(rect)});
-  keyboardInfo.visibleDisplayHeight = rect->Get("height", JavaType::Int).AsInt();
+  keyboardInfo.visibleDisplayHeight = rect->Call("height", {}, JavaType::Int).AsInt();
   const float scaled = static_cast<float>(Engine::Input::ScreenHeight()) / screenResolutionFactor;
   keyboardInfo.screenHeight = std::isfinite(scaled) ? static_cast<int32_t>(std::trunc(scaled)) : 0;
   keyboardInfo.graphicHeight = keyboardInfo.screenHeight - keyboardInfo.visibleDisplayHeight;

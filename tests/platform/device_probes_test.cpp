@@ -1,6 +1,7 @@
 #include "platform/device_probes.h"
 
 #include "engine/input/input.h"
+#include "engine/java/desktop_java.h"
 #include "platform_fixture.h"
 
 namespace Orrin::Platform::Testing {
@@ -77,13 +78,23 @@ TEST_F(DeviceProbesTest, KeyboardHeight) {
   Ref<Engine::JavaObject> player = java->MakeObject("org.orrin.engine.Player");
   java->AnswerField(kActivity, "player", JavaValue::Object(player));
   java->Answer("org.orrin.engine.Player", "getView", JavaValue::Object(java->MakeObject("android.view.View")));
-  java->AnswerField("android.graphics.Rect", "height", JavaValue::Int(700));
+  java->Answer("android.graphics.Rect", "height", JavaValue::Int(700));
   EXPECT_EQ(Utility::VirtualKeyboard::GetHeight(info, false, "mDialog", 2), 300);
   EXPECT_EQ(info.screenHeight, 1000);
   EXPECT_EQ(info.decorHeight, 0);
   EXPECT_EQ(info.error, Utility::KeyboardError::OK);
   EXPECT_EQ(Utility::VirtualKeyboard::GetHeight(info, true, "mDialog", 2), 300);
   EXPECT_EQ(info.error, Utility::KeyboardError::NoDecor);
+}
+
+// The desktop's Java side measures its rectangles as a device does, through height(): no keyboard covers it.
+TEST_F(DeviceProbesTest, KeyboardHeightOnTheDesktop) {
+  Engine::Java::SetBackend(std::make_shared<Engine::DesktopJava>());
+  Engine::Input::SetScreen(1080, 2000, 96);
+  Utility::KeyboardInfo info;
+  EXPECT_EQ(Utility::VirtualKeyboard::GetHeight(info, false, "mDialog", 1), 0);
+  EXPECT_EQ(info.visibleDisplayHeight, 2000);
+  EXPECT_EQ(info.error, Utility::KeyboardError::OK);
 }
 
 }  // namespace
