@@ -71,9 +71,10 @@ void CrashReporterInitializer::OnStart() {
 
 void CrashReporterInitializer::InitReporterCfg() {
   Ref<GameConfig> config = GameConfig::Instance();
-  const std::string absent = "\x01";  // no configuration text holds it
-  std::string tag = config->TryGetString("CHANNEL_TAG", absent);
-  if (tag == absent) {
+  std::string tag;
+  if (std::optional<std::string> configured = config->TryGetString("CHANNEL_TAG", std::nullopt)) {
+    tag = *configured;
+  } else {
     tag = defaultAndroidChannelTag;
     LogError("未配置 CHANNEL_TAG，使用:" + tag);
   }

@@ -43,7 +43,8 @@ Ref<GameConfig> GameConfig::Instance() {
   return *instance;
 }
 
-std::string GameConfig::TryGetString(const std::string& key, const std::string& defaultValue) {
+std::optional<std::string> GameConfig::TryGetString(const std::string& key,
+                                                    const std::optional<std::string>& defaultValue) {
   const Json* value = gameConfig.Find(key);
   if (!value) return defaultValue;
   switch (value->GetType()) {

@@ -2,6 +2,7 @@
 // The game configuration shipped with the application ("game_config", a JSON object), and the deep links that
 // the Android activity reports.
 
+#include <optional>
 #include <string>
 
 #include "core/json.h"
@@ -21,8 +22,9 @@ class NO_HOOKS GameConfig : public Object {
   /// The single instance, made on the first call.
   static Ref<GameConfig> Instance();
 
-  /// The value as text: texts unchanged, numbers in decimal, booleans "True" or "False", null as "".
-  std::string TryGetString(const std::string& key, const std::string& defaultValue);
+  /// The value as text: texts unchanged, numbers in decimal, booleans "True" or "False", null as "";
+  /// `defaultValue`, which may be absent, when the key is.
+  std::optional<std::string> TryGetString(const std::string& key, const std::optional<std::string>& defaultValue);
   /// The value as a bool: numbers are true when non-zero, the texts "true" and "false" in any case, null false.
   /// `FormatError` for any other text.
   bool TryGetBool(const std::string& key, bool defaultValue);

@@ -170,6 +170,7 @@ TEST_F(GameConfigTest, ConvertsValues) {
   EXPECT_EQ(config->TryGetString("t", "d"), "True");
   EXPECT_EQ(config->TryGetString("z", "d"), "");
   EXPECT_EQ(config->TryGetString("absent", "d"), "d");
+  EXPECT_EQ(config->TryGetString("absent", std::nullopt), std::nullopt) << "an absent default stays absent";
   EXPECT_TRUE(config->TryGetBool("n", false));
   EXPECT_TRUE(config->TryGetBool("s", false));
   EXPECT_FALSE(config->TryGetBool("z", true));
