@@ -8,6 +8,7 @@
 #include "engine/audio/audio.h"
 #include "engine/canvas/selectable.h"
 #include "engine/scene/scene_object.h"
+#include "engine/scene/time.h"
 #include "platform/music_controller.h"
 #include "platform/sound_engine.h"
 #include "platform/ui_sound.h"
@@ -119,6 +120,62 @@ TEST_F(MusicControllerTest, MusicStartsAtOnceWhenIdleAndFadesOverToTheNextPiece)
   Engine::EngineObject::DestroyNow(controller->Owner());
   EXPECT_EQ(Refs(second), 0);
   EXPECT_EQ(MusicController::PlayingID, 0);
+}
+
+// At 30 frames a second each fade takes 20 frames: the critically damped step with a smoothing time of 0.2 s,
+// (1 + 10t)e^(-10t), first falls to 0.01 there.
+TEST_F(MusicControllerTest, FadesTakeTwentyFramesAtThirtyAFrameSecond) {
+  constexpr double kFrame = 1.0 / 30;
+  Engine::Time::SetClock(std::make_unique<Engine::SteppedClock>(kFrame));
+  auto framesIn = [this](eMusicState state) {
+    int frames = 0;
+    while (MusicController::musicState == state && frames < 200) {
+      Frames(1);
+      ++frames;
+    }
+    return frames;
+  };
+  std::vector<float> lengths;
+  auto told = [&](float seconds) { lengths.push_back(seconds); };
+  MusicController::SetBackgroundMusic(1001, true, true, told);
+  ASSERT_TRUE(ClipArrives(MusicController::AS, 2.0f));
+  framesIn(eMusicState::isBeginning);
+  ASSERT_EQ(MusicController::AS->volume, 1.0f);
+
+  // The fade-out may begin in the frame the next piece arrives: counted from its first quieter frame to the frame
+  // that puts the next piece on.
+  MusicController::SetBackgroundMusic(1002, true, true, told);
+  int fadeOut = 0;
+  bool switched = false;
+  ASSERT_TRUE(FramesUntil([&] {
+    if (!switched) {
+      switched = MusicController::PlayingID == 1002;
+      if (controller->tempVolume < 1.0f || switched) ++fadeOut;
+    }
+    return switched;
+  }));
+  EXPECT_EQ(fadeOut, 20);
+  EXPECT_EQ(Refs("art/sound/bgm/1001.mp3"), 0);
+  EXPECT_EQ(lengths, (std::vector<float>{2.0f, 3.0f}));
+  EXPECT_EQ(framesIn(eMusicState::isBeginning), 20);
+  EXPECT_EQ(MusicController::AS->volume, 1.0f);
+}
+
+// A group's gain is 10^(dB/20), so -20 dB on the effects leaves a tenth of their amplitude and none of the UI's.
+TEST_F(MusicControllerTest, EffectVolumeScalesEffectsAlone) {
+  Ref<Engine::AudioMixer> mixer = MusicController::mixer;
+  ASSERT_TRUE(mixer);
+  for (const auto& [path, parameter] : {std::pair{"Master/SFX", "VolumeSFX"}, std::pair{"Master/UI", "VolumeUI"}}) {
+    mixer->FindMatchingGroups(path)[0]->volumeParameter = parameter;
+    mixer->exposed.Set(parameter, 0.0f);
+  }
+  SoundEngine::SetVolume(ChannelGroup::SFX, -20);
+  MusicController::PlayFxAudio(7, true, false);
+  ASSERT_TRUE(ClipArrives(MusicController::uiFxAudio, 0.25f));
+  MusicController::SetUISound(300001);
+  ASSERT_TRUE(ClipArrives(MusicController::uiAudio, 0.5f));
+  EXPECT_NEAR(MusicController::uiFxAudio->EffectiveGain(), 0.1f, 0.01f);
+  EXPECT_FLOAT_EQ(MusicController::uiAudio->EffectiveGain(), 1.0f);
 }
 
 TEST_F(MusicControllerTest, UiSoundsAmbienceAndVoicesKeepOneBundleEach) {
