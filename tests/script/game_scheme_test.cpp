@@ -45,6 +45,7 @@ if variant == "short_scrambled_body":
 
 word = w.Struct("Word", [("key", "string"), ("text", "string")])
 bundle("lang_a", "Lang.dsr", [w.TableFile(0, "words.bin", "Word", [{"key": "hello", "text": "Hallo"}])], [word])
+bundle("lang_c", "Lang.dsr", [w.TableFile(0, "words.bin", "Word", [{"key": "bye", "text": "Tschau"}])], [word])
 folder = source / "bundles" / "lang_b"
 folder.mkdir(parents=True)
 (folder / "Lang.dsr.bytes").write_bytes(b"<no description")
@@ -123,6 +124,21 @@ TEST_F(GameSchemeTest, AFailedLanguageOpenKeepsTheDataInUse) {
   EXPECT_FALSE(Eval<bool>("called == true"));
   EXPECT_EQ(InCoroutine("u = {} return ExportGameSchemeToLua_Lang(-1, u)"), "true");
   EXPECT_EQ(Eval<std::string>("u[0][2][1].key"), "hello");
+}
+
+TEST_F(GameSchemeTest, AnOverlappingLanguageStartOverOpensOnTheNewestFiles) {
+  // Whichever bundle arrives first, both opens read the file system of the second call: the first one fails while
+  // that is still empty, or opens the second call's data set; the first bundle's own tables are never used.
+  Lua().Run(
+      "mgr:InitLangScheme('lang_a', 'Lang.dsr', function() first = true end) "
+      "mgr:InitLangScheme('lang_c', 'Lang.dsr', function() second = true end)");
+  ASSERT_TRUE(FramesUntil([&] {
+    return Eval<bool>("second == true") && (Eval<bool>("first == true") || !Logged(LogType::Error).empty());
+  }));
+  const std::string errors = Logged(LogType::Error);
+  EXPECT_TRUE(Eval<bool>("first == true") ? errors.empty() : errors.rfind("打开Lang.dsr 失败，", 0) == 0) << errors;
+  EXPECT_EQ(InCoroutine("t = {} return ExportGameSchemeToLua_Lang(0, t)"), "true");
+  EXPECT_EQ(Eval<std::string>("t[0][2][1].key"), "bye");
 }
 
 TEST_F(GameSchemeTest, AHostileTargetTableFailsTheExportWithoutUnwinding) {
