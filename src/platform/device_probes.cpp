@@ -102,7 +102,8 @@ void NotchHelper::SetOffset(int32_t offset) {
 Ref<JavaObject> NotchHelper::isAndroidP() {
   HOOK_STATIC(isAndroidP);
   try {
-    Ref<JavaObject> view = Window() ? Window()->Call("getDecorView", {}, JavaType::Object).AsObject() : nullptr;
+    Ref<JavaObject> window = Window();
+    Ref<JavaObject> view = window ? window->Call("getDecorView", {}, JavaType::Object).AsObject() : nullptr;
     if (!view || getSystemVersion() < kAndroidP) return nullptr;
     Ref<JavaObject> insets = view->Call("getRootWindowInsets", {}, JavaType::Object).AsObject();
     Ref<JavaObject> cutout = insets ? insets->Call("getDisplayCutout", {}, JavaType::Object).AsObject() : nullptr;

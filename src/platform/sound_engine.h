@@ -43,8 +43,9 @@ class SoundEngine : public Engine::Component {
   /// Writes the exposed parameter `name` through the first mixer group matching the path `group`.
   static void SetFloat(const std::string& group, const std::string& name, float value);
 
- protected:
+  /// Becomes the live instance and lends its mixer to the battle's sounds.
   void OnCreate() override;
+  /// Writes what was stored while no engine lived.
   void OnStart() override;
   void OnDestroy() override;
 
