@@ -39,6 +39,9 @@ if variant == "wrong_byte_order":
 example = w.TableFile(0, "t.bin", "Rec", [{"a": 7, "s": "abc", "v": [1, -1], "d": [10, 20]}], extra=extra)
 assert len(w.encode_table(example, {"Rec": rec})) == 83
 bundle("gamescp", "GameScheme.dsr", [example], [rec])
+if variant == "malformed_number":
+    path = source / "bundles" / "gamescp" / "GameScheme.dsr.bytes"
+    path.write_bytes(path.read_bytes().replace(b'FILEID="0"', b'FILEID="zero"'))
 if variant == "short_scrambled_body":
     # A scrambling head followed by a body that is no whole number of words.
     (source / "bundles" / "gamescp" / "GameScheme.dsr.bytes").write_bytes(w.scramble(b"", 0)[:29] + bytes(range(30)))
@@ -172,6 +175,19 @@ TEST_F(ShortScrambledBodyGameSchemeTest, AnUnreadableDescriptionIsLoggedAndNever
   ASSERT_TRUE(FramesUntil([&] { return !Logged(LogType::Error).empty(); }));
   Frames(4);
   EXPECT_EQ(Logged(LogType::Error), "打开GameScheme dataset失败，解密文件时发生错误.   file:GameScheme.dsr\n");
+  EXPECT_FALSE(Eval<bool>("ready == true"));
+  EXPECT_FALSE(Eval<bool>("ExportGameSchemeToLua ~= nil"));
+}
+
+class MalformedNumberGameSchemeTest : public GameSchemeTest {
+  std::string Variant() const override { return "malformed_number"; }
+};
+
+TEST_F(MalformedNumberGameSchemeTest, AMalformedNumberInTheDescriptionEndsTheOpenWithoutHarm) {
+  // The format error leaves the open and the bundle's callback, which reports it; nothing is registered.
+  Lua().Run("mgr:Init(function() ready = true end)");
+  ASSERT_TRUE(FramesUntil([&] { return Logged(LogType::Error).find("\"zero\"") != std::string::npos; }));
+  Frames(4);
   EXPECT_FALSE(Eval<bool>("ready == true"));
   EXPECT_FALSE(Eval<bool>("ExportGameSchemeToLua ~= nil"));
 }
