@@ -4,7 +4,7 @@
 A frame is a 2-byte little-endian length (bit 15: an LZO1X-compressed payload) and the payload; a payload of 16383
 bytes says that more follows, and the frame DD BA DD BA after a full piece ends a message. A message is an 8-byte
 head (source, destination, module as u16, action as u32, little-endian) and a body; bodies here are lines of
-key=value pairs separated by ";".
+key=value pairs separated by ";". A battle report lists its strikes as round:caster:target:damage, separated by ",".
 
 Usage: game_server.py PORT_FILE   (listens on a free loopback port and writes it to PORT_FILE)
 """
@@ -62,21 +62,40 @@ def read_message(stream):
         return joined + payload
 
 
+TEAM = 6  # heroes a side: ids 1-6 stand on the left, 7-12 on the right
+LIFE = 100
+MAX_ROUNDS = 30
+
+
 def decide(seed):
-    """A battle between two teams of three, decided from the seed: the same seed gives the same battle."""
+    """A battle between two teams of six, decided from the seed: the same seed gives the same battle.
+
+    Every round each living hero, in the order of the ids, strikes one living foe chosen by the seed. Returns the
+    rounds played, the winning side and the strikes as (round, caster, target, damage)."""
     rng = random.Random(seed)
-    life = {side: [100] * 3 for side in ("left", "right")}
-    rounds = 0
-    while all(any(h > 0 for h in team) for team in life.values()) and rounds < 30:
+    life = {hero: LIFE for hero in range(1, 2 * TEAM + 1)}
+
+    def side(hero):
+        return "left" if hero <= TEAM else "right"
+
+    def standing(name):
+        return [h for h in life if side(h) == name and life[h] > 0]
+
+    strikes, rounds = [], 0
+    while standing("left") and standing("right") and rounds < MAX_ROUNDS:
         rounds += 1
-        for attacker, defender in (("left", "right"), ("right", "left")):
-            alive = [i for i, h in enumerate(life[defender]) if h > 0]
-            if not alive:
+        for caster in sorted(life):
+            if life[caster] <= 0:
+                continue
+            foes = standing("right" if side(caster) == "left" else "left")
+            if not foes:
                 break
-            target = rng.choice(alive)
-            life[defender][target] -= rng.randint(15, 40)
-    winner = "left" if any(h > 0 for h in life["left"]) else "right"
-    return rounds, winner
+            target = rng.choice(foes)
+            damage = min(rng.randint(15, 40), life[target])
+            life[target] -= damage
+            strikes.append((rounds, caster, target, damage))
+    winner = "left" if len(standing("left")) >= len(standing("right")) else "right"
+    return rounds, winner, strikes
 
 
 def serve(connection):
@@ -92,8 +111,10 @@ def serve(connection):
                     reply = "player=%s;seed=%d;heroes=%s" % (fields.get("player", "?"), seed, ",".join(HEROES))
                     connection.sendall(frames_of(message(LOGIN, WELCOME, reply)))
                 elif module == BATTLE and action == ASK_BATTLE:
-                    rounds, winner = decide(int(fields.get("seed", seed)))
-                    connection.sendall(frames_of(message(BATTLE, REPORT, "rounds=%d;winner=%s" % (rounds, winner))))
+                    rounds, winner, strikes = decide(int(fields.get("seed", seed)))
+                    acts = ",".join("%d:%d:%d:%d" % strike for strike in strikes)
+                    report = "rounds=%d;winner=%s;life=%d;acts=%s" % (rounds, winner, LIFE, acts)
+                    connection.sendall(frames_of(message(BATTLE, REPORT, report)))
         except (EOFError, ConnectionError, ValueError):
             return
 

@@ -45,6 +45,30 @@ def splash(path, width=480, height=270):
     png(path, width, height, pixel)
 
 
+def card(path, width=128, height=160):
+    """A hero's card, white so that the scripts tint it: a rounded frame, a lighter face and a shield mark."""
+    corner = 14
+
+    def pixel(x, y):
+        dx, dy = max(corner - x, x - (width - 1 - corner), 0), max(corner - y, y - (height - 1 - corner), 0)
+        if math.hypot(dx, dy) > corner:
+            return (0, 0, 0, 0)
+        if x < 6 or y < 6 or x >= width - 6 or y >= height - 6:
+            return (150, 150, 150, 255)
+        shade = 255 - int(60 * y / height)
+        cx, cy = x - width / 2, y - height * 0.42
+        if abs(cx) < 30 and -34 < cy < 10 + 30 - abs(cx) * 0.6:
+            return (90, 90, 90, 255)
+        return (shade, shade, shade, 255)
+
+    png(path, width, height, pixel)
+
+
+def bar(path, width=140, height=16):
+    """The plain white strip the HP bars are tinted from."""
+    png(path, width, height, lambda x, y: (255, 255, 255, 255))
+
+
 if __name__ == "__main__":
     import sys
     splash(sys.argv[1])

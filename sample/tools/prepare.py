@@ -44,6 +44,8 @@ def main():
         else:
             shutil.copyfile(file, target)
     art.splash(out / "updatehero1.png")
+    art.card(out / "bundles/heroart/card.png")
+    art.bar(out / "bundles/heroart/bar.png")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
--- The sample game: logs in to its game server, shows the lobby, asks for a battle and shows its outcome.
+-- The sample game: logs in to its game server, shows the lobby, asks for a battle, plays it in the arena and comes
+-- back to the lobby with its outcome.
 local config = require "config"
 local ui = require "ui"
+local arena = require "battle"
 local E, Script = Host.Engine, Host.Orrin.Script
 local Utility = Script.Utility
 
@@ -32,6 +34,9 @@ local function decode(text)
 end
 
 local battleButton
+local heroNames = {}
+local FOES = {"Grim Raider", "Ash Marauder", "Bone Reaver", "Dusk Stalker", "Iron Brute", "Hollow Seer"}
+local SHOW_END = 60 -- frames the last blow stays on screen before the lobby comes back
 local function askBattle()
   if game.state ~= "lobby" then return end
   game.state = "waiting"
@@ -46,15 +51,30 @@ net:RegistMessageFunction(function(src, dst, module, action, sid, body)
     game.seed = tonumber(fields.seed)
     local lines = {}
     for hero in string.gmatch(fields.heroes or "", "[^,]+") do lines[#lines + 1] = hero end
+    for i, hero in ipairs(lines) do heroNames[i] = string.match(hero, "^%S+") end
+    for i, foe in ipairs(FOES) do heroNames[#lines + i] = foe end
     roster:SetText("Your heroes\n" .. table.concat(lines, "\n"))
     status:SetText("Welcome, " .. (fields.player or "stranger") .. ". Press Battle to fight.")
     battleButton = ui.Button(canvas, "battle", 0, -200, 260, 80, "Battle", askBattle)
     print("lobby: " .. #lines .. " heroes")
   elseif action == Action.Report then
-    game.state = "done"
-    roster:SetText("Rounds: " .. (fields.rounds or "?") .. "\nWinner: " .. (fields.winner or "?"))
-    status:SetText("The battle is over.")
-    print("battle: " .. (fields.winner or "?") .. " won in " .. (fields.rounds or "?") .. " rounds")
+    local ok, report = pcall(arena.Decode, fields)
+    if not ok then
+      game.state = "lobby"
+      status:SetText("The herald's report makes no sense.")
+      print("battle report refused: " .. tostring(report))
+      return
+    end
+    report.seed = game.seed
+    game.state = "fighting"
+    game.rounds = fields.rounds or "?"
+    canvas:SetActive(false)
+    game.battle = arena.Play(report, heroNames, function(winner)
+      game.state = "over"
+      game.winner = winner
+      game.overFrames = 0
+      print("battle: " .. winner .. " won in " .. game.rounds .. " rounds")
+    end)
   end
 end)
 
@@ -68,14 +88,28 @@ net:Connect(config.host, config.port, 1, function(code, reason)
   end
 end)
 
+local function backToLobby()
+  arena.Close(game.battle)
+  game.battle = nil
+  canvas:SetActive(true)
+  local side = game.winner == "left" and "Your heroes won" or "Your heroes fell"
+  roster:SetText(side .. " in " .. game.rounds .. " rounds.")
+  status:SetText("Back in the lobby. Press Battle to fight again.")
+  game.state = "lobby"
+  print("lobby: back from the arena")
+end
+
 function Update(delta)
   game.frames = game.frames + 1
+  if game.battle then arena.Update(game.battle, delta) end
+  if game.state == "over" then
+    game.overFrames = game.overFrames + 1
+    -- Without a display the sample quits on the battle's last frame, so that the screenshot shows the arena.
+    if config.autoplay and game.overFrames == SHOW_END then Utility.QuitGame() end
+    if game.overFrames > SHOW_END then backToLobby() end
+  end
   if config.autoplay then
     if game.state == "lobby" and battleButton then Utility.ExecuteUIEvents(battleButton, -1) end
-    if game.state == "done" then
-      game.doneFrames = (game.doneFrames or 0) + 1
-      if game.doneFrames > 30 then Utility.QuitGame() end
-    end
   end
 end
 

@@ -1,0 +1,189 @@
+-- The arena: turns the server's battle report into a battle for the host's battle player, plays it, and draws what
+-- the cards need on top of it: tints, names, HP bars and the numbers that float up from every blow.
+local E = Host.Engine
+local Battle = Host.Orrin.Battle
+
+local battle = {}
+
+local LAYOUT = "layouts/arena"
+local CARD = "heroes/card"
+local STRIKE = "skills/strike"
+local FALL = "skills/fall"
+local TEAM = 6 -- ids 1-6 stand on slots 0-5 (left), 7-12 on slots 6-11 (right)
+local LUNGE = 1.5 -- world units a striker steps towards the foe
+local FLOAT_TIME = 0.9 -- seconds a number floats
+local FLOAT_RISE = 1.5 -- world units it rises meanwhile
+
+-- One colour per hero, so that every card can be told apart.
+local COLOURS = {
+  {0.93, 0.36, 0.30}, {0.98, 0.66, 0.22}, {0.95, 0.88, 0.32}, {0.45, 0.82, 0.38}, {0.30, 0.78, 0.76},
+  {0.36, 0.56, 0.95}, {0.62, 0.42, 0.92}, {0.90, 0.42, 0.78}, {0.70, 0.52, 0.36}, {0.55, 0.62, 0.68},
+  {0.82, 0.82, 0.86}, {0.40, 0.46, 0.30},
+}
+
+--- Reads a report's strikes, "round:caster:target:damage" separated by ",", into rounds of strikes. Anything that
+--- is not four numbers, or names a hero outside the two teams, is an error: the server and the client disagree.
+function battle.Decode(fields)
+  local life = tonumber(fields.life)
+  assert(life and life > 0, "battle report: no life")
+  local rounds = {}
+  for entry in string.gmatch(fields.acts or "", "[^,]+") do
+    local round, caster, target, damage = string.match(entry, "^(%d+):(%d+):(%d+):(%d+)$")
+    round, caster, target, damage = tonumber(round), tonumber(caster), tonumber(target), tonumber(damage)
+    assert(round and caster >= 1 and caster <= 2 * TEAM and target >= 1 and target <= 2 * TEAM,
+           "battle report: bad strike " .. entry)
+    rounds[round] = rounds[round] or {}
+    table.insert(rounds[round], {caster = caster, target = target, damage = damage})
+  end
+  return {life = life, rounds = rounds, winner = fields.winner or "?"}
+end
+
+local function text(parent, name, content, size, colour, x, y, order, unit)
+  local node = E.SceneObject(name)
+  node:SetParent(parent, false)
+  node:GetTransform():SetLocalPosition(E.Vector3(x, y, 0))
+  local label = node:AddComponent(E.TextMeshRenderer)
+  label.text = content
+  label.characterSize = unit or 0.02
+  label.sortingOrder = order or 5
+  local settings = label.settings
+  settings.fontSize = size
+  settings.anchor = E.TextAnchor.MiddleCenter
+  settings.horizontalOverflow = E.HorizontalOverflow.Overflow
+  settings.color = colour
+  label.settings = settings
+  return node, label
+end
+
+--- Builds the whole battle of `report` on a new player, loads it and plays it; `finished(winner)` is called when
+--- the player reports the battle's end.
+function battle.Play(report, names, finished)
+  local self = {report = report, hp = {}, cards = {}, floats = {}, finished = finished}
+  self.root = E.SceneObject("Arena")
+  self.root:AddComponent(Battle.BattleAssistant)
+  -- The player dims the field through a plane of this name, which it finds among its children as it is made.
+  local dim = E.SceneObject("DimPlane")
+  dim:SetParent(self.root, false)
+  dim:AddComponent(Battle.DimPlaneRenderer)
+  local player = self.root:AddComponent(Battle.BattlePlayer)
+  self.player = player
+  player.mask = E.SceneObject("mask")
+  player.mask:SetParent(self.root, false)
+
+  player:RegisterLoadingCompleteHandler(function() battle.Dress(self, names) player:Play() end)
+  player:RegisterOnHpChangedHandler(function(damage, caster, target) battle.Hit(self, target, damage) end)
+  player:RegisterOnLuaCallbackHandler(function(message) battle.Callback(self, message) end)
+  player:RegisterBattleEventHandler(function(event)
+    if event == "BattleEnd" then
+      battle.ShowOutcome(self)
+      self.finished(report.winner)
+    end
+  end)
+
+  player:BattleBegin(LAYOUT)
+  player:InitializeRandom(report.seed or 0)
+  for id = 1, 2 * TEAM do
+    player:RegisterActor(id, id - 1, CARD)
+    self.hp[id] = report.life
+  end
+  -- The builder needs the life left after each blow to know which one kills.
+  local left = {}
+  for id = 1, 2 * TEAM do left[id] = report.life end
+  for round = 1, #report.rounds do
+    player:RoundStart(round)
+    for _, strike in ipairs(report.rounds[round]) do
+      player:BeginSkill(strike.caster, {strike.target}, STRIKE)
+      player:AppendCountDamage(strike.target, strike.caster, strike.damage, 0)
+      left[strike.target] = left[strike.target] - strike.damage
+      if left[strike.target] <= 0 then
+        local fall = player:AppendAction(strike.target, FALL, 0)
+        fall:SetSkillProperty("die", 1)
+      end
+      player:EndSkill()
+    end
+    player:RoundEnd()
+  end
+  player:Load()
+  return self
+end
+
+--- Once loaded: every card gets its colour, its name and a full HP bar.
+function battle.Dress(self, names)
+  for id = 1, 2 * TEAM do
+    local role = self.player.roles[id]
+    local card = role.node.card:Owner()
+    local c = COLOURS[id]
+    card:Find("card"):FindComponent(E.SpriteRenderer).color = E.Color(c[1], c[2], c[3], 1)
+    text(card, "name", names[id] or ("Hero " .. id), 28, E.Color(0.08, 0.06, 0.1, 1), 0, 0.6, 3, 0.0065)
+    self.cards[id] = {object = card, home = card:GetTransform():LocalPosition(),
+                      fill = card:Find("fill"):GetTransform()}
+  end
+end
+
+--- A blow has landed: the target's bar shrinks and its damage floats up.
+function battle.Hit(self, target, damage)
+  local card = self.cards[target]
+  if not card then return end
+  self.hp[target] = math.max(self.hp[target] - damage, 0)
+  local share = self.hp[target] / self.report.life
+  card.fill:SetLocalScale(E.Vector3(share, 1, 1))
+  if share < 0.3 then
+    card.object:Find("fill"):FindComponent(E.SpriteRenderer).color = E.Color(0.92, 0.25, 0.2, 1)
+  end
+  local position = card.object:GetTransform():Position()
+  local node = text(nil, "damage", "-" .. damage, 56, E.Color(1, 0.95, 0.3, 1), position.x, position.y + 0.6, 20)
+  table.insert(self.floats, {node = node, age = 0, y = position.y + 0.6})
+end
+
+--- The strike's timeline calls back "lunge" and "back": the caster steps towards its foe and home again.
+function battle.Callback(self, message)
+  local what, caster = string.match(message, "^(%w+)#(%d+)")
+  local card = self.cards[tonumber(caster)]
+  if not card then return end
+  local home = card.home
+  if what == "lunge" then
+    local towards = tonumber(caster) <= TEAM and LUNGE or -LUNGE
+    card.object:GetTransform():SetLocalPosition(E.Vector3(home.x + towards, home.y, home.z))
+  elseif what == "back" then
+    card.object:GetTransform():SetLocalPosition(home)
+  end
+end
+
+--- At the end the fallen come back greyed out, under a banner with the outcome.
+function battle.ShowOutcome(self)
+  for id, card in pairs(self.cards) do
+    if self.hp[id] <= 0 then
+      card.object:SetActive(true)
+      card.object:GetTransform():SetLocalPosition(card.home)
+      card.object:Find("card"):FindComponent(E.SpriteRenderer).color = E.Color(0.32, 0.3, 0.34, 1)
+    end
+  end
+  local won = self.report.winner == "left"
+  self.banner = text(self.root, "banner", won and "Victory" or "Defeat", 80,
+                     won and E.Color(1, 0.85, 0.35, 1) or E.Color(0.85, 0.3, 0.3, 1), 0, 0, 30, 0.03)
+end
+
+--- Moves the floating numbers up and takes away the ones that have had their time.
+function battle.Update(self, delta)
+  for i = #self.floats, 1, -1 do
+    local float = self.floats[i]
+    float.age = float.age + delta
+    if float.age >= FLOAT_TIME then
+      E.EngineObject.DestroyNow(float.node)
+      table.remove(self.floats, i)
+    else
+      local at = float.node:GetTransform():Position()
+      float.node:GetTransform():SetPosition(E.Vector3(at.x, float.y + FLOAT_RISE * float.age / FLOAT_TIME, at.z))
+    end
+  end
+end
+
+--- Takes the battle away: the player unloads what it loaded.
+function battle.Close(self)
+  for _, float in ipairs(self.floats) do E.EngineObject.DestroyNow(float.node) end
+  self.floats = {}
+  self.player:ClearBattle()
+  E.EngineObject.DestroyNow(self.root)
+end
+
+return battle

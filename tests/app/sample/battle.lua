@@ -1,0 +1,50 @@
+-- Run by orrin-script --package on the sample, in the game's own machine: the arena reads the server's report,
+-- refuses one that does not fit the two teams, and a battle asked for from the lobby plays on twelve cards and comes
+-- back to the lobby.
+local E = Host.Engine
+local Utility = Host.Orrin.Script.Utility
+local arena = require "battle"
+
+local function waitFor(what, limit, found)
+  for _ = 1, limit do
+    local value = found()
+    if value then return value end
+    coroutine.yield()
+  end
+  error("never came: " .. what)
+end
+
+local report = arena.Decode({life = "100", winner = "left", acts = "1:1:7:30,1:7:2:15,2:3:7:70"})
+assert(report.life == 100 and report.winner == "left" and #report.rounds == 2, "the report's shape")
+assert(#report.rounds[1] == 2 and report.rounds[1][2].caster == 7 and report.rounds[1][2].target == 2)
+assert(report.rounds[2][1].damage == 70)
+for _, bad in ipairs({
+  {life = "100", acts = "1:1:13:30"}, -- no hero 13
+  {life = "100", acts = "1:0:7:30"}, -- no hero 0
+  {life = "100", acts = "1:1:7"}, -- a strike without its damage
+  {life = "100", acts = "1:1:7:-5"}, -- a negative blow
+  {acts = "1:1:7:30"}, -- no life
+}) do
+  assert(not pcall(arena.Decode, bad), "accepted a bad report: " .. tostring(bad.acts))
+end
+print("arena: the reports decode")
+
+local lobby = waitFor("the lobby", 600, function() return E.Scene.FindObject("Lobby") end)
+local button = waitFor("the battle button", 600, function() return lobby:Find("battle") end)
+Utility.ExecuteUIEvents(button, -1)
+
+local battle = waitFor("the battle", 600, function() return E.Scene.FindObject("Arena") end)
+local player = battle:FindComponent(Host.Orrin.Battle.BattlePlayer)
+waitFor("twelve cards", 600, function()
+  for id = 1, 12 do
+    local role = player.roles[id]
+    if not (role and role.node and role.node.card) then return false end
+  end
+  return true
+end)
+assert(not lobby:IsActiveSelf(), "the lobby hides while the battle plays")
+-- A stepped minute at most: the battle ends, the lobby comes back and says who won.
+local roster = lobby:Find("roster"):FindComponent(E.Text)
+waitFor("the lobby again", 3600, function() return lobby:IsActiveSelf() and roster:GetText():find("rounds", 1, true) end)
+assert(not E.Scene.FindObject("Arena"), "the battle is taken away")
+print("arena: a battle played and the lobby came back: " .. roster:GetText())
