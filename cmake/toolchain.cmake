@@ -25,6 +25,13 @@ endif()
 # Reproducible arithmetic: no fused multiply-add behind the author's back.
 add_compile_options(-ffp-contract=off)
 add_compile_options(-Wall -Wextra -Werror -Wno-unused-parameter)
+# g++ 12 reports these from inside the standard library's strings and variants once -O2 inlines them, for code that
+# is sound; in an optimised build they stay warnings rather than stopping it. The debug and sanitizer builds keep
+# them as errors.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE STREQUAL "Release")
+  add_compile_options(-Wno-error=maybe-uninitialized -Wno-error=array-bounds -Wno-error=stringop-overflow
+                      -Wno-error=restrict)
+endif()
 # Paths in debug info and __FILE__ are relative, so that the cache hits across work trees.
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 
