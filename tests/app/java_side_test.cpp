@@ -5,7 +5,9 @@
 
 #include "app/shared/java_side.h"
 #include "engine/device/device.h"
+#include "engine/device/settings.h"
 #include "engine/input/input.h"
+#include "engine/scene/runtime.h"
 
 namespace Orrin::App {
 namespace {
@@ -23,6 +25,21 @@ class DesktopJavaSide : public ::testing::Test {
   }
   ~DesktopJavaSide() override { Engine::Java::SetBackend(nullptr); }
   std::shared_ptr<Engine::DesktopJava> java_ = std::make_shared<Engine::DesktopJava>();
+};
+
+/// A game callback that notes each call: its method and, when the first argument is a number, that number.
+class Heard : public Engine::JavaProxy {
+ public:
+  Heard() : JavaProxy("com.tarn.sdk.callback.TarnCallback") {}
+  JavaValue Invoke(const std::string& method, const Engine::JavaArguments& arguments) override {
+    std::string call = method;
+    if (!arguments.empty() && arguments[0].Type() == JavaType::Int) call += " " + std::to_string(arguments[0].AsInt());
+    if (!arguments.empty() && arguments[0].Type() == JavaType::Object) user = arguments[0].AsObject();
+    calls.push_back(call);
+    return {};
+  }
+  std::vector<std::string> calls;
+  Ref<Engine::JavaObject> user;
 };
 
 std::string Missing(const std::function<void()>& call) {
@@ -43,13 +60,30 @@ TEST_F(DesktopJavaSide, TheSdkStartsAndNamesThisMachineButLogsNobodyInAndTakesNo
   EXPECT_EQ(sdk->CallStatic("uuid", {}, JavaType::String).AsString(), Engine::Device::UniqueIdentifier());
   EXPECT_EQ(sdk->CallStatic("radid", {}, JavaType::String).AsString(), "");
 
+  // Logins, binds, sessions and payments are answered, a frame later, with an error.
+  Ref<Heard> callback = New<Heard>();
+  const JavaValue proxy = JavaValue::Object(callback);
+  sdk->CallStatic("guestLogin", {proxy});
+  sdk->CallStatic("facebookLogin", {proxy});
+  sdk->CallStatic("userBind", {JavaValue::Int(1), proxy});
+  sdk->CallStatic("getLatestSession", {proxy});
+  sdk->CallStatic("pay", {JavaValue::Int(1), JavaValue::String("u"), proxy});
+  EXPECT_TRUE(callback->calls.empty()) << "the Java side answers on its own turn";
+  Engine::Runtime::RunFrame();
+  EXPECT_EQ(callback->calls,
+            (std::vector<std::string>{"onError 2", "onError 2", "onError", "failure 2", "onErrorResponse 2"}));
   EXPECT_EQ(Missing([&] { sdk->CallStatic("guestLogin", {JavaValue::Object(nullptr)}); }),
-            "java.lang.NoSuchMethodError");
-  EXPECT_EQ(Missing([&] { sdk->CallStatic("pay", {JavaValue::Int(1)}); }), "java.lang.NoSuchMethodError");
-  EXPECT_EQ(Missing([&] {
-              sdk->CallStatic("userBind", {JavaValue::Int(1), JavaValue::Object(nullptr)});
-            }),
-            "java.lang.NoSuchMethodError");
+            "java.lang.NullPointerException");
+  EXPECT_EQ(Missing([&] { sdk->CallStatic("share", {}); }), "java.lang.NoSuchMethodError");
+
+  // A run that arranges a login gets a user with a session.
+  Engine::Settings::Override("desktop.loginSucceeds", "true");
+  sdk->CallStatic("guestLogin", {proxy});
+  Engine::Runtime::RunFrame();
+  ASSERT_EQ(callback->calls.back(), "onLogin");
+  EXPECT_EQ(callback->user->Call("getSession", {}, JavaType::String).AsString(), "desktop-session");
+  Engine::Settings::Override("desktop.loginSucceeds", "false");
+
   Ref<JavaClass> openApi = JavaClass::Find("com.tarn.sdk.TarnSdkOpenApi");
   EXPECT_TRUE(openApi->CallStatic("currentUser", {}, JavaType::Object).IsNull()) << "nobody is logged in";
 
@@ -78,6 +112,29 @@ TEST_F(DesktopJavaSide, TheActivityAndToolsAnswerFromTheDesktop) {
   EXPECT_EQ(
       JavaClass::Find("com.tarn.sdk.callback.TarnCallBackCode")->GetStatic("Tarn_LOGIN_CANCEL", JavaType::Int).Type(),
       JavaType::Int);
+}
+
+TEST_F(DesktopJavaSide, ThePropertyStoreAnswersWithoutStartingAProcess) {
+  auto read = [](const std::string& name) {
+    Ref<Engine::JavaObject> runtime =
+        JavaClass::Find("java.lang.Runtime")->CallStatic("getRuntime", {}, JavaType::Object).AsObject();
+    Ref<Engine::JavaObject> process =
+        runtime->Call("exec", {JavaValue::String("getprop " + name)}, JavaType::Object).AsObject();
+    JavaValue stream = process->Call("getInputStream", {}, JavaType::Object);
+    Ref<Engine::JavaObject> reader =
+        JavaClass::Find("java.io.BufferedReader")
+            ->New(
+                {JavaValue::Object(JavaClass::Find("java.io.InputStreamReader")->New({stream})), JavaValue::Int(1024)});
+    std::string line = reader->Call("readLine", {}, JavaType::String).AsString();
+    reader->Call("close");
+    return line;
+  };
+  EXPECT_EQ(read("ro.build.version.release"), "11");
+  EXPECT_EQ(read("ro.miui.ui.version.name"), "") << "a plain Android has no vendor's flavour";
+  Ref<Engine::JavaObject> runtime =
+      JavaClass::Find("java.lang.Runtime")->CallStatic("getRuntime", {}, JavaType::Object).AsObject();
+  EXPECT_EQ(Missing([&] { runtime->Call("exec", {JavaValue::String("rm -rf /")}, JavaType::Object); }),
+            "java.io.IOException");
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include "core/text.h"
 #include "engine/device/application.h"
 #include "engine/device/device.h"
+#include "engine/device/settings.h"
 #include "engine/input/input.h"
+#include "engine/scene/dispatcher.h"
 
 namespace Orrin::App {
 namespace {
@@ -23,10 +25,40 @@ constexpr const char* kOpenApi = "com.tarn.sdk.TarnSdkOpenApi";
 constexpr const char* kCallbackCodes = "com.tarn.sdk.callback.TarnCallBackCode";
 constexpr const char* kAndroidTools = "com.tarn.androidtools.AndroidUtils";
 constexpr const char* kPushProxy = "com.tarn.push.PushProxy";
+constexpr const char* kUser = "com.tarn.sdk.TarnUser";
+constexpr const char* kRuntime = "java.lang.Runtime";
+constexpr const char* kProcess = "java.lang.Process";
+constexpr const char* kStream = "java.io.InputStream";
+constexpr const char* kStreamReader = "java.io.InputStreamReader";
+constexpr const char* kLineReader = "java.io.BufferedReader";
+// A desktop has no account or payment service; a run may arrange a success through these settings.
+constexpr std::string_view kLoginSucceeds = "desktop.loginSucceeds";
+constexpr std::string_view kPaySucceeds = "desktop.paySucceeds";
+/// The error a login, a bind, a session query or a payment gets when no success is arranged.
+constexpr int32_t kNoService = 2;
+constexpr const char* kNoServiceText = "there is no account or payment service on this desktop";
+/// What the device's property store would answer: a plain Android 11 without a vendor's flavour.
+constexpr std::pair<const char*, const char*> kProperties[] = {
+    {"ro.build.version.release", "11"}, {"ro.build.version.sdk", "30"}, {"ro.product.brand", "orrin"}};
 /// The code the SDK gives a login the user cancelled; no login happens here, so it is never given.
 constexpr int32_t kLoginCancelled = 1;
 
 JavaValue Nothing(const JavaArguments&) { return {}; }
+
+/// Calls a method of the game's callback at the next frame, as the device's Java side answers later, on its own turn.
+void Answer(const JavaValue& callback, std::string method, JavaArguments arguments) {
+  Ref<Engine::JavaProxy> proxy = Cast<Engine::JavaProxy>(callback.AsObject());
+  if (!proxy) throw Engine::JavaException("java.lang.NullPointerException", "the callback is null");
+  Engine::Dispatcher::Post([proxy, method = std::move(method), arguments = std::move(arguments)] {
+    try {
+      proxy->Invoke(method, arguments);
+    } catch (const std::exception& error) {
+      LogError("the SDK's callback failed: " + std::string(error.what()));
+    }
+  });
+}
+
+JavaValue NoService() { return JavaValue::String(kNoServiceText); }
 
 /// The locale's language and region, as the activity reports it ("en_US"); "en" when the locale says nothing.
 std::string LocalLanguage() {
@@ -124,7 +156,47 @@ void DefineSdk(DesktopJava& java) {
                             "userSet",
                             "userAdd"})
     wrapper.statics[quiet] = Nothing;
+  // Logins of every way ("guestLogin", "facebookLogin", ...), binds, the last session and payments answer with an
+  // error, unless the run arranged a success.
+  wrapper.fallbackStatic = [&java](const std::string& method,
+                                   const JavaArguments& arguments) -> std::optional<JavaValue> {
+    if (method == "pay" && !arguments.empty()) {
+      if (Engine::Settings::GetBool(kPaySucceeds)) {
+        Answer(arguments.back(), "onResponse", {JavaValue::Int(0), JavaValue::String("paid")});
+      } else {
+        Answer(arguments.back(), "onErrorResponse", {JavaValue::Int(kNoService), NoService()});
+      }
+      return JavaValue();
+    }
+    if (!EndsWith(method, "Login") || arguments.size() != 1) return std::nullopt;
+    if (Engine::Settings::GetBool(kLoginSucceeds)) {
+      Answer(arguments[0], "onLogin", {JavaValue::Object(java.MakeObject(kUser))});
+    } else {
+      Answer(arguments[0], "onError", {JavaValue::Int(kNoService), NoService()});
+    }
+    return JavaValue();
+  };
+  wrapper.statics["userBind(int, Object)"] = [](const JavaArguments& arguments) {
+    Answer(arguments[1], "onError", {NoService()});
+    return JavaValue();
+  };
+  wrapper.statics["getLatestSession(Object)"] = [](const JavaArguments& arguments) {
+    if (Engine::Settings::GetBool(kLoginSucceeds)) {
+      Answer(arguments[0], "success", {JavaValue::String("desktop-session")});
+    } else {
+      Answer(arguments[0], "failure", {JavaValue::Int(kNoService), NoService()});
+    }
+    return JavaValue();
+  };
   java.Define(kSdkWrapper, std::move(wrapper));
+
+  Definition user;
+  user.methods["getSession()"] = [](DesktopObject&, const JavaArguments&) {
+    return JavaValue::String("desktop-session");
+  };
+  user.methods["getUserId()"] = [](DesktopObject&, const JavaArguments&) { return JavaValue::Int(1); };
+  user.methods["getOpenInfo()"] = [](DesktopObject&, const JavaArguments&) { return JavaValue::String("{}"); };
+  java.Define(kUser, std::move(user));
 
   Definition logger;
   logger.fallbackStatic = [](const std::string& method, const JavaArguments&) -> std::optional<JavaValue> {
@@ -162,9 +234,52 @@ void DefineSdk(DesktopJava& java) {
 
 }  // namespace
 
+/// The property store, read as `getprop NAME` reads it through a process's first output line, without a process:
+/// an unknown name gives an empty line, as on a device.
+void DefineProperties(DesktopJava& java) {
+  Definition runtime;
+  runtime.statics["getRuntime()"] = [&java](const JavaArguments&) {
+    return JavaValue::Object(java.MakeObject(kRuntime));
+  };
+  runtime.methods["exec(String)"] = [&java](DesktopObject&, const JavaArguments& arguments) {
+    const std::string command = arguments[0].AsString();
+    if (!StartsWith(command, "getprop "))
+      throw Engine::JavaException("java.io.IOException", "no program runs here: " + command);
+    std::string value;
+    for (const auto& [name, answer] : kProperties)
+      if (command.substr(8) == name) value = answer;
+    Ref<DesktopObject> process = java.MakeObject(kProcess);
+    process->SetField("output", JavaValue::String(value));
+    return JavaValue::Object(process);
+  };
+  java.Define(kRuntime, std::move(runtime));
+  Definition process;
+  process.methods["getInputStream()"] = [&java](DesktopObject& self, const JavaArguments&) {
+    Ref<DesktopObject> stream = java.MakeObject(kStream);
+    stream->SetField("output", self.Field("output"));
+    return JavaValue::Object(stream);
+  };
+  java.Define(kProcess, std::move(process));
+  java.Define(kStream, {});
+  // Each reader takes the text of what it reads from.
+  auto takesText = [](DesktopObject& self, const JavaArguments& arguments) {
+    auto* from = dynamic_cast<DesktopObject*>(arguments.at(0).AsObject().Get());
+    self.SetField("output", from ? from->Field("output") : JavaValue::String(""));
+  };
+  Definition streamReader;
+  streamReader.constructor = takesText;
+  java.Define(kStreamReader, std::move(streamReader));
+  Definition lineReader;
+  lineReader.constructor = takesText;
+  lineReader.methods["readLine()"] = [](DesktopObject& self, const JavaArguments&) { return self.Field("output"); };
+  lineReader.methods["close()"] = [](DesktopObject&, const JavaArguments&) { return JavaValue(); };
+  java.Define(kLineReader, std::move(lineReader));
+}
+
 void DefineGameJavaSide(DesktopJava& java) {
   DefineActivity(java);
   DefineSdk(java);
+  DefineProperties(java);
 }
 
 }  // namespace Orrin::App
