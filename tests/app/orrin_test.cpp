@@ -128,10 +128,14 @@ TEST_F(OrrinProgram, RunsItsFramesHeadlessAndQuitsCleanly) {
 
 TEST_F(OrrinProgram, SigintAndSigtermEndItCleanly) {
   for (const int signal : {SIGINT, SIGTERM}) {
+    std::filesystem::remove_all(data_);
     const pid_t child = Start(Playing({}));
-    // Give it time to come up; a signal at any moment must end it cleanly, so the wait only makes the test mean
-    // more than a signal before main().
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A signal at any moment after main() begins must end it cleanly; the program makes its data folder after taking
+    // its signals, so waiting for the folder (however slow a sanitized start is) makes the test mean more than a
+    // signal before main().
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(data_) && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     kill(child, signal);
     const Ended run = Finish(child);
     EXPECT_EQ(run.exitCode, 0) << "signal " << signal << ": " << run.err;

@@ -149,12 +149,13 @@ class Pacer {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all, so that a stop asked for at any moment after this ends the program cleanly.
+  std::signal(SIGINT, AskToStop);
+  std::signal(SIGTERM, AskToStop);
   const Options options = ParseOptions(argc, argv);
   const auto [width, height] = ScreenSize(options.size);
   LoadSettings(options);
 
-  std::signal(SIGINT, AskToStop);
-  std::signal(SIGTERM, AskToStop);
   if (options.step) Engine::Time::SetClock(std::make_unique<Engine::SteppedClock>(*options.step));
 
   App::Window window;
