@@ -111,20 +111,42 @@ Ref<JavaObject> RecordingJava::MakeObject(const std::string& className) {
 JavaValue RecordingJava::InvokeProxy(const Ref<JavaProxy>& proxy, const std::string& method,
                                      const JavaArguments& arguments) {
   Note(proxy->InterfaceName() + "." + method + Listed(arguments) + " on the Java thread");
-  auto outcome = std::make_shared<std::promise<JavaValue>>();
-  std::future<JavaValue> result = outcome->get_future();
+  // What the call gave, carried back by value: a thrown exception object must not be shared between the two
+  // threads, since the one that made it may free it while the caller still reads it.
+  struct Outcome {
+    JavaValue value;
+    bool failed = false;
+    bool java = false;
+    std::string javaClass;
+    std::string message;
+  };
+  auto outcome = std::make_shared<std::promise<Outcome>>();
+  std::future<Outcome> result = outcome->get_future();
   {
     std::lock_guard guard(queueLock_);
     queue_.push_back([proxy, method, arguments, outcome] {
+      Outcome answer;
       try {
-        outcome->set_value(proxy->Invoke(method, arguments));
-      } catch (...) {
-        outcome->set_exception(std::current_exception());
+        answer.value = proxy->Invoke(method, arguments);
+      } catch (const JavaException& error) {
+        answer.failed = answer.java = true;
+        answer.javaClass = error.JavaClassName();
+        answer.message = error.what();
+      } catch (const std::exception& error) {
+        answer.failed = true;
+        answer.message = error.what();
       }
+      outcome->set_value(std::move(answer));
     });
   }
   queued_.notify_one();
-  return result.get();
+  Outcome answer = result.get();
+  if (!answer.failed) return answer.value;
+  if (!answer.java) throw Error(answer.message);
+  // The message already begins with the Java class.
+  const std::string prefix = answer.javaClass + ": ";
+  throw JavaException(answer.javaClass,
+                      answer.message.starts_with(prefix) ? answer.message.substr(prefix.size()) : answer.message);
 }
 
 void RecordingJava::Note(std::string call) {
