@@ -24,6 +24,24 @@ def png(path, width, height, pixel):
                            + chunk(b"IEND", b""))
 
 
+def tune(path, seconds=4.0, rate=22050):
+    """The lobby's music: a soft arpeggio of a major chord, written as a mono 16-bit wave file."""
+    import wave
+    notes = [261.63, 329.63, 392.0, 523.25]
+    frames = bytearray()
+    for i in range(int(seconds * rate)):
+        t = i / rate
+        note = notes[int(t * 4) % len(notes)]
+        envelope = 1.0 - (t * 4) % 1.0
+        frames += struct.pack("<h", int(6000 * envelope * math.sin(2 * math.pi * note * t)))
+    Path(path).parent.mkdir(parents=True, exist_ok=True)
+    with wave.open(str(path), "wb") as out:
+        out.setnchannels(1)
+        out.setsampwidth(2)
+        out.setframerate(rate)
+        out.writeframes(bytes(frames))
+
+
 def mix(a, b, t):
     return tuple(int(a[i] + (b[i] - a[i]) * t) for i in range(len(a)))
 

@@ -4,7 +4,8 @@
 Usage: prepare.py SAMPLE OUT --mirror-a PORT --mirror-b PORT --game PORT [--autoplay]
 
 Every text file of SAMPLE is copied to OUT with @MIRROR_A@, @MIRROR_B@, @GAME_PORT@ and @AUTOPLAY@ replaced; other
-files are copied as they are. The servers and tools folders stay out; the pictures are drawn in (art.py).
+files are copied as they are. The servers and tools folders stay out; the pictures and the music are made
+here (art.py).
 """
 
 import argparse
@@ -44,6 +45,9 @@ def main():
         else:
             shutil.copyfile(file, target)
     art.splash(out / "updatehero1.png")
+    music = out / "bundles/art/sound/bgm/1001.mp3"
+    art.tune(music / "tune.wav")
+    (music / "bundle.json").write_text("{}")
     art.card(out / "bundles/heroart/card.png")
     art.bar(out / "bundles/heroart/bar.png")
 
