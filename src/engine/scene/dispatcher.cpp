@@ -37,7 +37,7 @@ class Pool {
     for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
   }
 
-  // Work still queued at exit is dropped; running work finishes first.
+  // Work still queued is dropped; running work finishes first. (The shared pool is never destroyed.)
   ~Pool() {
     {
       std::lock_guard guard(lock_);
@@ -85,8 +85,10 @@ class Pool {
 };
 
 Pool& Workers() {
-  static Pool pool;
-  return pool;
+  // Never destroyed: threads that outlive main() (a transfer finishing as the program ends) may still hand work
+  // over, and must not find the pool's lock and signal gone. The workers end with the process.
+  static Pool* pool = new Pool;
+  return *pool;
 }
 
 }  // namespace
