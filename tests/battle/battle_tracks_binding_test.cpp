@@ -113,9 +113,8 @@ TEST_F(TracksBindingTest, TracksBindToTheCastersObjectsByExactClass) {
   EXPECT_FALSE(trigger->muted);
 }
 
-// The tracks below belong to the presentation timelines; the cases run once those classes are linked in.
-#define REQUIRE_TRACK(name) \
-  if (!Registry::FindClass(name)) GTEST_SKIP() << name << " is not part of this build"
+// The tracks below belong to the presentation timelines, which this program links; the binder reaches them by name.
+#define REQUIRE_TRACK(name) ASSERT_TRUE(Registry::FindClass(name)) << name << " is not linked into this program"
 
 Ref<Object> Field(const Ref<Object>& object, std::string_view name) { return Reflect::Get(object, name).AsObject(); }
 

@@ -194,7 +194,7 @@ TEST_F(RichText, TheOlderTextKeepsItsImagesSwitchedOffAndDrawsNoUnderline) {
 }
 
 TEST_F(RichText, DrawsTheImageInItsSquareAndTheUnderlineBelowTheLink) {
-  if (!StartDrawing()) GTEST_SKIP() << "no drawing context";
+  ASSERT_TRUE(StartDrawing()) << "the drawing service cannot start here";
   text->SetText("<quad name=coin size=20 width=1/>Go <a href=shop>here</a>");
   Draw("rich_text");
   const Rect box = text->m_HrefInfos[0]->boxes[0];

@@ -148,7 +148,7 @@ TEST_F(Widgets, RadarDrawsAFanAndABandAroundIt) {
 }
 
 TEST_F(Widgets, RadarDrawsItsFilledPentagonInsideItsBand) {
-  if (!StartDrawing()) GTEST_SKIP() << "no drawing context";
+  ASSERT_TRUE(StartDrawing()) << "the drawing service cannot start here";
   auto chart = Child("radar", root, {200, 100, 10, 10})->AddComponent<Radar>();
   chart->SetColor({0, 1, 0, 1});
   chart->_edgeColor = {1, 0, 0, 1};
