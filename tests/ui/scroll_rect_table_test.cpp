@@ -108,12 +108,17 @@ TEST_F(Table, ScriptsFillAWindowOfFiveViewsOverFramesAndScrollIt) {
     list:Refresh()
     for frame = 1, 4 do coroutine.yield() end
     frames[#frames + 1] = table.concat(rendered, " ")
+    rendered = {}
+    list:ScrollTo(10)   -- back to the old place: seen again
+    for frame = 1, 4 do coroutine.yield() end
+    frames[#frames + 1] = table.concat(rendered, " ")
     return table.concat(frames, " | ")
   )");
   EXPECT_EQ(result,
             "r1@50,-35 r2@50,-95 | r3@50,-155 r4@50,-215 | r5@50,-275 | "
             "r11@50,-635 r12@50,-695 r13@50,-755 r14@50,-815 r15@50,-875 | "
-            "r1@50,-35 r2@50,-95 r3@50,-155 r4@50,-215 r5@50,-275");
+            "r1@50,-35 r2@50,-95 r3@50,-155 r4@50,-215 r5@50,-275 | "
+            "r11@50,-635 r12@50,-695 r13@50,-755 r14@50,-815 r15@50,-875");
   EXPECT_EQ(table->repositionTileList.Count(), 5);
   EXPECT_EQ(content->ChildCount(), 6);  // the template and its five copies
 }

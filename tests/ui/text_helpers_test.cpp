@@ -150,6 +150,28 @@ TEST(UIText, EndsAnOverflowingLineWithAnEllipsis) {
   // The dots start where the first replaced letter began.
   EXPECT_FLOAT_EQ(text->Mesh().GetVertex(static_cast<int>(all.size() - 3) * 4 + 1).position.y,
                   text->Mesh().GetVertex(1).position.y);
+  // The letter that crosses the edge and the one before it give their places to the dots: laid out plainly, the
+  // first kept-plus-one letters end inside and the next one crosses the right edge.
+  const size_t kept = all.size() - 3;
+  text->ellipsis = false;
+  text->SetVerticesDirty();
+  text->Rebuild();
+  const MeshBuilder& plain = text->Mesh();
+  const auto corner = [&](size_t letter, int k) { return plain.GetVertex(static_cast<int>(letter) * 4 + k).position; };
+  EXPECT_LT(corner(kept, 2).x, area.Max().x);
+  EXPECT_GT(corner(kept + 1, 2).x, area.Max().x);
+  EXPECT_LT(corner(kept + 1, 1).x, area.Max().x);
+  EXPECT_FLOAT_EQ(all[kept], corner(kept, 0).x);
+
+  // With no letter starting inside, the dots alone stand at the rectangle's origin.
+  text->ellipsis = true;
+  rect->SetSizeDelta({100, 0});
+  text->SetVerticesDirty();
+  text->Rebuild();
+  EXPECT_EQ(text->vertexStream.Count(), 0);
+  EXPECT_EQ(QuadStarts(text->Mesh()).size(), 3u);
+  rect->SetSizeDelta({100, 40});
+
   text->ellipsis = false;
   text->SetText("ABCDEFGHIJKLMNOPQRSTUVWXYZ!");
   text->Rebuild();
