@@ -28,8 +28,11 @@ void CScrollRect::SetContentAnchoredPosition(float xOffset) {
   HOOK(SetContentAnchoredPosition, xOffset);
   if (!content || !horizontal) return;
   Engine::Vector2 position = content->AnchoredPosition();
+  if (position.x == xOffset) return;
   position.x = xOffset;
   content->SetAnchoredPosition(position);
+  // As the view's own moves do, so that its scroll bars and listeners follow.
+  onValueChanged->Invoke(GetNormalizedPosition());
 }
 
 void CScrollRect::OnDragBegin(const Ref<Engine::PointerEvent>& event) {

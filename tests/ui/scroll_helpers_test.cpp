@@ -61,6 +61,11 @@ TEST(CScrollRect, ProposesTheBoundaryInTheDragsDirection) {
     EXPECT_EQ(pager->content->AnchoredPosition().x, c.end);  // the scripts move it
   }
   EXPECT_EQ(calls.size(), 10u);
+  int moved = 0;
+  pager->onValueChanged->AddListener([&](Engine::Vector2) { ++moved; });
+  pager->SetContentAnchoredPosition(-40);
+  pager->SetContentAnchoredPosition(-40);
+  EXPECT_EQ(moved, 1);  // its listeners hear of a move, once
   pager->SetItemWidth(0);
   pager->OnDragBegin(event);
   pager->SetContentAnchoredPosition(-10);
