@@ -1,5 +1,6 @@
 #include "ui/input/raycasting.h"
 
+#include "ui/controls/double_click_button.h"
 #include "ui/input/holes.h"
 #include "ui/input/irregular_image.h"
 #include "ui/input/make_hole.h"
@@ -19,6 +20,8 @@
 #include "engine/scene/scene_object.h"
 #include "engine/scene/time.h"
 #include "engine/scene/transform.h"
+#include "lua_frames.h"
+#include "ui_fixture.h"
 
 namespace Orrin::UI {
 namespace {
@@ -187,6 +190,64 @@ TEST_F(Raycasting, AMadeHoleFollowsItsTargetAndPassesClicksInsideIt) {
   EXPECT_EQ(hole->size, (Vector2{0, 0}));
   Tap({50, 50});
   EXPECT_EQ(clicks, 1);
+}
+
+// A full-screen red overlay drawn outside a 60 × 60 hole, over a full-screen green double-click button, on a canvas
+// under a `GRaycaster`.
+class HoleOverButton : public Testing::UiTest {
+ protected:
+  HoleOverButton() {
+    EngineObject::DestroyNow(root->FindComponent<GraphicRaycaster>());
+    EXPECT_EQ(root->AddComponent<GRaycaster>()->Getcanvas(), canvas);
+    const Ref<SceneObject>& screen = root;
+    auto buttonObject = Child("button", screen, {0, 0, kWidth, kHeight});
+    buttonObject->AddComponent<Image>()->SetColor({0, 1, 0, 1});
+    button = buttonObject->AddComponent<DoubleClickButton>();
+    auto hole = Child("hole", screen, kHole);
+    hole->AddComponent<Image>();
+    hole->AddComponent<HoleMask>()->SetShowMaskGraphic(false);
+    auto cover = Child("cover", hole, {-kHole.x, -kHole.y, kWidth, kHeight});
+    cover->AddComponent<HoleImage>()->SetColor({1, 0, 0, 1});
+    Orrin::UI::Testing::Machine().SetGlobal("button", button);
+  }
+  ~HoleOverButton() override { Orrin::UI::Testing::Machine().SetGlobal("button", nullptr); }
+
+  static constexpr Rect kHole{100, 60, 60, 60};
+  Ref<DoubleClickButton> button;
+};
+
+TEST_F(HoleOverButton, IsRedOutsideTheHoleAndClicksOnlyThroughIt) {
+  ASSERT_TRUE(StartDrawing()) << "the drawing service cannot start here";
+  Draw("hole_over_button");
+  const Color8 red{255, 0, 0, 255}, green{0, 255, 0, 255};
+  for (const Vector2 at :
+       {Vector2{10, 10}, Vector2{99, 90}, Vector2{161, 90}, Vector2{130, 59}, Vector2{130, 121}, Vector2{390, 190}})
+    EXPECT_EQ(At(static_cast<int32_t>(at.x), static_cast<int32_t>(at.y)), red) << at.x << "," << at.y;
+  for (int32_t y = 61; y < 120; y += 7)
+    for (int32_t x = 101; x < 160; x += 7) EXPECT_EQ(At(x, y), green) << x << "," << y;
+
+  // Frames are 0.1 s: a single click is heard in the first frame 0.25 s after the finger lifts, a double one at once
+  // and alone; a tap on the overlay or while every hit is blocked, nothing.
+  const std::string heard = Orrin::UI::Testing::RunFrames(R"(
+    local Input, Phase = Host.Engine.Input, Host.Engine.TouchPhase
+    local log, frame = {}, 0
+    button.onClick:AddListener(function() log[#log + 1] = "click@" .. frame end)
+    button.onDoubleClick:AddListener(function() log[#log + 1] = "double@" .. frame end)
+    local function step() frame = frame + 1; coroutine.yield() end   -- frame: the one running
+    local function tap(x, y)
+      Input.FeedTouch(0, Host.Engine.Vector2(x, y), Phase.Began); step()
+      Input.FeedTouch(0, Host.Engine.Vector2(x, y), Phase.Ended); step()
+    end
+    local function rest() for i = 1, 6 do step() end end
+    tap(130, 90); log[#log + 1] = "lifted@" .. frame; rest()
+    tap(130, 90); tap(130, 90); rest()
+    tap(300, 150); rest()
+    Host.Orrin.UI.GRaycaster.BlockAll = true
+    tap(130, 90); rest()
+    Host.Orrin.UI.GRaycaster.BlockAll = false
+    return table.concat(log, " ")
+  )");
+  EXPECT_EQ(heard, "lifted@2 click@5 double@12");
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
 #include "ui/input/raycasting.h"
 
+#include "engine/canvas/canvas.h"
 #include "engine/scene/scene_object.h"
 
 namespace Orrin::UI {
 
 bool GRaycaster::BlockAll = false;
+
+Ref<Engine::Canvas> GRaycaster::Getcanvas() {
+  HOOK(Getcanvas);
+  if (!m_Canvas) m_Canvas = Owner()->FindComponent<Engine::Canvas>();
+  return m_Canvas;
+}
 
 bool GRaycaster::GetignoreReversedGraphics() {
   HOOK(GetignoreReversedGraphics);

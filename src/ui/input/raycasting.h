@@ -29,12 +29,17 @@ class GRaycaster : public Engine::GraphicRaycaster {
   /// Layers for the blocking test, which is not made; all by default.
   int32_t m_BlockingMask = -1;
 
+  /// The canvas on this object, looked up on first use.
+  PROPERTY Ref<Engine::Canvas> Getcanvas();
   PROPERTY bool GetignoreReversedGraphics();
   PROPERTY void SetignoreReversedGraphics(bool value);
   PROPERTY BlockingObjects GetblockingObjects();
   PROPERTY void SetblockingObjects(BlockingObjects value);
 
   void Raycast(const Ref<Engine::PointerEvent>& event, List<Engine::RaycastResult> results) override;
+
+ private:
+  Ref<Engine::Canvas> m_Canvas;
 };
 
 /// A graphic that draws nothing and is hit wherever its rectangle is.
