@@ -177,6 +177,10 @@ TEST_F(BuffFxTest, MeshReplacementUsesTheSlotsGridAndEdge) {
   EXPECT_FLOAT_EQ(grid->FindComponent<ParticleSystem>()->startRotation.y, 180.0f);
   EXPECT_FALSE(edgeRenderer->IsEnabled());                                    // the slot has no edge mesh
   EXPECT_TRUE(effect->FindComponent<ParticleSystemRenderer>()->IsEnabled());  // untagged: skipped
+  node->edgeMesh = Quad(0, 0, 2, 1);  // the same pooled instance on a slot that has one
+  ParticleUtility::ReplaceMeshForNode(effect, node);
+  EXPECT_EQ(edgeRenderer->mesh, node->edgeMesh);
+  EXPECT_TRUE(edgeRenderer->IsEnabled());
 }
 
 }  // namespace

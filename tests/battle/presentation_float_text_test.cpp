@@ -83,7 +83,8 @@ TEST_F(FloatTextTest, SignedNumbersAreShortenedInTheirPlaceAndCollected) {
 
 TEST_F(FloatTextTest, ATextPlaysItsClipOverItsNodeAndGoesBackToThePool) {
   const int32_t id = manager->FloatText("hit", "-250", node, 0, false, {0, 10}, nullptr);
-  auto text = Shown(id);
+  auto record = manager->FindFloatText(id);
+  auto text = record->root;
   EXPECT_EQ(Label(text)->GetText(), "-250");
   EXPECT_FALSE(text->FindComponent<Image>(ComponentSearch::SelfAndDescendants)->IsEnabled());
   Frames(1);
@@ -98,6 +99,9 @@ TEST_F(FloatTextTest, ATextPlaysItsClipOverItsNodeAndGoesBackToThePool) {
   EXPECT_FALSE(text->IsActiveSelf());
   EXPECT_FALSE(manager->FindFloatText(id));
   EXPECT_EQ(manager->goPools.Count(), 1);
+  EXPECT_EQ(manager->textPools.Count(), 1);
+  // A finished text handed back as a later hit is not bound again, nor pooled twice.
+  EXPECT_EQ(manager->FloatText("hit", "-2", node, 0, false, {}, nullptr, record, "", -1), -1);
   EXPECT_EQ(manager->textPools.Count(), 1);
   const int32_t next = manager->FloatText("hit", "-1", node, 0, false, {}, nullptr);
   EXPECT_EQ(next, id + 1);

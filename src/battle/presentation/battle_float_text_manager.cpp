@@ -102,7 +102,8 @@ int32_t BattleFloatTextManager::FloatText(const std::string& style, const std::s
   Ref<BattleFloatText> record = reused ? floatText : CreateFloatText();
   Ref<Engine::SceneObject> go = reused ? floatText->root : CreateTextGO();
   if (!go) {
-    DestryFloatText(record);
+    // A reused text that has finished is in the pool already: a second entry would hand one record to two texts.
+    if (!reused) DestryFloatText(record);
     return record->uuid;
   }
   Ref<BattleFloatTextStyle> multi;

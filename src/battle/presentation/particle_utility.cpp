@@ -31,7 +31,11 @@ void ParticleUtility::ReplaceMeshForNode(const Ref<Engine::SceneObject>& instanc
       if (renderer) renderer->SetEnabled(false);
       continue;
     }
-    if (renderer) renderer->mesh = mesh;
+    if (renderer) {
+      // A pooled instance may come back from a slot without this mesh, which switched its renderer off.
+      renderer->mesh = mesh;
+      renderer->SetEnabled(true);
+    }
     system->startRotation3D = true;
     system->startRotation = kMeshStartRotation;
   }
