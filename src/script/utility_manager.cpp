@@ -1,5 +1,7 @@
 #include "script/utility_manager.h"
 
+#include <vector>
+
 #include "base/log_debug.h"
 #include "core/log.h"
 #include "core/registry.h"
@@ -98,7 +100,11 @@ void UtilityManager::EnableComponentType(const ClassInfo* type, bool bEnabled) {
   auto set = componentSet.find(type);
   if (set == componentSet.end()) return;
   set->second->bEnabled = bEnabled;
-  for (const auto& [key, info] : set->second->componentSet) info->SetEnabled(bEnabled);
+  // Switching a component runs its enable or disable callback, which may add or remove components of the set.
+  std::vector<Ref<ComponentInfo>> members;
+  members.reserve(set->second->componentSet.size());
+  for (const auto& [key, info] : set->second->componentSet) members.push_back(info);
+  for (const Ref<ComponentInfo>& info : members) info->SetEnabled(bEnabled);
 }
 
 bool UtilityManager::OnEnabledComponent(const Ref<Engine::Component>& component, bool bEnabled) {

@@ -75,6 +75,25 @@ TEST_F(UtilityManagerTest, FrameRateWindowsAndTheRejectedDuplicate) {
   AddLogListener(logger);
 }
 
+/// A component that leaves its manager's set when it is switched off, as components that track themselves do.
+class SelfRemoving : public Engine::Component {
+ public:
+  void OnDisable() override { UtilityManager::GetInstance()->RemoveComponent(Ref<Engine::Component>(this)); }
+};
+
+TEST_F(UtilityManagerTest, ComponentsMayLeaveTheirSetWhileItIsSwitched) {
+  Ref<Engine::SceneObject> other = New<Engine::SceneObject>("trackers");
+  std::vector<Ref<SelfRemoving>> trackers;
+  for (int i = 0; i < 8; ++i) {
+    trackers.push_back(other->AddComponent<SelfRemoving>());
+    manager->AddComponent(trackers.back());
+  }
+  manager->EnableComponentType(&trackers.front()->GetClass(), false);
+  for (const Ref<SelfRemoving>& tracker : trackers) EXPECT_FALSE(tracker->IsEnabled());
+  manager->EnableComponentType(&trackers.front()->GetClass(), true);  // the set is empty now
+  for (const Ref<SelfRemoving>& tracker : trackers) EXPECT_FALSE(tracker->IsEnabled());
+}
+
 class Lonely : public Singleton<Lonely> {};
 
 TEST(SingletonTest, FoundOrMadeOnceAndGoneForGoodAfterADestruction) {
