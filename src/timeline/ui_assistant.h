@@ -29,6 +29,8 @@ class NO_HOOKS REACH_PUBLIC UIAssistant : public Engine::Component {
  public:
   /// Binds one output (its track) for the player.
   using BindingHandler = Orrin::Callback<void(Ref<Engine::TrackAsset>, Ref<UIAssistant>)>;
+  /// The listeners of a play, each told the event's name.
+  using EventHandler = Orrin::Event<void(std::string)>;
 
   UIAssistant() = default;
 
@@ -38,7 +40,7 @@ class NO_HOOKS REACH_PUBLIC UIAssistant : public Engine::Component {
   /// The source of the engine's audio tracks.
   Ref<Engine::AudioSource> audioSource;
   /// Hears "PlayBegin" and "PlayEnd".
-  NOT_STORED Orrin::Event<void(std::string)> onEvent;
+  NOT_STORED EventHandler onEvent;
   /// The newest play routine, kept after it ends.
   NOT_STORED Ref<Engine::RoutineHandle> routine;
 
@@ -77,13 +79,14 @@ class UIAssistant : public Engine::Component {
 
  public:
   using BindingHandler = Callback<void(Ref<Engine::TrackAsset>, Ref<UIAssistant>)>;
+  using EventHandler = Event<void(std::string)>;
 
   UIAssistant() = default;
 
   Ref<Engine::Director> director;
   Ref<Battle::BattleActorNode> node;
   Ref<Engine::AudioSource> audioSource;
-  NOT_STORED Event<void(std::string)> onEvent;
+  NOT_STORED EventHandler onEvent;
   NOT_STORED Ref<Engine::RoutineHandle> routine;
 
   HOST_ONLY static const std::unordered_map<const ClassInfo*, BindingHandler>& bindings();

@@ -1,16 +1,22 @@
 // Battle events from skill timelines: one shared asset cast by several actors, stops before and from inside the
 // events, muted tracks, and a script's hook on the hookable behaviour.
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "battle/battle_player.h"
 #include "battle/episode.h"
+#include "core/files.h"
 #include "core/hook.h"
 #include "core/registry.h"
+#include "engine/assets/bundle.h"
 #include "engine/assets/content_loader.h"
 #include "fixture.h"
+#include "pack/pack.h"
 #include "timeline/card_look_tracks.h"
 #include "timeline/event_track.h"
 
@@ -195,6 +201,81 @@ TEST_F(EventTrackTest, SkillTimelinesLoadFromContentWithEachSetsOwnClasses) {
   second->Play(skill);
   Frames(4);
   EXPECT_EQ(this->events, (std::vector<std::string>{"a:OnHit:3", "b:OnHit:3"}));
+}
+
+/// A skill as content delivers it: "OnHit" at 0.2 s and "OnDie" at 0.8 s on one event track, and a muted track
+/// with a script callback at 0.5 s.
+constexpr const char* kBundledSkill = R"({"class": "Engine.TimelineAsset", "fields": {"tracks": [
+    {"class": "EventTrack", "fields": {"clips": [
+      {"class": "Engine.TimelineClip", "fields": {"start": 0.2, "duration": 0.1, "asset": {"class": "EventClip",
+        "fields": {"template": {"class": "EventBehaviour", "fields": {"eventName": "OnHit", "param": "1"}}}}}},
+      {"class": "Engine.TimelineClip", "fields": {"start": 0.8, "duration": 0.1, "asset": {"class": "EventClip",
+        "fields": {"template": {"class": "EventBehaviour", "fields": {"eventName": "OnDie", "param": "2"}}}}}}]}},
+    {"class": "EventTrack", "fields": {"muted": true, "clips": [
+      {"class": "Engine.TimelineClip", "fields": {"start": 0.5, "duration": 0.1, "asset": {"class": "EventClip",
+        "fields": {"template": {"class": "EventBehaviour", "fields": {"eventName": "OnLuaCallback"}}}}}}]}}]}})";
+
+/// Packs a content folder whose bundle "skills" holds `kBundledSkill` as "slash", and opens that bundle as the
+/// mirror serves it.
+class BundledSkillTest : public EventTrackTest {
+ protected:
+  BundledSkillTest() {
+    folder = (std::filesystem::temp_directory_path() / ("orrin-bundled-skill-" + std::to_string(::getpid()))).string();
+    DeleteDirectory(folder);
+    const std::string source = JoinPath(folder, "source");
+    Put(source, "settings.json", "{}");
+    Put(source, "update.json", R"({"version": 1, "update_url": "http://127.0.0.1:9/cfg/update.json",
+      "files_url": "http://127.0.0.1:9/resource/1/files.txt", "resource_url": "http://127.0.0.1:9/res/$platform/$file_ver/"})");
+    Put(source, "scenes/order.txt", "start\n");
+    Put(source, "scenes/start.scene", R"({"roots": []})");
+    Put(source, "bundles/skills/bundle.json", R"({"packaged": false})");
+    Put(source, "bundles/skills/slash.asset", kBundledSkill);
+    const std::string out = JoinPath(folder, "out");
+    Pack::PackContent(source, out);
+    bundle = Engine::Bundle::LoadFromFile(JoinPath(out, "mirror/res/Android/1/skills"));
+  }
+  ~BundledSkillTest() override {
+    if (bundle) bundle->Unload(true);
+    DeleteDirectory(folder);
+  }
+  static void Put(const std::string& root, const std::string& name, std::string_view text) {
+    const std::string path = JoinPath(root, name);
+    CreateDirectories(ParentPath(path));
+    WriteAllText(path, text);
+  }
+
+  std::string folder;
+  Ref<Engine::Bundle> bundle;
+};
+
+TEST_F(BundledSkillTest, TwoCastsOfOneBundledSkillEachGetEveryEventOnce) {
+  ASSERT_TRUE(bundle);
+  Ref<TimelineAsset> skill = Cast<TimelineAsset>(bundle->LoadAsset("slash"));
+  ASSERT_TRUE(skill);
+  ASSERT_EQ(skill->tracks.Count(), 2);
+  Ref<::EventTrack> hits = Cast<::EventTrack>(skill->tracks[0]);
+  Ref<::EventTrack> muted = Cast<::EventTrack>(skill->tracks[1]);
+  ASSERT_TRUE(hits && muted);
+  ASSERT_TRUE(muted->muted);
+
+  // The binder writes the shared tracks before each cast; both casts start in the same frame.
+  Ref<Director> first = Caster(), second = Caster();
+  hits->bindEpisode = muted->bindEpisode = Episode("a");
+  first->Play(skill);
+  hits->bindEpisode = muted->bindEpisode = Episode("b");
+  second->Play(skill);
+  // The second caster's handler stops its own director at its last event.
+  onEvent = [&](const std::string& line) {
+    if (line == "b:OnDie:2") second->Stop();
+  };
+  Frames(6);  // 0 to 0.5
+  first->Stop();
+  EXPECT_EQ(events, (std::vector<std::string>{"a:OnHit:1", "b:OnHit:1", "a:OnDie:2"}))
+      << "the stopped cast gets its second event during the stop";
+  Frames(6);
+  EXPECT_FALSE(second->IsPlaying());
+  EXPECT_EQ(events, (std::vector<std::string>{"a:OnHit:1", "b:OnHit:1", "a:OnDie:2", "b:OnDie:2"}))
+      << "no duplicate from the stop inside the handler, nothing from the muted track";
 }
 
 }  // namespace

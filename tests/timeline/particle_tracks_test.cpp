@@ -5,6 +5,7 @@
 
 #include "base/scene_object_pool.h"
 #include "base/switches.h"
+#include "battle/presentation/particle_config.h"
 #include "engine/particles/particle_system.h"
 #include "engine/render/renderer.h"
 #include "fixture.h"
@@ -123,6 +124,67 @@ TEST_F(Particles, AFlashPutsAnInstanceOnEachListedNode) {
   EXPECT_EQ(placed->GetTransform()->Position(), (Vector3{3, 0, 0}));
   director->Stop();
   EXPECT_EQ(EffectsUnder(first.slot), 0);
+}
+
+TEST_F(Particles, AnAttackTunesOneRigPerTargetAndOnlyTheFirstKeepsEveryPart) {
+  // A rig whose cast part stands at the caster and whose hit part at the target; a further rig keeps only the parts
+  // marked for cloning (flying and hit by default).
+  auto rig = New<SceneObject>("bolt");
+  rig->AddComponent<ParticleSystem>()->playOnCreate = false;
+  auto cast = New<SceneObject>("cast");
+  cast->SetParent(rig, false);
+  auto hit = New<SceneObject>("hit");
+  hit->SetParent(rig, false);
+  auto config = rig->AddComponent<Battle::ParticleConfig>();
+  config->sourceEffect = cast;
+  config->destEffect = hit;
+  config->overrideSourcePoint = config->overrideDestPoint = true;  // the slots' own places
+  auto shelf = New<SceneObject>("shelf");  // the template waits inactive; its copies come out active, as authored
+  shelf->SetActive(false);
+  rig->SetParent(shelf, false);
+
+  Actor caster, first, second, third;
+  caster.slot->GetTransform()->SetPosition({-3, 0, 0});
+  const Actor* targets[] = {&first, &second, &third};
+  for (int i = 0; i < 3; ++i) targets[i]->slot->GetTransform()->SetPosition({1.0f + i, 2, 0});
+  auto track = AddTrack<Hotfix::ParticleAttackTrack>();
+  director->SetBinding(track, caster.slot->GetTransform());
+  track->source = caster.node;
+  track->dest = List<Ref<Battle::BattleActorNode>>{first.node, second.node, third.node};
+  AddClip<Hotfix::ParticleAttackClip>(track, 0.0, 0.5)->template_->templateObject = rig;
+  auto drivers = [&] {
+    for (const Ref<Playable>& playable : director->GetGraph()->Playables())
+      if (auto found = Cast<Hotfix::ParticleAttackBehaviour>(playable->GetBehaviour())) return found->drivers;
+    return List<Ref<Hotfix::ParticleSystemDriver>>();
+  };
+  auto part = [](const Ref<Hotfix::ParticleSystemDriver>& driver, const char* name) {
+    return driver->instance->Find(name);
+  };
+
+  Play();
+  Frames(1);
+  List<Ref<Hotfix::ParticleSystemDriver>> three = drivers();
+  ASSERT_EQ(three.Count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(part(three[i], "cast")->IsActiveSelf(), i == 0) << "only the main rig shows the cast: " << i;
+    ASSERT_TRUE(part(three[i], "hit")->IsActiveSelf()) << i;
+    EXPECT_EQ(part(three[i], "hit")->GetTransform()->Position(), targets[i]->slot->GetTransform()->Position()) << i;
+    EXPECT_TRUE(three[i]->particleSystem->IsPlaying()) << i;
+  }
+  EXPECT_EQ(part(three[0], "cast")->GetTransform()->Position(), (Vector3{-3, 0, 0}));
+  director->Stop();
+
+  // No targets: one main rig from the caster to itself. Taken again from the pool, the rig that hid its cast part
+  // shows it again.
+  track->dest = List<Ref<Battle::BattleActorNode>>();
+  Play();
+  Frames(1);
+  List<Ref<Hotfix::ParticleSystemDriver>> one = drivers();
+  ASSERT_EQ(one.Count(), 1);
+  EXPECT_TRUE(part(one[0], "cast")->IsActiveSelf());
+  EXPECT_EQ(part(one[0], "hit")->GetTransform()->Position(), (Vector3{-3, 0, 0}));
+  director->Stop();
+  EngineObject::DestroyNow(shelf);
 }
 
 TEST_F(Particles, CrazingDrawsWithTheCastersMaskBitAndGivesTheMaterialsTheirStencilBack) {
