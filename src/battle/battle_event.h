@@ -63,7 +63,7 @@ class BattleEvent : public Object {
   static Event<void(int32_t)> OnRoundBegin;
   static Event<void(int32_t)> OnRoundEnd;
   /// A skill binds its timeline before playing it.
-  HOST_ONLY static Event<void(Ref<Engine::Director>, Ref<Engine::TimelineAsset>, Ref<EpisodeAction>)> OnRoundActionBind;
+  static Event<void(Ref<Engine::Director>, Ref<Engine::TimelineAsset>, Ref<EpisodeAction>)> OnRoundActionBind;
   /// "value#id".
   static Event<void(std::string)> OnWeaponPowerChange;
   /// The texts of static bubbles, asked only while the list holds a handler; the last handler's answer counts.
@@ -72,7 +72,7 @@ class BattleEvent : public Object {
   static Event<void(int32_t)> OnBattleDialog;
   static Event<void(int32_t)> OnBattleNarration;
   static Event<void(int32_t)> OnBattleSuspend;
-  HOST_ONLY static Event<void(Ref<BattleActorNode>)> OnClickNodeHandler;
+  static Event<void(Ref<BattleActorNode>)> OnClickNodeHandler;
   static Event<void(int32_t)> OnClickBattleSuspend;
   static Event<void(int32_t)> OnBubbleShow;
   static Event<void(int32_t, double, double)> OnBattleBossHpChange;

@@ -212,6 +212,14 @@ void BattlePlayer::UnRegisterRequireBubbleTextHandler(BattleEvent::RequireBubble
     }
   }
 }
+void BattlePlayer::RegisterClickNodeHandlerr(BattleEvent::ClickNodeHandler handler) {
+  HOOK(RegisterClickNodeHandlerr, handler);
+  BattleEvent::OnClickNodeHandler.Add(std::move(handler));
+}
+void BattlePlayer::UnRegisterClickNodeHandler(BattleEvent::ClickNodeHandler handler) {
+  HOOK(UnRegisterClickNodeHandler, handler);
+  BattleEvent::OnClickNodeHandler.Remove(handler);
+}
 void BattlePlayer::RegisterOnHitHandler(BattleEvent::BattleBossHpChangeInfo handler) {
   HOOK(RegisterOnHitHandler, handler);
   BattleEvent::OnBattleBossHpChange.Add(std::move(handler));

@@ -228,6 +228,9 @@ class BattlePlayer : public Engine::Component {
   void UnRegisterWeaponPowerEventHandler(BattleEvent::WeaponPowerEventHandler handler);
   void RegisterRequireBubbleTextHandler(BattleEvent::RequireBubbleTextHandler handler);
   void UnRegisterRequireBubbleTextHandler(BattleEvent::RequireBubbleTextHandler handler);
+  /// Taps on actor nodes (the battle raises none). The misspelt name is the one the scripts call.
+  void RegisterClickNodeHandlerr(BattleEvent::ClickNodeHandler handler);
+  void UnRegisterClickNodeHandler(BattleEvent::ClickNodeHandler handler);
   /// Boss HP changes.
   void RegisterOnHitHandler(BattleEvent::BattleBossHpChangeInfo handler);
   void UnRegisterOnHitHandler(BattleEvent::BattleBossHpChangeInfo handler);

@@ -77,8 +77,19 @@ TEST_F(BattlePlayerEvents, HandlersStackAndLeaveOneAtATime) {
     player:UnRegisterRequireBubbleTextHandler(last)
     player:UnRegisterRequireBubbleTextHandler(first)
     assert(#Battle.BattleEvent.OnRequireBubbleText == 0)
+
+    -- The events the battle never raises, and the one the assistants hear, are still the scripts' to use.
+    local tapped = function(node) note(node == nil and "tap" or "node") end
+    player:RegisterClickNodeHandlerr(tapped)
+    Battle.BattleEvent.OnClickNodeHandler(nil)
+    player:UnRegisterClickNodeHandler(tapped)
+    Battle.BattleEvent.OnClickNodeHandler(nil)
+    local bound = function(director, timeline, skill) note("bound") end
+    Battle.BattleEvent.OnRoundActionBind:Add(bound)
+    Battle.BattleEvent.OnRoundActionBind(nil, nil, nil)
+    Battle.BattleEvent.OnRoundActionBind:Remove(bound)
   )");
-  EXPECT_EQ(Seen(), "twice twice once first3 last4");
+  EXPECT_EQ(Seen(), "twice twice once first3 last4 tap bound");
 }
 
 TEST_F(BattlePlayerEvents, TheTimelineEntryIsExactAndOnNextOnlyCountsTheAwaitedEpisode) {
