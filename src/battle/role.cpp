@@ -300,6 +300,8 @@ void Role::LateUpdate() { HOOK(LateUpdate); }
 void Role::PlayDirector(const Ref<EpisodeAction>& episodeAction, SkillType skillType, BindCallback Bind) {
   HOOK(PlayDirector, episodeAction, skillType, Bind);
   RemoveState(State::OnHit);
+  // An unloaded participant has no director: a reaction that reaches it while the battle is cleared plays nothing.
+  if (!director || !episodeAction) return;
   const Ref<Engine::TimelineAsset> skill = episodeAction->skill;
   director->SetPlayableAsset(skill);
   Bind(director, skill);

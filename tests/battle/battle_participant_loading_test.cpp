@@ -318,6 +318,11 @@ TEST_F(ParticipantLoading, AnActorStandsOnItsSlotWithItsHudDirectorAndSound) {
   EXPECT_FALSE(role->roleGO || role->node || role->director || role->audio || role->res);
   EXPECT_FALSE(node->role || node->card);
   EXPECT_FALSE(node->Hud->HasData());
+  // A reaction that reaches the unloaded participant, as a stopped timeline's late hit may, plays nothing.
+  bool bound = false;
+  EXPECT_NO_THROW(role->PlayDirector(action, SkillType::Unknown,
+                                     [&](Ref<Engine::Director>, Ref<Engine::TimelineAsset>) { bound = true; }));
+  EXPECT_FALSE(bound);
   EXPECT_EQ(shown->GetParent()->Name(), "CachedSceneObjectPool");
 
   // Taken again from the factory's pool: the cached instance is handed back inside the request.
