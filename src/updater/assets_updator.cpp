@@ -184,7 +184,15 @@ void AssetsUpdator::LogWarning(const std::string& text) { LogHelpBase::LogMessag
 
 void AssetsUpdator::LogError(const std::string& text) { LogHelpBase::LogError(Any(text)); }
 
-void AssetsUpdator::LogErrorFormat(const std::string& text) { LogHelpBase::LogError(Any(text)); }
+void AssetsUpdator::LogFormat(const std::string& format, List<Any> args) { Log(Base::StringEx::Format(format, args)); }
+
+void AssetsUpdator::LogWarningFormat(const std::string& format, List<Any> args) {
+  LogWarning(Base::StringEx::Format(format, args));
+}
+
+void AssetsUpdator::LogErrorFormat(const std::string& format, List<Any> args) {
+  LogError(Base::StringEx::Format(format, args));
+}
 
 Ref<Engine::WebRequest> AssetsUpdator::WWWFromServer(const std::string& path) {
   return Engine::WebRequest::Get(UrlStr(path));
@@ -399,13 +407,13 @@ void AssetsUpdator::AcceptRemoteDescription(const Any& racerValue) {
     std::string error;
     const std::optional<Json> description = ParseJson(text, &error);
     if (!description) {
-      LogErrorFormat("update.json Read failed! error: [" + error + "]");
+      LogErrorFormat("update.json Read failed! error: [{0}]", List<Any>{error});
       continue;
     }
     if (!description->IsObject()) continue;
     // The catalogue road needs the catalogue's URL; a description without one is no better than junk.
     if (!(*description)["files_url"].IsString()) {
-      LogErrorFormat("update.json Read failed! error: [no files_url in " + handler->url + "]");
+      LogErrorFormat("update.json Read failed! error: [no files_url in {0}]", List<Any>{handler->url});
       continue;
     }
     UpdateConfig = *description;

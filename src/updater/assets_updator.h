@@ -163,9 +163,13 @@ class AssetsUpdator : public Engine::Component {
   static void TrackEventHandler(const std::string& eventName, const std::string& properties);
   static void Log(const std::string& text);
   static void LogWarning(const std::string& text);
+  /// `format` filled with `args` ("{0}", "{1:F2}", ...), logged as a message line.
+  static void LogFormat(const std::string& format, VARIADIC List<Any> args);
+  static void LogWarningFormat(const std::string& format, VARIADIC List<Any> args);
   static void LogError(const std::string& text);
-  /// Logs finished text; it is not formatted again, so braces in it are safe.
-  static void LogErrorFormat(const std::string& text);
+  /// `format` filled with `args`, logged as an error. The finished text is not formatted again, so braces that an
+  /// argument brings (a parse error quoting the text it read) are safe.
+  static void LogErrorFormat(const std::string& format, VARIADIC List<Any> args);
   /// A GET of `path` as the updater sends it.
   static Ref<Engine::WebRequest> WWWFromServer(const std::string& path);
   /// The same with a time-out in seconds.

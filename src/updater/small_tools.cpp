@@ -1,11 +1,32 @@
 #include "updater/small_tools.h"
 
+#include <unicode/errorcode.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
 #include "base/log_help.h"
 #include "base/string_ex.h"
 #include "core/text.h"
 #include "resources/asset_bundle_manager.h"
 
 namespace Orrin::HotUpdate {
+
+namespace {
+
+/// `text` in Unicode normal form C, so that a name pasted in decomposed form matches the one the content uses; the
+/// text as it is when it cannot be normalised.
+std::string NormalFormC(const std::string& text) {
+  icu::ErrorCode status;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (status.isFailure()) return text;
+  const icu::UnicodeString normal = nfc->normalize(icu::UnicodeString::fromUTF8(text), status);
+  if (status.isFailure()) return text;
+  std::string out;
+  normal.toUTF8String(out);
+  return out;
+}
+
+}  // namespace
 
 BConfig::BConfig() {
   cDic.Set("IsSMCombineOn", true);
@@ -46,7 +67,7 @@ void ResTagItem::ExportClipBoard() {
 
 void ResTagItem::ImportClipBoard() {
   if (!list) list = List<std::string>{};
-  for (const std::string& piece : Split(LogHelpBase::Getclipboard(), " ")) list.Add(piece);
+  for (const std::string& piece : Split(NormalFormC(LogHelpBase::Getclipboard()), " ")) list.Add(piece);
 }
 
 List<std::string> ResTag::GetTags() {

@@ -179,12 +179,13 @@ TEST_F(Screen, ATagListGoesToTheClipboardAndComesBackSplitAtEveryBlank) {
   item->list = List<std::string>{"ui/a", "ui/b"};
   item->ExportClipBoard();
   EXPECT_EQ(desktop->clipboard, "ui/a\nui/b\n");
-  desktop->clipboard = "a b  c";
+  // A decomposed "é" (e and a combining acute accent) comes back composed.
+  desktop->clipboard = "a b  c cafe\u0301";
   item->ClearList();
   item->ImportClipBoard();
   std::vector<std::string> pieces;
   for (const std::string& piece : item->list) pieces.push_back(piece);
-  EXPECT_EQ(pieces, (std::vector<std::string>{"a", "b", "", "c"}));
+  EXPECT_EQ(pieces, (std::vector<std::string>{"a", "b", "", "c", "caf\u00e9"}));
 }
 
 }  // namespace
