@@ -32,7 +32,8 @@ constexpr uint64_t kRandomMask = 0x7FFF;
 constexpr int32_t kBitCount = 32;
 constexpr char kMagic[] = "QELDYN";
 constexpr size_t kMagicLength = 6;
-constexpr size_t kHeadLength = kMagicLength + 4;
+constexpr int32_t kLengthBytes = 4;
+constexpr size_t kHeadLength = kMagicLength + kLengthBytes;
 constexpr size_t kGuidBytes = 16;
 
 constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -249,7 +250,9 @@ uint32_t Utility::ReadUint(const Bytes& data, int32_t start) {
 
 Bytes Utility::DecompressBattle(const Bytes& src, int32_t src_peek) {
   HOOK_STATIC(DecompressBattle, src, src_peek);
-  const uint32_t length = ReadUint(src, src_peek - 4);
+  // The length is the four bytes before `src_peek`; a peek that leaves no room for them is refused by the read.
+  const int32_t lengthAt = src_peek < kLengthBytes ? -1 : src_peek - kLengthBytes;
+  const uint32_t length = ReadUint(src, lengthAt);
   if (length > MAX_BUFF_SIZE) {
     Links::PrintError(Format("DecompressBattle:ulength={0} too long check", length));
     return src;

@@ -82,6 +82,7 @@ TEST_F(UtilityTest, ThePackedBattleRecord) {
     assert(Utility.DecompressBattle("\1\0\0\1" .. "\17\0\0", 4) == "\1\0\0\1\17\0\0")
     assert(#Utility.DecompressBattle(limit, 4) == 0)             -- 16 MiB is accepted, and the stream is short
     assert(#Utility.DecompressBattle("\0\0\0\5garbage", 4) == 0)
+    assert(not pcall(Utility.DecompressBattle, "\0\0\0\3", 2) and not pcall(Utility.DecompressBattle, "x", -2147483648))
     local big = string.rep("battle ", 5000)
     assert(Utility.DecompressBattle2(Utility.CompressBattle(big):sub(11)) == big)
   )");
