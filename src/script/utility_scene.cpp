@@ -154,13 +154,17 @@ int32_t Utility::GetStringByteLen(const std::string& text) {
 
 std::string Utility::LimitString(int32_t max, const std::string& text) {
   HOOK_STATIC(LimitString, max, text);
-  // Whole characters go, so no half of one is left, and the empty text ends it whatever the maximum.
-  std::u32string characters = ToUtf32(text);
-  std::string limited = text;
-  while (!characters.empty() && static_cast<int64_t>(limited.size()) > max) {
-    characters.pop_back();
-    limited.clear();
-    for (char32_t c : characters) AppendUtf8(limited, c);
+  if (static_cast<int64_t>(text.size()) <= max) return text;
+  // Whole characters go from the end, so no half of one is left, and the empty text ends it whatever the maximum:
+  // what stays is the longest run of whole characters from the start that fits.
+  std::string limited;
+  for (char32_t c : ToUtf32(text)) {
+    const size_t before = limited.size();
+    AppendUtf8(limited, c);
+    if (static_cast<int64_t>(limited.size()) > max) {
+      limited.resize(before);
+      break;
+    }
   }
   return limited;
 }

@@ -24,6 +24,7 @@ TEST_F(SceneHelpersTest, TextsVersionsAndColours) {
     assert(Utility.LimitString(6, five) == "ééé" and Utility.LimitString(10, five) == five)
     assert(Utility.LimitString(5, "a😀") == "a😀" and Utility.LimitString(4, "a😀") == "a")   -- never half a character
     assert(Utility.LimitString(-1, "abc") == "")
+    assert(Utility.LimitString(12, string.rep("中", 200000)) == string.rep("中", 4))   -- a long text is cut at once
 
     local samples = {}
     Utility.OnBeginSample = function(name) samples[#samples + 1] = name end
