@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <vector>
 
 #include "engine/math/color.h"
 #include "engine/math/curve.h"
 #include "engine/math/functions.h"
 #include "engine/math/matrix.h"
 #include "engine/math/quaternion.h"
+#include "engine/math/random.h"
 #include "engine/math/rect.h"
 #include "engine/math/vector.h"
 
@@ -184,6 +187,43 @@ TEST(Curve, HermiteSegmentsWithClampedEnds) {
   EXPECT_EQ(keys.keys.size(), 2u);
   EXPECT_EQ(keys.Evaluate(5.0f), 7.0f);
   EXPECT_EQ(keys.Duration(), 1.0f);
+}
+
+TEST(Random, SeededSequencesRepeatAndStayInRange) {
+  auto draw = [] {
+    std::vector<int32_t> numbers;
+    for (int i = 0; i < 8; ++i) numbers.push_back(Random::Between(0, 1000));
+    numbers.push_back(static_cast<int32_t>(Random::Fraction() * 1e6f));
+    return numbers;
+  };
+  Random::Seed(417);
+  const std::vector<int32_t> first = draw();
+  Random::Seed(417);
+  EXPECT_EQ(draw(), first);
+  Random::Seed(418);
+  EXPECT_NE(draw(), first);
+
+  // Ranges in both orders, at the ends of the integers, and empty ones.
+  std::set<int32_t> seen;
+  for (int i = 0; i < 400; ++i) {
+    const int32_t upward = Random::Between(-2, 3);
+    EXPECT_TRUE(upward >= -2 && upward < 3) << upward;
+    seen.insert(upward);
+    const int32_t downward = Random::Between(3, -2);
+    EXPECT_TRUE(downward > -2 && downward <= 3) << downward;
+    const float fraction = Random::Fraction();
+    EXPECT_TRUE(fraction >= 0.0f && fraction < 1.0f) << fraction;
+    const float between = Random::BetweenFloats(2.5f, -1.0f);
+    EXPECT_TRUE(between >= -1.0f && between <= 2.5f) << between;
+  }
+  EXPECT_EQ(seen, (std::set<int32_t>{-2, -1, 0, 1, 2}));
+  EXPECT_EQ(Random::Between(7, 7), 7);
+  EXPECT_EQ(Random::BetweenFloats(7.5f, 7.5f), 7.5f);
+  constexpr int32_t kLowest = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kHighest = std::numeric_limits<int32_t>::max();
+  EXPECT_LT(Random::Between(kLowest, kHighest), kHighest);
+  EXPECT_GT(Random::Between(kHighest, kLowest), kLowest);
+  EXPECT_EQ(Random::Between(kHighest - 1, kHighest), kHighest - 1);
 }
 
 }  // namespace

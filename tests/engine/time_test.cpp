@@ -1,5 +1,6 @@
 #include <chrono>
 #include <limits>
+#include <utility>
 
 #include "fixture.h"
 
@@ -44,6 +45,12 @@ TEST_F(Times, SteppedClockDrivesScaledUnscaledRealAndFixedTime) {
   EXPECT_EQ(Time::TargetFrameRate(), -1);
   Time::SetTargetFrameRate(30);
   EXPECT_EQ(Time::TargetFrameRate(), 30);
+  // Vertical sync is on until switched off, and stays within what a display can follow.
+  EXPECT_EQ(Time::SyncCount(), 1);
+  for (auto [asked, kept] : {std::pair{0, 0}, {2, 2}, {-3, 0}, {9, 4}}) {
+    Time::SetSyncCount(asked);
+    EXPECT_EQ(Time::SyncCount(), kept) << asked;
+  }
 }
 
 TEST_F(Times, SteppedFramesKeepToTheWallClockWhileRealWorkIsUnderWay) {

@@ -12,6 +12,8 @@ namespace {
 
 constexpr float kDefaultFixedStep = 0.02f;
 constexpr float kMinFixedStep = 1e-4f;
+constexpr int32_t kDefaultSyncCount = 1;
+constexpr int32_t kMaxSyncCount = 4;
 // Beyond this a script's time scale would only make frames longer than anything can follow.
 constexpr float kMaxTimeScale = 100.0f;
 // A frame runs at most this many fixed steps; the rest are dropped, so a long stall or a huge step cannot keep one
@@ -31,6 +33,7 @@ struct State {
   float fixedStep = kDefaultFixedStep;
   int64_t frameCount = 0;
   int32_t targetFrameRate = -1;
+  int32_t syncCount = kDefaultSyncCount;
   bool inFixedStep = false;
   int fixedStepsThisFrame = 0;
 };
@@ -94,6 +97,8 @@ int32_t Time::TargetFrameRate() { return S().targetFrameRate; }
 void Time::SetTargetFrameRate(int32_t framesPerSecond) {
   S().targetFrameRate = framesPerSecond > 0 ? framesPerSecond : -1;
 }
+int32_t Time::SyncCount() { return S().syncCount; }
+void Time::SetSyncCount(int32_t refreshes) { S().syncCount = std::clamp(refreshes, 0, kMaxSyncCount); }
 bool Time::InFixedStep() { return S().inFixedStep; }
 
 void Time::SetClock(std::unique_ptr<Clock> clock) {

@@ -91,6 +91,12 @@ class Time : public Object {
   /// The frame rate the loop aims at; -1 (the default) for as fast as the display allows.
   static int32_t TargetFrameRate();
   static void SetTargetFrameRate(int32_t framesPerSecond);
+  /// How many display refreshes a shown frame waits for: 0 switches vertical sync off, so that the target frame
+  /// rate paces the loop; 1 (the default) waits for every refresh, 2 for every second one, and so on up to 4. A
+  /// window without a display to follow (headless) paces by the target frame rate whatever this says.
+  static int32_t SyncCount();
+  /// Values below 0 count as 0, above 4 as 4.
+  static void SetSyncCount(int32_t refreshes);
   /// True while a fixed step runs.
   static bool InFixedStep();
 
