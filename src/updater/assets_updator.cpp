@@ -7,6 +7,7 @@
 #include "base/log_debug.h"
 #include "base/log_help.h"
 #include "base/string_ex.h"
+#include "core/date_time.h"
 #include "core/files.h"
 #include "core/format.h"
 #include "core/log.h"
@@ -15,6 +16,7 @@
 #include "engine/device/application.h"
 #include "engine/device/preferences.h"
 #include "engine/java/java.h"
+#include "engine/math/random.h"
 #include "engine/scene/dispatcher.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
@@ -266,6 +268,8 @@ void AssetsUpdator::OnCreate() {
 
   ms_IsReady = false;
   readyFlag_.store(false);
+  Engine::Random::Seed(static_cast<uint32_t>(DateTime::Now().Millisecond()));
+  Engine::Time::SetSyncCount(0);
   Engine::Time::SetTargetFrameRate(kTargetFrameRate);
 
   Log(configText);

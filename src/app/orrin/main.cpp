@@ -13,6 +13,7 @@
 #include <SDL.h>
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -122,19 +123,19 @@ void LoadSettings(const Options& options) {
   }
 }
 
-/// Waits for the next frame's time: the target frame rate on the real clock; on a stepped clock only while
-/// transfers are under way, so that their time-outs keep to the wall clock.
+/// Waits for the next frame's time on the real clock: every sync count's refreshes of the display while the window
+/// follows one, else the target frame rate; on a stepped clock only while transfers are under way, so that their
+/// time-outs keep to the wall clock.
 class Pacer {
  public:
-  explicit Pacer(std::optional<double> step) : step_(step), next_(Clock::now()) {}
+  Pacer(std::optional<double> step, const App::Window& window) : step_(step), window_(window), next_(Clock::now()) {}
 
   void Wait() {
     if (step_) {
       if (Engine::Web::ActiveTransfers() > 0) std::this_thread::sleep_for(std::chrono::duration<double>(*step_));
       return;
     }
-    const int32_t target = Engine::Time::TargetFrameRate();
-    next_ += std::chrono::microseconds(1'000'000 / (target > 0 ? target : kDefaultFramesPerSecond));
+    next_ += std::chrono::microseconds(1'000'000 / FramesPerSecond());
     const auto now = Clock::now();
     if (next_ < now) next_ = now;  // a slow frame does not make the next ones rush
     std::this_thread::sleep_until(next_);
@@ -142,7 +143,16 @@ class Pacer {
 
  private:
   using Clock = std::chrono::steady_clock;
+
+  int32_t FramesPerSecond() const {
+    const int32_t refreshes = Engine::Time::SyncCount();
+    if (refreshes > 0 && window_.FollowsDisplay()) return std::max(1, window_.RefreshRate() / refreshes);
+    const int32_t target = Engine::Time::TargetFrameRate();
+    return target > 0 ? target : kDefaultFramesPerSecond;
+  }
+
   std::optional<double> step_;
+  const App::Window& window_;
   Clock::time_point next_;
 };
 
@@ -171,7 +181,7 @@ int main(int argc, char** argv) {
   }
   App::StartServices();
 
-  Pacer pacer(options.step);
+  Pacer pacer(options.step, window);
   for (int64_t frame = 0;; ++frame) {
     window.PumpEvents();
     if (window.CloseAsked() || stopAsked.load()) break;

@@ -8,6 +8,7 @@
 #include "engine/input/input.h"
 #include "engine/render/graphics.h"
 #include "engine/scene/runtime.h"
+#include "engine/scene/time.h"
 
 namespace Orrin::App {
 namespace {
@@ -174,9 +175,19 @@ void Window::OnWindowEvent(const void* data) {
   }
 }
 
+int Window::RefreshRate() const {
+  constexpr int kUnknownRefreshRate = 60;
+  SDL_DisplayMode mode{};
+  if (!window_ || SDL_GetWindowDisplayMode(static_cast<SDL_Window*>(window_), &mode) != 0 || mode.refresh_rate <= 0)
+    return kUnknownRefreshRate;
+  return mode.refresh_rate;
+}
+
 void Window::Present() {
   if (!renderer_ || !Engine::Graphics::IsStarted()) return;
   auto* renderer = static_cast<SDL_Renderer*>(renderer_);
+  const int vsync = Engine::Time::SyncCount() > 0 ? 1 : 0;
+  if (vsync != vsync_ && SDL_RenderSetVSync(renderer, vsync) == 0) vsync_ = vsync;
   const Ref<Engine::Texture> frame = Engine::Graphics::ReadScreen();
   if (!frame || frame->Width() <= 0 || frame->Height() <= 0) return;
   if (!picture_ || pictureWidth_ != frame->Width() || pictureHeight_ != frame->Height()) {

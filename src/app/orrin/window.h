@@ -20,8 +20,13 @@ class Window {
   const std::string& Error() const { return error_; }
   /// Hands the events that came since the last call to the engine.
   void PumpEvents();
-  /// Shows the frame last drawn, when there is a visible window and drawing runs.
+  /// Shows the frame last drawn, when there is a visible window and drawing runs; it waits for the display's
+  /// refresh while the engine's sync count is above 0.
   void Present();
+  /// True for a visible window, whose frames can follow the display's refreshes.
+  bool FollowsDisplay() const { return renderer_ != nullptr; }
+  /// The display's refreshes a second (60 when it does not say).
+  int RefreshRate() const;
   /// True once the window was asked to close.
   bool CloseAsked() const { return closeAsked_; }
   void Close();
@@ -39,6 +44,7 @@ class Window {
   bool paused_ = false;
   bool mouseDown_ = false;
   int height_ = 0;
+  int vsync_ = -1;  // as last told to the renderer; -1 before the first frame
 };
 
 }  // namespace Orrin::App
