@@ -106,18 +106,23 @@ TEST_F(ContentTest, CopiesPointInsideThemselvesAndShareAssets) {
 }
 
 TEST_F(ContentTest, PlacesTemplatesWithOverrides) {
-  ASSERT_TRUE(Bundle::LoadFromMemory(
-      Bytes(WriteBundle("ui", std::vector{Entry("slot", AssetKind::Content, Data(kSlotTemplate))}))));
-  Ref<SceneObject> bar = LoadTemplate(R"({
+  // A template without a bundle name is found in the placing file's own bundle, whose name has slashes too.
+  constexpr const char* kBar = R"({
     "template": {"name": "Bar", "children": [
-      {"template": "ui:slot", "name": "First"},
+      {"template": "ui/slots:slot", "name": "First"},
       {"template": "slot", "name": "Second", "active": false, "overrides": [
         {"component": "Engine.Testing.Slot", "fields": {"title": "Shield"}},
         {"path": "Icon/Badge", "component": "Engine.Testing.Badge", "fields": {"level": 8}},
         {"path": "Icon", "active": true}]},
       {"template": "#local", "id": "third"}]},
     "templates": {"local": {"name": "Local", "active": false}}
-  })");
+  })";
+  Ref<Bundle> slots = Bundle::LoadFromMemory(
+      Bytes(WriteBundle("ui/slots", std::vector{Entry("slot", AssetKind::Content, Data(kSlotTemplate)),
+                                                Entry("bars/bar", AssetKind::Content, Data(kBar))})));
+  ASSERT_TRUE(slots);
+  Ref<SceneObject> bar = Cast<SceneObject>(slots->LoadAsset("bars/bar"));
+  ASSERT_TRUE(bar);
   ASSERT_EQ(bar->ChildCount(), 3);
   Ref<SceneObject> first = bar->GetChild(0), second = bar->GetChild(1), third = bar->GetChild(2);
   EXPECT_EQ(first->Name(), "First");
@@ -216,6 +221,8 @@ TEST_F(ContentTest, NamesTheFileThePlaceAndWhatWasExpected) {
        "template.components[0].fields.offset", "3 values for Engine.Vector3"},
       {R"({"template": {"children": [{"template": "ui:missing"}]}})", "template.children[0].template",
        "a loaded template"},
+      {R"({"template": {"children": [{"template": "slot"}]}})", "template.children[0].template",
+       "\"bundle:name\""},  // a file of no bundle has nowhere else to look
       {R"({"template": [}})", "", "JSON"},
       {R"({"nothing": 1})", "", "\"template\" or \"class\""},
   };

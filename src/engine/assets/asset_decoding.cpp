@@ -64,7 +64,7 @@ Ref<EngineObject> DecodeAsset(const BundleEntryView& entry, std::span<const uint
       break;
     case AssetKind::Content:
       object = ContentLoader::Load(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
-                                   source + "/" + entry.name);
+                                   source + "/" + entry.name, source);
       break;
     case AssetKind::Scene: return nullptr;
   }

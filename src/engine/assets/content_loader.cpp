@@ -182,10 +182,8 @@ class ValueBuffer {
 /// Reads one file of content.
 class Reader {
  public:
-  Reader(const std::string& file, const Json& document) : file_(file), document_(document) {
-    size_t slash = file.find('/');
-    bundle_ = slash == std::string::npos ? std::string() : file.substr(0, slash);
-  }
+  Reader(const std::string& file, const std::string& bundle, const Json& document)
+      : file_(file), bundle_(bundle), document_(document) {}
 
   [[noreturn]] void Fail(const std::string& place, const std::string& expected) const {
     throw ContentError(file_, place, expected);
@@ -721,7 +719,7 @@ class Reader {
     size_t separator = reference.find(kBundleSeparator);
     std::string bundleName = separator == std::string::npos ? bundle_ : reference.substr(0, separator);
     std::string name = separator == std::string::npos ? reference : reference.substr(separator + 1);
-    if (name.empty()) Fail(place, "\"bundle:name\"");
+    if (name.empty() || bundleName.empty()) Fail(place, "\"bundle:name\"");
     if (bundleName == Resources::kBundleName) {
       Ref<EngineObject> resource = Resources::Load(name);
       if (!resource) Fail(place, "a built-in resource, not \"" + name + "\"");
@@ -751,8 +749,8 @@ class Reader {
   static constexpr int kMaxDepth = 32;
 
   const std::string& file_;
+  const std::string& bundle_;
   const Json& document_;
-  std::string bundle_;
   std::unordered_map<std::string, Ref<Object>> ids_;
   std::vector<Pending> pending_;
   std::vector<std::pair<Ref<SceneObject>, bool>> switches_;
@@ -774,9 +772,9 @@ Json ParseContent(std::string_view text, const std::string& file) {
 
 }  // namespace
 
-Ref<EngineObject> ContentLoader::Load(std::string_view text, const std::string& file) {
+Ref<EngineObject> ContentLoader::Load(std::string_view text, const std::string& file, const std::string& bundle) {
   Json document = ParseContent(text, file);
-  Reader reader(file, document);
+  Reader reader(file, bundle, document);
   if (const Json* node = document.Find("template")) {
     TemplateSpace& space = TemplateSpace::Get();
     const Ref<SceneObject>& holder = space.Holder();
@@ -787,11 +785,12 @@ Ref<EngineObject> ContentLoader::Load(std::string_view text, const std::string& 
   throw ContentError(file, "", "\"template\" or \"class\"");
 }
 
-void ContentLoader::BuildScene(std::string_view text, const std::string& file, const Ref<Scene>& scene) {
+void ContentLoader::BuildScene(std::string_view text, const std::string& file, const std::string& bundle,
+                               const Ref<Scene>& scene) {
   Json document = ParseContent(text, file);
   const Json* roots = document.Find("roots");
   if (!roots || !roots->IsArray()) throw ContentError(file, "roots", "a list of objects");
-  Reader reader(file, document);
+  Reader reader(file, bundle, document);
   reader.BuildRoots(*roots);
 }
 

@@ -46,13 +46,15 @@ class ContentError : public FormatError {
 
 class ContentLoader {
  public:
-  /// The template or object that the content text describes. `file` names it in errors; its part before the first
-  /// "/" is the bundle that references without a bundle name look in. A template is a scene object kept outside
+  /// The template or object that the content text describes. `file` names it in errors; `bundle` is the bundle it
+  /// came from, where references without a bundle name look (bundle names have slashes of their own, so the file's
+  /// name cannot tell). Without a bundle every reference must name one. A template is a scene object kept outside
   /// every scene, inactive there, whose copies (`SceneObject::Copy`) are what the game uses. Throws `ContentError`.
-  static Ref<EngineObject> Load(std::string_view text, const std::string& file);
+  static Ref<EngineObject> Load(std::string_view text, const std::string& file, const std::string& bundle = {});
   /// Builds the roots of a scene description into `scene`, which must be the active scene. Throws `ContentError`;
   /// what was built before the mistake stays.
-  static void BuildScene(std::string_view text, const std::string& file, const Ref<Scene>& scene);
+  static void BuildScene(std::string_view text, const std::string& file, const std::string& bundle,
+                         const Ref<Scene>& scene);
 };
 
 }  // namespace Engine

@@ -23,17 +23,24 @@ State& TheState() {
   return *state;
 }
 
-/// The readable text of a scene and the file it comes from; empty when no package scene or open bundle has it.
-std::pair<std::string, std::string> SourceOf(const std::string& name) {
-  if (const Ref<Bundle>& package = TheState().package) {
-    std::string text = package->SceneSource(name);
-    if (!text.empty()) return {std::move(text), package->Name() + "/" + name};
-  }
+/// A scene's readable text and where it comes from.
+struct SceneSource {
+  std::string text;  // empty when no package scene or open bundle has it
+  std::string file;
+  std::string bundle;
+};
+
+SceneSource SourceOf(const std::string& name) {
+  auto from = [&name](const Ref<Bundle>& bundle) -> SceneSource {
+    std::string text = bundle->SceneSource(name);
+    if (text.empty()) return {};
+    return {std::move(text), bundle->Name() + "/" + name, bundle->Name()};
+  };
+  if (const Ref<Bundle>& package = TheState().package)
+    if (SceneSource source = from(package); !source.text.empty()) return source;
   List<Ref<Bundle>> open = Bundle::AllLoaded();
-  for (int i = open.Count() - 1; i >= 0; --i) {
-    std::string text = open[i]->SceneSource(name);
-    if (!text.empty()) return {std::move(text), open[i]->Name() + "/" + name};
-  }
+  for (int i = open.Count() - 1; i >= 0; --i)
+    if (SceneSource source = from(open[i]); !source.text.empty()) return source;
   return {};
 }
 
@@ -97,7 +104,7 @@ void SceneLoader::Queue(std::string name, bool additive, const Ref<SceneRequest>
   }
   // The dispatcher runs first in the next frame, so the switch falls between the frames.
   Dispatcher::Post([name = std::move(name), additive, request] {
-    if (SourceOf(name).first.empty()) {
+    if (SourceOf(name).text.empty()) {
       LogError("there is no scene \"" + name + "\" in the package or an open bundle");
       request->done_ = true;
       return;
@@ -112,9 +119,9 @@ void SceneLoader::Queue(std::string name, bool additive, const Ref<SceneRequest>
 }
 
 void SceneLoader::BuildFrom(const Ref<Scene>& scene) {
-  auto [text, file] = SourceOf(scene->Name());
-  if (text.empty()) return;
-  ContentLoader::BuildScene(text, file, scene);
+  const SceneSource source = SourceOf(scene->Name());
+  if (source.text.empty()) return;
+  ContentLoader::BuildScene(source.text, source.file, source.bundle, scene);
 }
 
 void SceneLoader::AddActiveSceneChangedListener(ActiveSceneChanged listener) {
