@@ -147,6 +147,9 @@ TEST_F(Gestures, CameraGlidesOnRealTimeAndANewGlideStartsWhereTheOldOneIs) {
   EXPECT_EQ(controller->GetPosition(), (Vector2{halfway, 12}));
   Frames(20);
   EXPECT_EQ(done, 10);
+  controller->MoveTo(3, 4, std::nanf(""), Callback<void()>([&] { done += 100; }));  // no time to glide over: lands
+  EXPECT_EQ(controller->GetPosition(), (Vector2{3, 4}));
+  EXPECT_EQ(done, 110);
   EngineObject::DestroyNow(cameraObject);
 }
 

@@ -504,10 +504,10 @@ Engine::Routine CameraController::Move(Engine::Vector3 target, float fTime, Call
   const Engine::Vector3 from = GetTransform()->Position();
   for (;;) {
     const float elapsed = Engine::Time::Real() - start;
-    // A glide of no time (or less) lands at once, without dividing by it.
-    const float t = fTime > 0.0f ? elapsed / fTime : 1.0f;
-    GetTransform()->SetPosition(Engine::Lerp(from, target, t));
-    if (elapsed >= fTime) {
+    // A glide of no time (or less, or not a number) lands at once and ends, without dividing by it.
+    const bool landed = !(elapsed < fTime);
+    GetTransform()->SetPosition(landed ? target : Engine::Lerp(from, target, elapsed / fTime));
+    if (landed) {
       if (callBack) callBack();
       co_return;
     }
