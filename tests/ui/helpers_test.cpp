@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,6 +82,9 @@ TEST_F(Helpers, GlidesFollowTheirHeightCurveAndLandOnTheTarget) {
   EXPECT_EQ(mover->GetTransform()->Position(), Vector3::Zero());
   Frames(3);
   EXPECT_EQ(landed, 2);
+  mover->MoveTo({5, 5, 0}, std::nanf(""), Callback<void()>([&] { ++landed; }));  // nor does a time that is no number
+  EXPECT_EQ(mover->GetTransform()->Position(), (Vector3{5, 5, 0}));
+  EXPECT_EQ(landed, 3);
   EngineObject::DestroyNow(mover->Owner());
 }
 

@@ -91,8 +91,8 @@ Engine::Routine SimpleMove::Move(Engine::Vector3 pos, float fTime, Callback<void
   const float startHeight = from.y;
   for (;;) {
     const float elapsed = Engine::Time::Real() - start;
-    if (elapsed >= fTime) {
-      // Landed (at once for a glide of no time): exactly on the target.
+    if (!(elapsed < fTime)) {
+      // Landed (at once for a glide of no time, or of a time that is not a number): exactly on the target.
       GetTransform()->SetPosition(pos);
       if (callBack) callBack();
       co_return;
