@@ -281,7 +281,9 @@ TEST_F(Controls, PreHeatToggleOnlyAnnouncesAndSetMovesTheSwitchOnce) {
   toggle->SetisOn(true);
   EXPECT_TRUE(toggle->GetisOn());
   EXPECT_EQ(knob->GetTransform()->Position(), (start + Vector3{37, 0, 0}));
+  Time::SetTimeScale(0);  // the fade runs on unscaled time: a paused game still shows the change
   Frames(2);
+  Time::SetTimeScale(1);
   EXPECT_FLOAT_EQ(mark->GetColor().a, 1.0f);  // faded in
   toggle->toggleTransition = PreHeatToggle::ToggleTransition::None;
   toggle->Set(false, false);

@@ -1,8 +1,10 @@
 #include "ui/controls/pre_heat_toggle.h"
 
+#include <algorithm>
 #include <cmath>
 
-#include "engine/canvas/tween.h"
+#include "engine/math/functions.h"
+#include "engine/scene/time.h"
 #include "engine/scene/transform.h"
 
 namespace Orrin::UI {
@@ -43,13 +45,27 @@ void PreHeatToggle::PlayEffect(bool instant) {
   HOOK(PlayEffect, instant);
   if (!graphic) return;
   const float alpha = m_IsOn ? 1.0f : 0.0f;
-  if (instant || !graphic->IsActiveAndEnabled()) {
-    Engine::Tween::StopAll(graphic);
+  if (fade_) fade_->Stop();
+  fade_ = nullptr;
+  if (instant || !IsActiveAndEnabled() || !graphic->IsActiveAndEnabled()) {
     Engine::Color color = graphic->GetColor();
     color.a = alpha;
     graphic->SetColor(color);
   } else {
-    Engine::Tween::FadeTo(graphic, alpha, kFadeSeconds);
+    fade_ = StartRoutine(FadeMark(graphic->GetColor(), alpha));
+  }
+}
+
+Engine::Routine PreHeatToggle::FadeMark(Engine::Color from, float alpha) {
+  const Ref<Engine::Graphic> mark = graphic;
+  float elapsed = 0.0f;
+  while (elapsed < kFadeSeconds) {
+    co_await Engine::NextFrame();
+    elapsed += Engine::Time::UnscaledDeltaTime();
+    if (!mark) co_return;
+    Engine::Color color = mark->GetColor();
+    color.a = Engine::Lerp(from.a, alpha, std::min(elapsed / kFadeSeconds, 1.0f));
+    mark->SetColor(color);
   }
 }
 

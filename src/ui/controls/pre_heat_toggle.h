@@ -9,6 +9,7 @@
 #include "engine/canvas/image.h"
 #include "engine/canvas/selectable.h"
 #include "engine/math/vector.h"
+#include "engine/scene/routine.h"
 
 namespace Orrin::UI {
 
@@ -64,6 +65,11 @@ class PreHeatToggle : public Engine::Selectable, public Engine::IPointerClickHan
   void OnSubmit();
   void OnEnable() override;
   void OnStart() override;
+
+ private:
+  /// The check mark's fade, on unscaled time so that a paused game still shows the switch change.
+  NO_HOOK Engine::Routine FadeMark(Engine::Color from, float alpha);
+  HOST_ONLY Ref<Engine::RoutineHandle> fade_;
 };
 
 }  // namespace Orrin::UI
