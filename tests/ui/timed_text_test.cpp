@@ -61,6 +61,26 @@ TEST_F(TimedText, SubtitlesFollowTheVideoClock) {
   EXPECT_EQ(text->GetText(), "");
 }
 
+TEST_F(TimedText, SubtitlesWithoutFadeShowAtFullAlpha) {
+  const auto text = Label("subtitle");
+  const auto video = New<Engine::SceneObject>("video")->AddComponent<Engine::VideoPlayer>();
+  auto data = New<SubtitleData>();
+  data->data.Add({1000, 2000, "A"});
+  auto subtitles = text->Owner()->AddComponent<SubtitlePlayer>();
+  subtitles->text = text;
+  subtitles->player = video;
+  subtitles->fade = 0;
+  video->SetTime(0);
+  subtitles->Play(data);
+  // The frame before lies exactly on the cue's start: the cue shows whole, not at 0 / 0.
+  for (const Step& step : {Step{1.0, "A", 0.0f}, Step{1.5, "A", 1.0f}, Step{2.0, "", 1.0f}}) {
+    video->SetTime(step.videoSeconds);
+    Engine::Runtime::RunFrame();
+    EXPECT_EQ(text->GetText(), step.text) << step.videoSeconds;
+    EXPECT_EQ(text->GetColor().a, step.alpha) << step.videoSeconds;
+  }
+}
+
 TEST_F(TimedText, TheTypewriterTypesAndFadesOnVideoTime) {
   const auto text = Label("typed");
   text->SetText("0123456789");
