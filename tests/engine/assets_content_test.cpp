@@ -3,6 +3,7 @@
 
 #include "assets_classes/slot.h"
 #include "assets_fixture.h"
+#include "core/log.h"
 #include "engine/assets/bundle.h"
 #include "engine/assets/content_loader.h"
 #include "engine/assets/scenes.h"
@@ -185,6 +186,22 @@ TEST_F(ContentTest, UnloadingTheBundleDestroysItsTemplates) {
   ASSERT_TRUE(Cast<SceneObject>(slot));
   ui->Unload(true);
   EXPECT_FALSE(slot);
+}
+
+TEST_F(ContentTest, TemplatesThatPlaceEachOtherInACircleLoadAsNothing) {
+  std::string errors;
+  LogListener listener = [&](const std::string& message, const std::string&, LogType) { errors += message + "\n"; };
+  AddLogListener(listener);
+  Ref<Bundle> loop = Bundle::LoadFromMemory(Bytes(WriteBundle(
+      "loop",
+      std::vector{Entry("self", AssetKind::Content, Data(R"({"template": {"children": [{"template": "self"}]}})")),
+                  Entry("a", AssetKind::Content, Data(R"({"template": {"children": [{"template": "b"}]}})")),
+                  Entry("b", AssetKind::Content, Data(R"({"template": {"children": [{"template": "a"}]}})"))})));
+  ASSERT_TRUE(loop);
+  EXPECT_FALSE(loop->LoadAsset("self"));
+  EXPECT_FALSE(loop->LoadAsset("a"));
+  RemoveLogListener(listener);
+  EXPECT_NE(errors.find("places itself"), std::string::npos) << errors;
 }
 
 struct Mistake {

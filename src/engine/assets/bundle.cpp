@@ -164,6 +164,16 @@ const BundleEntryView* Bundle::Find(std::string_view name) const {
 Ref<EngineObject> Bundle::Decode(const BundleEntryView& entry) {
   auto known = decoded_.find(entry.name);
   if (known != decoded_.end() && known->second) return known->second;
+  if (decoding_.contains(entry.name)) {
+    LogError("cannot load \"" + entry.name + "\" of the bundle " + name_ + ": it places itself, through templates");
+    return nullptr;
+  }
+  decoding_.insert(entry.name);
+  struct Done {
+    std::unordered_set<std::string>& decoding;
+    const std::string& name;
+    ~Done() { decoding.erase(name); }
+  } done{decoding_, entry.name};
   try {
     Ref<EngineObject> object = DecodeAsset(entry, bytes_.Span().subspan(entry.offset, entry.size), name_);
     if (object) decoded_[entry.name] = object;

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/bytes.h"
@@ -104,6 +105,8 @@ class Bundle : public Object {
   HOST_ONLY Bytes bytes_;
   HOST_ONLY std::vector<BundleEntryView> entries_;
   HOST_ONLY std::unordered_map<std::string, Ref<EngineObject>> decoded_;
+  /// Entries whose decoding is under way: content that places a template may come back to one of them.
+  HOST_ONLY std::unordered_set<std::string> decoding_;
 };
 
 /// A bundle being opened on a worker. It is done once the bundle is open or has failed; the routine that awaits
