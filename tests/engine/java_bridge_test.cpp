@@ -140,6 +140,11 @@ TEST_F(JavaThreaded, TheDesktopSideAnswersFromThisMachineAndInventsNothing) {
           .AsObject();
   Ref<JavaObject> metaData = info->Get("metaData", JavaType::Object).AsObject();
   EXPECT_EQ(metaData->Call("getInt", {JavaValue::String("k"), JavaValue::Int(9)}, JavaType::Int).AsInt(), 9);
+  // The package reader's set-up asks for the asset manager; one handle, whatever the number of asks.
+  Ref<JavaObject> assets = activity->Call("getAssets", {}, JavaType::Object).AsObject();
+  ASSERT_TRUE(assets);
+  EXPECT_EQ(assets->ClassName(), "android.content.res.AssetManager");
+  EXPECT_EQ(activity->Call("getAssets", {}, JavaType::Object).AsObject(), assets);
 
   // What no desktop has is missing, as on a device without it.
   EXPECT_EQ(JavaFailure([] { JavaClass::Find("com.example.sdk.Login"); }), "java.lang.ClassNotFoundException");

@@ -21,6 +21,7 @@ constexpr const char* kPackageInfo = "android.content.pm.PackageInfo";
 constexpr const char* kActivityInfo = "android.content.pm.ActivityInfo";
 constexpr const char* kComponentName = "android.content.ComponentName";
 constexpr const char* kContext = "android.content.Context";
+constexpr const char* kAssetManager = "android.content.res.AssetManager";
 
 JavaValue Void() { return {}; }
 
@@ -152,6 +153,7 @@ DesktopJava::DesktopJava() {
 
   Define(kComponentName, {});
   Define(kContext, {});
+  Define(kAssetManager, {});
   Define(kPackageInfo, {});
   Define(kActivityInfo, {});
   Definition packages;
@@ -199,6 +201,11 @@ DesktopJava::ClassDefinition DesktopJava::ActivityClass() const {
   };
   activity.methods["getApplicationContext()"] = [self](DesktopObject&, const JavaArguments&) {
     return JavaValue::Object(self->MakeObject(kContext));
+  };
+  // A handle only: the package reader finds the package's files by its folder.
+  activity.methods["getAssets()"] = [self](DesktopObject& activity, const JavaArguments&) {
+    if (!activity.HasField("assets")) activity.SetField("assets", JavaValue::Object(self->MakeObject(kAssetManager)));
+    return activity.Field("assets");
   };
   // The desktop's user interface thread is the main thread.
   activity.methods["runOnUiThread(Object)"] = [](DesktopObject&, const JavaArguments& arguments) {
