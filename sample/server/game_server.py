@@ -6,13 +6,16 @@ bytes says that more follows, and the frame DD BA DD BA after a full piece ends 
 head (source, destination, module as u16, action as u32, little-endian) and a body; bodies here are lines of
 key=value pairs separated by ";". A battle report lists its strikes as round:caster:target:damage, separated by ",".
 
-Usage: game_server.py PORT_FILE   (listens on a free loopback port and writes it to PORT_FILE)
+Usage: game_server.py PORT_FILE [--drop-once]
+
+Listens on a free loopback port and writes it to PORT_FILE. With --drop-once, the first link is closed by the server
+right after its welcome, as a realm that restarts would, so that the client must notice and come back.
 """
 
+import argparse
 import random
 import socket
 import struct
-import sys
 import threading
 
 CONTINUED = 16383
@@ -98,7 +101,7 @@ def decide(seed):
     return rounds, winner, strikes
 
 
-def serve(connection):
+def serve(connection, drop):
     with connection:
         seed = 7
         try:
@@ -110,6 +113,10 @@ def serve(connection):
                 if module == LOGIN and action == HELLO:
                     reply = "player=%s;seed=%d;heroes=%s" % (fields.get("player", "?"), seed, ",".join(HEROES))
                     connection.sendall(frames_of(message(LOGIN, WELCOME, reply)))
+                    if drop.is_set():
+                        drop.clear()
+                        connection.shutdown(socket.SHUT_RDWR)
+                        return
                 elif module == BATTLE and action == ASK_BATTLE:
                     rounds, winner, strikes = decide(int(fields.get("seed", seed)))
                     acts = ",".join("%d:%d:%d:%d" % strike for strike in strikes)
@@ -120,15 +127,22 @@ def serve(connection):
 
 
 def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("port_file")
+    parser.add_argument("--drop-once", action="store_true")
+    args = parser.parse_args()
+    drop = threading.Event()
+    if args.drop_once:
+        drop.set()
     listener = socket.socket()
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", 0))
     listener.listen()
-    with open(sys.argv[1], "w") as out:
+    with open(args.port_file, "w") as out:
         out.write(str(listener.getsockname()[1]))
     while True:
         connection, _ = listener.accept()
-        threading.Thread(target=serve, args=(connection,), daemon=True).start()
+        threading.Thread(target=serve, args=(connection, drop), daemon=True).start()
 
 
 if __name__ == "__main__":

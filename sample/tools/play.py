@@ -7,25 +7,33 @@ Usage: play.py --client ORRIN --packer ORRIN_PACK --out DIR [--fresh] [--headles
 
 The packed sample goes to DIR/package and DIR/mirror, the client's data to DIR/data (kept between runs unless
 --fresh empties it first). With
---headless the client runs without a window on a stepped clock and plays itself through; its last frame goes to
-DIR/screens/last.png. With --check the run fails unless the client quit by itself, the battle reached its end and no
-error was logged. With --lua the client is `orrin-script` (given as --client), which boots on the package and then
-runs FILE in the game's script machine; --check then wants only its success and no error logged. The exit code is
-the client's, or 1 for a failed check.
+--headless the client runs without a window on a stepped clock and plays itself through; its screenshots go to
+DIR/screens (the updater's, the lobby's and the battle's, and the last frame as last.png). With --check the run
+fails unless the client quit by itself, the battle reached its end and no error was logged. With --lua the client
+is `orrin-script` (given as --client), which boots on the package and then runs FILE in the game's script machine;
+--check then wants only its success and no error logged. The exit code is the client's, or 1 for a failed check.
+
+The same steps serve the end-to-end runs (runs.py) as a library: `Sample` is the servers and the packed content,
+`Sample.run` one start of the client.
 """
 
 import argparse
 import shutil
+import signal
+import socket
 import subprocess
 import sys
 import time
+from dataclasses import dataclass
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 SAMPLE = HERE.parent
 STEP = "0.016666667"
-FRAMES = "3600"  # a stepped minute
+FRAMES = "36000"  # ten stepped minutes: the scripts quit at the battle's end, this bounds a run gone wrong
 PATIENCE = 20  # seconds for a server to say its port
+WATCH_STEP = 0.01  # seconds between two looks at a running client
+ERRORS = ("[Error]", "[Exception]", "[Assert]")
 
 
 def start(arguments, port_file):
@@ -34,9 +42,162 @@ def start(arguments, port_file):
     deadline = time.monotonic() + PATIENCE
     while not port_file.exists() or not port_file.read_text():
         if process.poll() is not None or time.monotonic() > deadline:
+            process.kill()
             raise SystemExit(f"play: {arguments[0]} did not start")
         time.sleep(0.05)
     return process, port_file.read_text()
+
+
+def dead_port():
+    """A loopback port on which nothing listens: a mirror that is down."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return str(probe.getsockname()[1])
+
+
+@dataclass
+class Result:
+    returncode: int
+    log: str  # what the client wrote to its standard error
+    killed: bool = False
+    seen_at: float = None  # when the watched text appeared, in seconds after the start
+
+    def errors(self):
+        return [line for line in self.log.splitlines() if line.startswith(ERRORS)]
+
+
+class Sample:
+    """The sample's servers and its content packed for their ports, in the folder `out`.
+
+    dead names a mirror ("a" or "b") that is down; faults seeds the faults of the live mirror(s) (mirror.py);
+    drop_once makes the game server close the first link after its welcome."""
+
+    def __init__(self, out, client, packer, headless=True, dead=None, faults=None, drop_once=False):
+        self.out = Path(out).resolve()
+        self.client, self.packer, self.headless = client, packer, headless
+        self.runs = self.out / "run"
+        self.runs.mkdir(parents=True, exist_ok=True)
+        self.servers, self.ports = [], {}
+        try:
+            for name in ("a", "b"):
+                if name == dead:
+                    self.ports[name] = dead_port()
+                    continue
+                self.request_log(name).write_text("")
+                arguments = [str(SAMPLE / "server" / "mirror.py"), str(self.out / "mirror"),
+                             str(self.runs / f"mirror-{name}"), "--log", str(self.request_log(name))]
+                if faults is not None:
+                    arguments += ["--faults", str(faults)]
+                process, self.ports[name] = start(arguments, self.runs / f"mirror-{name}")
+                self.servers.append(process)
+            game = [str(SAMPLE / "server" / "game_server.py"), str(self.runs / "game")]
+            process, self.ports["game"] = start(game + (["--drop-once"] if drop_once else []), self.runs / "game")
+            self.servers.append(process)
+            self.prepare()
+            self.pack()
+        except BaseException:
+            self.close()
+            raise
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *error):
+        self.close()
+
+    def close(self):
+        for process in self.servers:
+            process.terminate()
+        for process in self.servers:
+            process.wait()
+        self.servers = []
+
+    @property
+    def source(self):
+        return self.out / "source"
+
+    @property
+    def data(self):
+        return self.out / "data"
+
+    def request_log(self, mirror):
+        return self.runs / f"mirror-{mirror}.log"
+
+    def requests(self):
+        """Every path the live mirrors were asked for since the last `forget_requests`."""
+        paths = []
+        for name in ("a", "b"):
+            if self.request_log(name).exists():
+                paths += self.request_log(name).read_text().split()
+        return paths
+
+    def forget_requests(self):
+        for name in ("a", "b"):
+            if self.request_log(name).exists():
+                self.request_log(name).write_text("")
+
+    def prepare(self):
+        """Writes the content folder for the servers' ports."""
+        command = [sys.executable, str(HERE / "prepare.py"), str(SAMPLE), str(self.source), "--mirror-a",
+                   self.ports["a"], "--mirror-b", self.ports["b"], "--game", self.ports["game"]]
+        subprocess.run(command + (["--autoplay"] if self.headless else []), check=True)
+
+    def pack(self):
+        """Packs the content folder into the package and the mirror; returns the packer's summary line."""
+        done = subprocess.run([self.packer, str(self.source), str(self.out)], check=True, capture_output=True,
+                              text=True)
+        return done.stdout.strip()
+
+    def command(self, lua=None, options=()):
+        """The client's command line: booting on the package, then running `lua` (orrin-script), or playing."""
+        command = [self.client, "--package", str(self.out / "package"), "--data", str(self.data)]
+        if lua:
+            command += ["--step", STEP, str(lua)]
+        elif self.headless:
+            screens = self.out / "screens"
+            screens.mkdir(exist_ok=True)
+            command += ["--headless", "--step", STEP, "--frames", FRAMES, "--screenshot", str(screens / "last.png")]
+        return command + list(options)
+
+    def empty_data(self, fresh):
+        if fresh:
+            shutil.rmtree(self.data, ignore_errors=True)
+        self.data.mkdir(exist_ok=True)
+
+    def run(self, fresh=False, lua=None, options=(), kill_after=None, log_name="client.log", watch=None):
+        """One start of the client, its messages kept. With kill_after, it is killed (SIGKILL) that many seconds
+        after it started, unless it ended before. With watch, the result says when that text first appeared in
+        its messages, in seconds after the start."""
+        self.empty_data(fresh)
+        log = self.runs / log_name
+        killed, seen_at = False, None
+        with open(log, "w") as errors:
+            began = time.monotonic()
+            process = subprocess.Popen(self.command(lua, options), stderr=errors)
+            while process.poll() is None:
+                now = time.monotonic() - began
+                if kill_after is not None and now >= kill_after:
+                    process.send_signal(signal.SIGKILL)
+                    process.wait()
+                    killed = True
+                    break
+                if watch and seen_at is None and watch in log.read_text(errors="replace"):
+                    seen_at = now
+                time.sleep(WATCH_STEP)
+        text = log.read_text(errors="replace")
+        if watch and seen_at is None and watch in text:
+            seen_at = time.monotonic() - began
+        return Result(process.returncode, text, killed, seen_at)
+
+
+def problems_of(result, battle=True):
+    """What is wrong with a run that should have played through."""
+    problems = []
+    if result.returncode != 0:
+        problems.append(f"the client exited with {result.returncode}")
+    if battle and "battle: " not in result.log:
+        problems.append("the battle never reached its end")
+    return problems + [f"logged: {line}" for line in result.errors()]
 
 
 def main():
@@ -49,60 +210,18 @@ def main():
     parser.add_argument("--check", action="store_true")
     parser.add_argument("--lua")
     args, client_options = parser.parse_known_args()
-    out = Path(args.out).resolve()
-    runs = out / "run"
-    runs.mkdir(parents=True, exist_ok=True)
-    mirror = out / "mirror"
-    servers = []
-    try:
-        for name in ("a", "b"):
-            process, port = start([str(SAMPLE / "server" / "mirror.py"), str(mirror), str(runs / f"mirror-{name}")],
-                                  runs / f"mirror-{name}")
-            servers.append(process)
-            if name == "a":
-                mirror_a = port
-            else:
-                mirror_b = port
-        process, game = start([str(SAMPLE / "server" / "game_server.py"), str(runs / "game")], runs / "game")
-        servers.append(process)
-        prepare = [sys.executable, str(HERE / "prepare.py"), str(SAMPLE), str(out / "source"), "--mirror-a", mirror_a,
-                   "--mirror-b", mirror_b, "--game", game] + (["--autoplay"] if args.headless else [])
-        subprocess.run(prepare, check=True)
-        subprocess.run([args.packer, str(out / "source"), str(out)], check=True, stdout=subprocess.DEVNULL)
-        if args.fresh:
-            shutil.rmtree(out / "data", ignore_errors=True)
-        (out / "data").mkdir(exist_ok=True)
-        command = [args.client, "--package", str(out / "package"), "--data", str(out / "data")]
-        if args.lua:
-            command += ["--step", STEP, args.lua]
-        elif args.headless:
-            screens = out / "screens"
-            screens.mkdir(exist_ok=True)
-            command += ["--headless", "--step", STEP, "--frames", FRAMES, "--screenshot", str(screens / "last.png")]
-        command += client_options
-        log = runs / "client.log"
-        with open(log, "w") as errors:
-            result = subprocess.run(command, stderr=errors if args.check else None)
+    with Sample(args.out, args.client, args.packer, headless=args.headless) as sample:
         if not args.check:
-            return result.returncode
-        text = log.read_text(errors="replace")
-        problems = []
-        if result.returncode != 0:
-            problems.append(f"the client exited with {result.returncode}")
-        if "battle: " not in text and not args.lua:
-            problems.append("the battle never reached its end")
-        logged = [line for line in text.splitlines() if line.startswith(("[Error]", "[Exception]", "[Assert]"))]
-        problems += [f"logged: {line}" for line in logged]
+            # A person plays: the client's messages go straight to the terminal.
+            sample.empty_data(args.fresh)
+            return subprocess.run(sample.command(args.lua, client_options)).returncode
+        result = sample.run(fresh=args.fresh, lua=args.lua, options=client_options)
+        problems = problems_of(result, battle=not args.lua)
         for problem in problems:
             print(f"play: {problem}", file=sys.stderr)
         if problems:
-            print(f"play: the client's log is {log}", file=sys.stderr)
+            print(f"play: the client's log is {sample.runs / 'client.log'}", file=sys.stderr)
         return 1 if problems else 0
-    finally:
-        for process in servers:
-            process.terminate()
-        for process in servers:
-            process.wait()
 
 
 if __name__ == "__main__":

@@ -55,7 +55,7 @@ net:RegistMessageFunction(function(src, dst, module, action, sid, body)
     for i, foe in ipairs(FOES) do heroNames[#lines + i] = foe end
     roster:SetText("Your heroes\n" .. table.concat(lines, "\n"))
     status:SetText("Welcome, " .. (fields.player or "stranger") .. ". Press Battle to fight.")
-    battleButton = ui.Button(canvas, "battle", 0, -200, 260, 80, "Battle", askBattle)
+    battleButton = battleButton or ui.Button(canvas, "battle", 0, -200, 260, 80, "Battle", askBattle)
     Host.Orrin.Platform.MusicController.SetBackgroundMusic(1001, true, true, function(seconds)
       print(string.format("music: %.1f s", seconds))
     end)
@@ -81,15 +81,30 @@ net:RegistMessageFunction(function(src, dst, module, action, sid, body)
   end
 end)
 
-net:Connect(config.host, config.port, 1, function(code, reason)
-  if code == 0 then
-    status:SetText("Connected. Greeting the realm...")
-    send(Module.Login, Action.Hello, "player=Sample")
-  else
-    status:SetText("The realm does not answer (" .. tostring(code) .. ", " .. tostring(reason) .. ")")
-    print("connection failed: " .. tostring(code) .. " " .. tostring(reason))
-  end
-end)
+local Code = {Success = 0, Error = 1, Lost = 2}
+local RETRY_FRAMES = 30 -- frames between a lost link and the next try
+local function connect()
+  net:Connect(config.host, config.port, 1, function(code, reason)
+    if code == Code.Success then
+      game.linked = true
+      status:SetText("Connected. Greeting the realm...")
+      send(Module.Login, Action.Hello, "player=Sample")
+      return
+    end
+    -- Whether the link went away or never came, try again after a while, from wherever we were.
+    if game.linked then
+      print("lobby: the link was lost (" .. tostring(code) .. ", " .. tostring(reason) .. "); reconnecting")
+      status:SetText("The link to the realm was lost. Reconnecting...")
+    else
+      print("connection failed: " .. tostring(code) .. " " .. tostring(reason))
+      status:SetText("The realm does not answer (" .. tostring(code) .. ", " .. tostring(reason) .. ")")
+    end
+    game.linked = false
+    game.state = "connecting"
+    game.retryAt = game.frames + RETRY_FRAMES
+  end)
+end
+connect()
 
 local function backToLobby()
   arena.Close(game.battle)
@@ -104,6 +119,11 @@ end
 
 function Update(delta)
   game.frames = game.frames + 1
+  if game.retryAt and game.frames >= game.retryAt then
+    game.retryAt = nil
+    net:Disconnect()
+    connect()
+  end
   if game.battle then arena.Update(game.battle, delta) end
   if game.state == "over" then
     game.overFrames = game.overFrames + 1

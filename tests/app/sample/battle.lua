@@ -5,12 +5,15 @@ local E = Host.Engine
 local Utility = Host.Orrin.Script.Utility
 local arena = require "battle"
 
-local function waitFor(what, limit, found)
-  for _ = 1, limit do
+-- What comes from the game server takes real time, however many frames the machine runs meanwhile: a wait ends
+-- after that many real seconds.
+local function waitFor(what, seconds, found)
+  local deadline = os.time() + seconds
+  repeat
     local value = found()
     if value then return value end
     coroutine.yield()
-  end
+  until os.time() > deadline
   error("never came: " .. what)
 end
 
@@ -29,13 +32,13 @@ for _, bad in ipairs({
 end
 print("arena: the reports decode")
 
-local lobby = waitFor("the lobby", 600, function() return E.Scene.FindObject("Lobby") end)
-local button = waitFor("the battle button", 600, function() return lobby:Find("battle") end)
+local lobby = waitFor("the lobby", 60, function() return E.Scene.FindObject("Lobby") end)
+local button = waitFor("the battle button", 60, function() return lobby:Find("battle") end)
 Utility.ExecuteUIEvents(button, -1)
 
-local battle = waitFor("the battle", 600, function() return E.Scene.FindObject("Arena") end)
+local battle = waitFor("the battle", 60, function() return E.Scene.FindObject("Arena") end)
 local player = battle:FindComponent(Host.Orrin.Battle.BattlePlayer)
-waitFor("twelve cards", 600, function()
+waitFor("twelve cards", 60, function()
   for id = 1, 12 do
     local role = player.roles[id]
     if not (role and role.node and role.node.card) then return false end
@@ -43,8 +46,8 @@ waitFor("twelve cards", 600, function()
   return true
 end)
 assert(not lobby:IsActiveSelf(), "the lobby hides while the battle plays")
--- A stepped minute at most: the battle ends, the lobby comes back and says who won.
+-- The battle ends, the lobby comes back and says who won.
 local roster = lobby:Find("roster"):FindComponent(E.Text)
-waitFor("the lobby again", 3600, function() return lobby:IsActiveSelf() and roster:GetText():find("rounds", 1, true) end)
+waitFor("the lobby again", 120, function() return lobby:IsActiveSelf() and roster:GetText():find("rounds", 1, true) end)
 assert(not E.Scene.FindObject("Arena"), "the battle is taken away")
 print("arena: a battle played and the lobby came back: " .. roster:GetText())

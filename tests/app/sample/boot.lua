@@ -2,7 +2,8 @@
 -- and this file runs in the game's own machine, where it waits for the lobby the game server fills.
 local E = Host.Engine
 local lobby
-for _ = 1, 600 do
+local deadline = os.time() + 60 -- the server's answer takes real time, however many frames run meanwhile
+repeat
   lobby = E.Scene.FindObject("Lobby")
   local roster = lobby and lobby:Find("roster")
   local text = roster and roster:FindComponent(E.Text)
@@ -11,5 +12,5 @@ for _ = 1, 600 do
     return
   end
   coroutine.yield()
-end
+until os.time() > deadline
 error("the lobby never listed the heroes")

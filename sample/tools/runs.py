@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""The sample's end-to-end runs, each a few starts of the headless client against the sample's servers.
+
+Usage: runs.py RUN --client ORRIN --packer ORRIN_PACK --out DIR [--seed N]
+
+  update     A start from an empty data folder, then one from the filled folder that fetches no bundle; then one
+             script is changed on the mirror, and the next start fetches that bundle and what lists it, and
+             nothing else, and runs the changed script.
+  faults     Mirror a is down and mirror b cuts or corrupts some answers. The client is killed (SIGKILL) at a
+             handful of moments of its first start, drawn from the seed; after each, the next start reaches the
+             lobby. No start ever opens a damaged bundle.
+  reconnect  The game server drops the link right after its welcome; the scripts hear of it, connect again and
+             play the battle.
+
+The exit code is 0 when the run holds, 1 otherwise, with what went wrong on standard error.
+"""
+
+import argparse
+import hashlib
+import json
+import random
+import shutil
+import sys
+
+import play
+
+UPDATE_MARK = "sample: the updated script runs"
+LOBBY = "lobby: 6 heroes"
+KILLS = 4  # moments of a first start at which the client is killed
+DAMAGE = ("cannot open the bundle", "cannot load", "does not match its CRC", "not a bundle")
+
+
+def bundles_fetched(sample):
+    return sorted({path.split("?")[0] for path in sample.requests() if path.startswith("/res/")})
+
+
+def update(sample, seed):
+    problems = play.problems_of(sample.run(fresh=True))
+    sample.forget_requests()
+    problems += [f"second start: {p}" for p in play.problems_of(sample.run())]
+    if bundles_fetched(sample):
+        problems.append(f"the second start fetched {bundles_fetched(sample)}")
+
+    # A content update touches the mirror alone: the installed package stays as it was. The catalogue is cached by
+    # its address, so new content is published under the next number.
+    script = sample.source / "bundles" / "luascript" / "init.lua"
+    script.write_text(script.read_text() + f'\nprint("{UPDATE_MARK}")\n')
+    update_json = sample.source / "update.json"
+    update_json.write_text(update_json.read_text().replace("/resource/1/files.txt", "/resource/2/files.txt"))
+    installed = sample.out / "installed"
+    shutil.rmtree(installed, ignore_errors=True)
+    shutil.copytree(sample.out / "package", installed)
+    summary = sample.pack()
+    shutil.rmtree(sample.out / "package")
+    installed.rename(sample.out / "package")
+    sample.forget_requests()
+    result = sample.run()
+    problems += [f"updated start: {p}" for p in play.problems_of(result)]
+    if UPDATE_MARK not in result.log:
+        problems.append("the updated script did not run")
+    fetched = bundles_fetched(sample)
+    # The changed bundle, and the manifest that lists it, may come; nothing else.
+    others = [path for path in fetched if not path.endswith(("/luascript.zip", "/Android"))]
+    if not any(path.endswith("/luascript.zip") for path in fetched):
+        problems.append(f"the changed scripts were not fetched (packer: {summary}; fetched: {fetched})")
+    if others:
+        problems.append(f"the updated start also fetched {others}")
+    return problems
+
+
+def damaged_files(data):
+    """Stored bundles whose bytes are not what their name or row promises: a cache entry is kept under its hash,
+    a downloaded bundle under the row of the data folder's catalogue."""
+    damaged = []
+    for entry in sorted(data.glob("NewCaching/**/__data")):
+        if hashlib.md5(entry.read_bytes()).hexdigest() != entry.parent.name:
+            damaged.append(str(entry.relative_to(data)))
+    folder = data / "AssetBundles" / "Android"
+    catalogue = folder / "files.txt"
+    rows = json.loads(catalogue.read_text()).get("list", {}) if catalogue.exists() else {}
+    for name, row in sorted(rows.items()):
+        stored = folder / name
+        if stored.is_file() and hashlib.md5(stored.read_bytes()).hexdigest() != row[1]:
+            damaged.append(str(stored.relative_to(data)))
+    return damaged
+
+
+def damage_in(result):
+    return [line for line in result.log.splitlines() if any(mark in line for mark in DAMAGE)]
+
+
+def faults(sample, seed):
+    draw = random.Random(seed)
+    problems = []
+    first = sample.run(fresh=True, log_name="reference.log", watch=LOBBY)
+    if LOBBY not in first.log:
+        problems.append("a first start against the faulty mirror never reached the lobby")
+    problems += [f"reference start opened damage: {line}" for line in damage_in(first)]
+    for kill in range(KILLS):
+        moment = draw.uniform(0.02, 1.0) * (first.seen_at or 1.0)
+        killed = sample.run(fresh=True, kill_after=moment, log_name=f"killed-{kill}.log")
+        problems += [f"killed at {moment:.2f} s: left damage: {name}" for name in damaged_files(sample.data)]
+        after = sample.run(log_name=f"after-{kill}.log")
+        if not killed.killed:
+            problems.append(f"the start to be killed at {moment:.2f} s had ended before")
+        where = f"killed at {moment:.2f} s"
+        if LOBBY not in after.log:
+            problems.append(f"{where}: the next start never reached the lobby (log {sample.runs}/after-{kill}.log)")
+        problems += [f"{where}: opened damage: {line}" for line in damage_in(killed) + damage_in(after)]
+        problems += [f"{where}: stored damage: {name}" for name in damaged_files(sample.data)]
+    return problems
+
+
+def reconnect(sample, seed):
+    result = sample.run(fresh=True)
+    problems = play.problems_of(result)
+    if "the link was lost" not in result.log:
+        problems.append("the scripts never heard that the link was lost")
+    if result.log.count(LOBBY) < 2:
+        problems.append("the scripts never came back to the lobby after the drop")
+    return problems
+
+
+RUNS = {"update": (update, {}), "faults": (faults, {"dead": "a"}), "reconnect": (reconnect, {"drop_once": True})}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("run", choices=sorted(RUNS))
+    parser.add_argument("--client", required=True)
+    parser.add_argument("--packer", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--seed", type=int, default=20261229)
+    args = parser.parse_args()
+    run, settings = RUNS[args.run]
+    if args.run == "faults":
+        settings = dict(settings, faults=args.seed)
+    with play.Sample(args.out, args.client, args.packer, **settings) as sample:
+        problems = run(sample, args.seed)
+    for problem in problems:
+        print(f"runs {args.run}: {problem}", file=sys.stderr)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
