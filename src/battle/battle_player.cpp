@@ -78,6 +78,11 @@ void BattlePlayer::OnDestroy() {
 }
 
 void BattlePlayer::ReleaseReferences() {
+  // A battle scene that goes without `ClearBattle` still clears its episodes: a skill's event track keeps the cast
+  // it was last bound to, and the cast keeps the skill, a circle that only clearing the cast breaks.
+  ClearEpisodes(prelude);
+  ClearEpisodes(episodes);
+  ClearEpisodes(postlude);
   concurrent.assign(concurrent.size(), nullptr);
   internalHandlers = nullptr;
   Component::ReleaseReferences();

@@ -272,7 +272,8 @@ TEST_F(BattlePlaying, ClosingAfterPlayDropsTheBattleEventSubscribers) {
     again:SetLayout(nil, 0)
     again:Play()
   )");
-  EXPECT_EQ(Seen(), "BattleBegin play:only done:only BattleEnd stop:only new:BattleBegin new:BattleEnd");
+  // The scene that goes takes its episodes with it, cleared.
+  EXPECT_EQ(Seen(), "BattleBegin play:only done:only BattleEnd stop:only clear:only new:BattleBegin new:BattleEnd");
 }
 
 TEST_F(BattlePlaying, AStepThatStopsOrClearsTheBattleEndsThePlayThere) {

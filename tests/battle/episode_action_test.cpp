@@ -1,10 +1,12 @@
 #include "battle/episode_action.h"
 
 #include "battle/battle_event.h"
+#include "battle/battle_tracks_binding.h"
 #include "battle/episode_dim.h"
 #include "battle/episode_multi_segment_float_text.h"
 #include "battle/role.h"
 #include "bridge/lua_machine.h"
+#include "core/registry_call.h"
 #include "engine/timeline/stock_tracks.h"
 #include "episode_fixture.h"
 #include "script/lua_environment.h"
@@ -250,6 +252,33 @@ TEST_F(EpisodeActionTest, AResultRequestedBeforeAClearIsOnlyGivenBack) {
       "Host.ClearHook('Orrin.Base.AssetLoader', 'LoadAssetAsync'); "
       "Host.ClearHook('Orrin.Base.AssetLoader', 'UnloadAssetBundle')",
       "clear");
+}
+
+TEST_F(EpisodeActionTest, ABattleSceneThatGoesUnclearedLetsGoOfItsCasts) {
+  // The skill's event track reports to the cast it was last bound to, and the cast holds the skill: the battle's
+  // end must break that circle even when nobody cleared the battle.
+  AddActor(1);
+  Weak<EpisodeAction> cast;
+  Weak<Engine::TimelineAsset> timeline;
+  {
+    Ref<EpisodeAction> skill = Make<EpisodeAction>();
+    skill->caster = 1;
+    skill->skill = Timeline(0.5);
+    const ClassInfo* eventTrack = Registry::FindClass("EventTrack");
+    ASSERT_TRUE(eventTrack);
+    Ref<Engine::TrackAsset> events = Cast<Engine::TrackAsset>(Reflect::Construct(*eventTrack));
+    skill->skill->tracks.Add(events);
+    BattleTracksBinding::BindingEventTrack(director, events, skill);
+    ASSERT_EQ(Reflect::Get(events, "bindEpisode").AsObject(), Ref<Object>(skill));
+    player->episodes.Add(skill);
+    skill->Play(true);
+    cast = skill;
+    timeline = skill->skill;
+  }
+  Engine::EngineObject::DestroyNow(root);
+  root = New<Engine::SceneObject>("Next");
+  EXPECT_FALSE(cast.Lock());
+  EXPECT_FALSE(timeline.Lock());
 }
 
 }  // namespace
