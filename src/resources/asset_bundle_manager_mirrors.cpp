@@ -30,7 +30,6 @@ constexpr char kBackup[] = "backup";
 constexpr char kFirstStamp[] = "utc0_timestamp";
 constexpr char kRandomClassify[] = "random_classify";
 constexpr int32_t kClassifyRange = 1000;
-constexpr size_t kCrcBlock = 512;
 
 std::string Versioned(const std::string& url, const std::string& name) {
   const std::string version = AssetBundleManager::hashRemote ? AssetBundleManager::hashRemote->GetVer(name) : "current";
@@ -251,36 +250,61 @@ bool AssetBundleManager::CheckLocalHash(const std::string& abName) {
     hashCaching->Remove(abName);
     return false;
   };
+  auto remove = [&](const char* reason) {
+    try {
+      DeleteFile(path);
+    } catch (const std::exception& failure) {
+      LogError(reason + std::string(failure.what()));
+    }
+  };
   try {
     if (!FileExists(path)) return forget();
   } catch (const std::exception& failure) {
     LogWarning(failure.what());
     return forget();
   }
-  const int64_t size = FileSize(path);
-  if (size != hashRemote->GetSize(abName)) {
-    LogError(Format("CheckHash:{0} check len error- {1} | {2}", abName, size, hashRemote->GetSize(abName)));
-    if (!DeleteFile(path)) LogError("CheckHash bDiff:" + path);
-    return forget();
-  }
-  std::optional<Bytes> bytes;
+  const Ref<FSMgr> streams = FSMgr::Instance();
+  Ref<CacheFileStream> fs;
   try {
-    bytes = TryReadAllBytes(path);
+    fs = streams->Get(path);
   } catch (const std::exception& failure) {
     LogWarning(std::string("CheckHash FS: ") + failure.what());
+    return forget();
   }
-  if (!bytes) return forget();
+  if (!fs) {
+    remove("CheckHash no fs:");
+    return false;
+  }
+  const int64_t length = fs->Length();
+  const int64_t size = hashRemote->GetSize(abName);
+  if (length != size) {
+    streams->Return(path, fs);
+    LogError(Format("CheckHash:{0} check len error- {1} | {2}", abName, length, size));
+    remove("CheckHash bDiff:");
+    return forget();
+  }
+  // Read through one small buffer: a bundle can be far larger than a frame should hold in memory.
   uint32_t crc = 0;
-  for (size_t at = 0; at < bytes->Size(); at += kCrcBlock) {
-    crc = Engine::Crc32(bytes->Span().subspan(at, std::min(kCrcBlock, bytes->Size() - at)), crc);
+  bool read = true;
+  try {
+    Bytes& buffer = S().crcBuffer;
+    fs->Seek(0);
+    for (int32_t got; (got = fs->Read(buffer, 0, static_cast<int32_t>(buffer.Size()))) > 0;) {
+      crc = Engine::Crc32(buffer.Span().first(static_cast<size_t>(got)), crc);
+    }
+  } catch (const std::exception& failure) {
+    LogWarning(std::string("CheckHash FS: ") + failure.what());
+    read = false;
   }
+  streams->Return(path, fs);
+  if (!read) return forget();
   const int64_t remote = hashRemote->GetCheckSum(abName);
   if (crc == static_cast<uint64_t>(remote)) {
     hashCaching->Update(abName, hashRemote->GetRow(abName));
     return true;
   }
   LogError(Format("CheckHash:{0} check crc error- {1} | {2}", abName, remote, crc));
-  if (!DeleteFile(path)) LogError("CheckHash bDiff:" + path);
+  remove("CheckHash bDiff:");
   return forget();
 }
 

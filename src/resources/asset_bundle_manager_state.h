@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/safe_dictionary.h"
+#include "core/bytes.h"
 #include "core/sync.h"
 #include "engine/scene/scene_object.h"
 #include "resources/asset_bundle_manager.h"
@@ -28,6 +29,8 @@ struct AssetBundleManager::State {
   }
 
   static constexpr size_t kMemoCapacity = 512;
+  /// Bytes per read of the download-cache check.
+  static constexpr size_t kCrcBlock = 512;
 
   /// Every bundle record, by name.
   std::unordered_map<std::string, Ref<LoadedAssetBundle>> records;
@@ -70,6 +73,8 @@ struct AssetBundleManager::State {
   Map<std::string, Any> userUniformProperties;
   Weak<Engine::SceneObject> confirmUI;
   Weak<AssetBundleManager> instance;
+  /// The download-cache check's read buffer; main thread only.
+  Bytes crcBuffer = Bytes::Zeroed(kCrcBlock);
 
   Mutex destroyLock;
   std::vector<Callback<void()>> onDestroy;

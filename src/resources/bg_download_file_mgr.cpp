@@ -176,12 +176,13 @@ void FSMgr::Return(const std::string& path, const Ref<CacheFileStream>& fs) {
   HOOK(Return, path, fs);
   Mutex::Guard hold(lock_);
   const auto found = cacheDic.find(path);
-  if (found == cacheDic.end()) {
+  // A path that is not lent out has nothing to give back; counting it would let the next two borrowers share one
+  // stream that a download is writing.
+  if (found == cacheDic.end() || !found->second || found->second->mReference <= 0) {
     LogInfo(Format("Return false:{0}", path));
     return;
   }
   const Ref<FileStreamVO> entry = found->second;
-  if (!entry) return;
   entry->mReference -= 1;
   if (entry->mReference == 0) {
     if (entry->mFs) entry->mFs->Close();
@@ -319,6 +320,7 @@ void BgDownloadFileMgr::StopCheckSum() {
 
 void BgDownloadFileMgr::DisposeDownloads() {
   if (const Ref<BgDownloadMgr> downloads = BgDownloadMgr::Existing()) downloads->Dispose();
+  DownloadMgr::Dispose();
 }
 
 std::pair<int32_t, int32_t> BgDownloadFileMgr::LastCheckCounts() {

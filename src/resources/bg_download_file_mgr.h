@@ -68,7 +68,7 @@ class FSMgr : public Object {
   /// The path's stream, opened when needed; null for an empty path, a path already lent out (with an error line)
   /// and a file that cannot be opened.
   Ref<CacheFileStream> Get(const std::string& path);
-  /// Gives the stream back; the last borrower's return closes it.
+  /// Gives the stream back; the last borrower's return closes it. A path that is not lent out is only logged.
   void Return(const std::string& path, const Ref<CacheFileStream>& fs);
   /// True when the path has an entry that is not lent out.
   bool isOccupate(const std::string& path);

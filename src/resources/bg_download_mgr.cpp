@@ -48,7 +48,36 @@ std::string WithHttpScheme(const std::string& url) {
 
 int64_t FileLength(const Ref<CacheFileStream>& fs) { return fs ? fs->Length() : 0; }
 
+Ref<HttpDownload>& TheEngine() {
+  static Ref<HttpDownload> engine;
+  return engine;
+}
+
+/// Apart from the instance's lock, which is held while the instance is made and takes the engine.
+Mutex& EngineLock() {
+  static Mutex lock;
+  return lock;
+}
+
 }  // namespace
+
+Ref<HttpDownload> DownloadMgr::GetInstance() {
+  HOOK_STATIC(GetInstance);
+  Mutex::Guard hold(EngineLock());
+  if (!TheEngine()) TheEngine() = New<HttpDownload>(false);
+  return TheEngine();
+}
+
+void DownloadMgr::Dispose() {
+  Ref<HttpDownload> engine;
+  {
+    Mutex::Guard hold(EngineLock());
+    engine = std::move(TheEngine());
+    TheEngine() = nullptr;
+  }
+  // A running download stops at its next chunk; the engine's last reference going joins its threads.
+  if (engine) engine->Dispose();
+}
 
 void DownloadData::Start() {
   HOOK(Start);
@@ -57,7 +86,7 @@ void DownloadData::Start() {
   if (const Ref<HttpDownload> downloads = engine.Lock(); downloads && task) downloads->Request(task);
 }
 
-BgDownloadMgr::BgDownloadMgr() : engine_(New<HttpDownload>(false)) {}
+BgDownloadMgr::BgDownloadMgr() : engine_(DownloadMgr::GetInstance()) {}
 
 BgDownloadMgr::~BgDownloadMgr() = default;
 
@@ -211,9 +240,7 @@ void BgDownloadMgr::Dispose() {
       engine_->CancelRequest(id);
       engine_->RemoveTask(id);
     }
-    engine_->Dispose();
   }
-  // A running download stops at its next chunk; dropping the engine joins its threads.
   engine_ = nullptr;
   Mutex::Guard hold(InstanceLock());
   if (TheInstance().Get() == this) TheInstance() = nullptr;
@@ -327,37 +354,35 @@ void BgDownloadMgr::OnError(const Ref<Task>& task, int32_t errorcode, const std:
   });
 }
 
-void BgDownloadMgr::RegisterLoadingProgressChangedHandler(const Callback<void(int32_t, int32_t)>& handler) {
+void BgDownloadMgr::RegisterLoadingProgressChangedHandler(const DownloadProgressEventHandler& handler) {
   HOOK_STATIC(RegisterLoadingProgressChangedHandler, handler);
   OnDownloadProgressChanged.Add(handler);
 }
-void BgDownloadMgr::UnRegisterLoadingProgressChangedHandler(const Callback<void(int32_t, int32_t)>& handler) {
+void BgDownloadMgr::UnRegisterLoadingProgressChangedHandler(const DownloadProgressEventHandler& handler) {
   HOOK_STATIC(UnRegisterLoadingProgressChangedHandler, handler);
   OnDownloadProgressChanged.Remove(handler);
 }
-void BgDownloadMgr::RegisterDownloadErrorHandler(
-    const Callback<void(std::string, std::string, int32_t, std::string)>& handler) {
+void BgDownloadMgr::RegisterDownloadErrorHandler(const DownloadErrorEventHandler& handler) {
   HOOK_STATIC(RegisterDownloadErrorHandler, handler);
   OnDownloadTaskError.Add(handler);
 }
-void BgDownloadMgr::UnRegisterDownloadErrorHandler(
-    const Callback<void(std::string, std::string, int32_t, std::string)>& handler) {
+void BgDownloadMgr::UnRegisterDownloadErrorHandler(const DownloadErrorEventHandler& handler) {
   HOOK_STATIC(UnRegisterDownloadErrorHandler, handler);
   OnDownloadTaskError.Remove(handler);
 }
-void BgDownloadMgr::RegisterDownloadFinishHandler(const Callback<void(std::string)>& handler) {
+void BgDownloadMgr::RegisterDownloadFinishHandler(const DownloadFinishEventHandler& handler) {
   HOOK_STATIC(RegisterDownloadFinishHandler, handler);
   OnDownloadTaskFinish.Add(handler);
 }
-void BgDownloadMgr::UnRegisterDownloadFinishHandler(const Callback<void(std::string)>& handler) {
+void BgDownloadMgr::UnRegisterDownloadFinishHandler(const DownloadFinishEventHandler& handler) {
   HOOK_STATIC(UnRegisterDownloadFinishHandler, handler);
   OnDownloadTaskFinish.Remove(handler);
 }
-void BgDownloadMgr::RegisterDownloadCancleHandler(const Callback<void(std::string)>& handler) {
+void BgDownloadMgr::RegisterDownloadCancleHandler(const DownloadCancleEventHandler& handler) {
   HOOK_STATIC(RegisterDownloadCancleHandler, handler);
   OnDownloadTaskCancle.Add(handler);
 }
-void BgDownloadMgr::UnRegisterDownloadCancleHandler(const Callback<void(std::string)>& handler) {
+void BgDownloadMgr::UnRegisterDownloadCancleHandler(const DownloadCancleEventHandler& handler) {
   HOOK_STATIC(UnRegisterDownloadCancleHandler, handler);
   OnDownloadTaskCancle.Remove(handler);
 }

@@ -18,6 +18,18 @@
 
 namespace Orrin::Base {
 
+/// The one download engine of the background downloads, made on first use in its blocking mode.
+class DownloadMgr : public Object {
+  ORRIN_CLASS(DownloadMgr, Object);
+  DownloadMgr() = delete;
+
+ public:
+  PROPERTY static Ref<HttpDownload> GetInstance();
+  /// Stops the engine and forgets it, so that the next start-up makes a new one. The bundle manager's teardown
+  /// calls it.
+  HOST_ONLY static void Dispose();
+};
+
 /// One running download.
 class DownloadData : public Object {
   ORRIN_CLASS(DownloadData, Object);
@@ -60,6 +72,11 @@ class BgDownloadMgr : public Object, public DownloadHandler {
   /// The error code of a download cancelled here.
   static constexpr int32_t kCancelled = -121;
 
+  using DownloadProgressEventHandler = Callback<void(int32_t, int32_t)>;
+  using DownloadErrorEventHandler = Callback<void(std::string, std::string, int32_t, std::string)>;
+  using DownloadFinishEventHandler = Callback<void(std::string)>;
+  using DownloadCancleEventHandler = Callback<void(std::string)>;
+
   BgDownloadMgr();
   ~BgDownloadMgr() override;
 
@@ -78,7 +95,8 @@ class BgDownloadMgr : public Object, public DownloadHandler {
   uint32_t GetTask(const std::string& assetbundleName);
   /// Cancels a running download and raises the error event with code -121.
   void CancleTask(const std::string& assetbundleName);
-  /// Ends every download at the engine, raising nothing, and forgets the instance and its engine.
+  /// Cancels every download at the engine, raising nothing, and forgets the instance; the engine itself is
+  /// `DownloadMgr`'s.
   void Dispose();
   /// Returns the target file to the stream registry, once. Any thread.
   void CloseFileStream(const Ref<DownloadData>& data);
@@ -89,16 +107,14 @@ class BgDownloadMgr : public Object, public DownloadHandler {
   void OnFinished(const Ref<Task>& task) override;
   void OnError(const Ref<Task>& task, int32_t errorcode, const std::string& errordesc) override;
 
-  static void RegisterLoadingProgressChangedHandler(const Callback<void(int32_t, int32_t)>& handler);
-  static void UnRegisterLoadingProgressChangedHandler(const Callback<void(int32_t, int32_t)>& handler);
-  static void RegisterDownloadErrorHandler(
-      const Callback<void(std::string, std::string, int32_t, std::string)>& handler);
-  static void UnRegisterDownloadErrorHandler(
-      const Callback<void(std::string, std::string, int32_t, std::string)>& handler);
-  static void RegisterDownloadFinishHandler(const Callback<void(std::string)>& handler);
-  static void UnRegisterDownloadFinishHandler(const Callback<void(std::string)>& handler);
-  static void RegisterDownloadCancleHandler(const Callback<void(std::string)>& handler);
-  static void UnRegisterDownloadCancleHandler(const Callback<void(std::string)>& handler);
+  static void RegisterLoadingProgressChangedHandler(const DownloadProgressEventHandler& handler);
+  static void UnRegisterLoadingProgressChangedHandler(const DownloadProgressEventHandler& handler);
+  static void RegisterDownloadErrorHandler(const DownloadErrorEventHandler& handler);
+  static void UnRegisterDownloadErrorHandler(const DownloadErrorEventHandler& handler);
+  static void RegisterDownloadFinishHandler(const DownloadFinishEventHandler& handler);
+  static void UnRegisterDownloadFinishHandler(const DownloadFinishEventHandler& handler);
+  static void RegisterDownloadCancleHandler(const DownloadCancleEventHandler& handler);
+  static void UnRegisterDownloadCancleHandler(const DownloadCancleEventHandler& handler);
 
   /// Download URLs use "http" in place of "https".
   static inline bool useHttp = true;
