@@ -323,8 +323,10 @@ bool AssetsUpdator::InstallApk(const std::string& apkPath) {
   if (apkPath.empty()) return false;
   ::Orrin::LogInfo("install apk:" + apkPath);
   try {
-    if (const Ref<Engine::JavaObject> activity = Engine::Java::CurrentActivity())
-      activity->Call("installApk", {Engine::JavaValue::String(apkPath)});
+    // The Java side offers it as a static method of the activity's class.
+    if (const Ref<Engine::JavaObject> activity = Engine::Java::CurrentActivity()) {
+      Engine::JavaClass::Find(activity->ClassName())->CallStatic("installApk", {Engine::JavaValue::String(apkPath)});
+    }
   } catch (const std::exception& failure) {
     ::Orrin::LogError("install apk: " + std::string(failure.what()));
   }

@@ -50,31 +50,39 @@ void ShowLoginPicture(const Bytes& png) {
 
 void UnpackQueue::Push(ZipData item) {
   {
-    std::lock_guard hold(lock_);
+    Mutex::Guard hold(lock_);
     items_.push_back(std::move(item));
   }
-  ready_.notify_one();
+  ready_.Set();
 }
 
 bool UnpackQueue::Pop(ZipData& item) {
-  std::unique_lock hold(lock_);
-  ready_.wait(hold, [this] { return closed_ || !items_.empty(); });
-  if (closed_) return false;
-  item = std::move(items_.front());
-  items_.pop_front();
-  return true;
+  while (true) {
+    {
+      Mutex::Guard hold(lock_);
+      if (closed_) return false;
+      if (!items_.empty()) {
+        item = std::move(items_.front());
+        items_.pop_front();
+        return true;
+      }
+      // Reset under the lock: a push after it takes the lock first and sets the event again.
+      ready_.Reset();
+    }
+    ready_.Wait();
+  }
 }
 
 void UnpackQueue::Close() {
   {
-    std::lock_guard hold(lock_);
+    Mutex::Guard hold(lock_);
     closed_ = true;
   }
-  ready_.notify_all();
+  ready_.Set();
 }
 
 bool UnpackQueue::IsClosed() {
-  std::lock_guard hold(lock_);
+  Mutex::Guard hold(lock_);
   return closed_;
 }
 

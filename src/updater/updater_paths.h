@@ -2,9 +2,7 @@
 // Small helpers the updater's classes share: host parts of URLs, scene paths, and the queue of the patch unpack
 // worker. Host code only.
 
-#include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "core/bytes.h"
 #include "core/callback.h"
 #include "core/ref.h"
+#include "core/sync.h"
 
 namespace Engine {
 class SceneObject;
@@ -38,7 +37,7 @@ struct ZipData {
 };
 
 /// The unpack worker's queue, guarded by its own lock. Shared between the component and its worker, so that the
-/// worker never touches a component that is gone.
+/// worker never touches a component that is gone. Its waits let go of the script lock.
 class UnpackQueue {
  public:
   /// Queues an archive and wakes the worker.
@@ -50,8 +49,9 @@ class UnpackQueue {
   bool IsClosed();
 
  private:
-  std::mutex lock_;
-  std::condition_variable ready_;
+  Mutex lock_;
+  /// Set while an archive may be waiting, and once the queue is closed.
+  WaitEvent ready_{ResetMode::Manual};
   std::deque<ZipData> items_;
   bool closed_ = false;
 };

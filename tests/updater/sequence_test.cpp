@@ -109,7 +109,10 @@ class Review : public UpdaterTest {
                                             "location = /broken.json { return 500; }");
     const std::string root = mirror->Url("");
     Pack(Description({root}, R"(, "reviewing_version": 5, "reviewing_server_info_url": ")" + root + listPath +
-                                 R"(", "review_files_url": ")" + root + "/resource/7/files.txt\""));
+                                 R"(", "review_files_url": ")" + root + "/review/7/files.txt\""));
+    // The catalogue under review, served apart from the released one.
+    CreateDirectories(Path("out/mirror/review/7"));
+    CopyFile(Path("out/mirror/resource/7/files.txt"), Path("out/mirror/review/7/files.txt"));
     Engine::SceneLoader::LoadScene(0);
   }
   std::unique_ptr<LoggedMirror> mirror;
@@ -129,9 +132,13 @@ TEST_F(Review, FetchesTheServerListInsteadOfTheCatalogueAndBoots) {
   EXPECT_TRUE(tcp[1].isrepaired);
   EXPECT_EQ(Script::ServerInfo::GetInstance()->GetUdpServerInfo().Count(), 2);
   EXPECT_FALSE(LogLines("server_list[1] skipped").empty());
-  // Review mode skips the updater's catalogues and package check: the game scene fetches its own catalogue.
+  // Review mode skips the updater's catalogues and package check: the game scene fetches its own catalogue, the
+  // one under review.
   EXPECT_TRUE(LogLines("Updator:PrepareHashCheck").empty());
   EXPECT_TRUE(LogLines("Updator:downdload_url").empty());
+  const std::vector<std::string> paths = mirror->Paths();
+  EXPECT_NE(std::find(paths.begin(), paths.end(), "/review/7/files.txt"), paths.end());
+  EXPECT_EQ(std::find(paths.begin(), paths.end(), "/resource/7/files.txt"), paths.end());
 }
 
 TEST_F(Review, AListThatKeepsFailingIsTriedTwelveTimesThenReported) {
