@@ -71,14 +71,6 @@ struct AnimatorLogic {
     if (!self.trigger.empty() && self.animator) self.animator->SetTrigger(self.trigger);
   }
 
-  template <class Mixer, class Clip>
-  static Ref<Playable> ShakeMixer(const Engine::TrackAsset& track, const Ref<PlayableGraph>& graph,
-                                  const Ref<SceneObject>& owner, int32_t inputCount) {
-    Ref<Animator> bound = BindingOf<Animator>(owner, track);
-    ForEachClip<Clip>(track, [&](const Ref<Clip>& clip) { clip->animator = bound; });
-    return MakeMixer<Mixer>(graph, inputCount);
-  }
-
   template <class Clip, class Behaviour>
   static Ref<Playable> ShakePlayable(const Clip& clip, const Ref<PlayableGraph>& graph) {
     Ref<Behaviour> made;
@@ -98,6 +90,7 @@ using Engine::PlayableGraph;
 using Engine::SceneObject;
 using Orrin::ClassInfo;
 using Orrin::Timeline::AnimatorLogic;
+using Orrin::Timeline::HandBindingToClips;
 
 // ---- root set -----------------------------------------------------------------------------------------------------
 
@@ -151,7 +144,7 @@ const ClassInfo* RootCameraShakeTrack::ClipType() const { return &RootCameraShak
 
 Ref<Playable> RootCameraShakeTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
                                                 int32_t inputCount) {
-  return AnimatorLogic::ShakeMixer<DefaultMixerBehaviour, CameraShakeClip>(*this, graph, owner, inputCount);
+  return HandBindingToClips<DefaultMixerBehaviour>(*this, graph, owner, inputCount, &CameraShakeClip::animator);
 }
 
 void RootBulletTimePlayable::OnPlay(const Ref<Playable>& playable, const FrameInfo& info) {
@@ -226,7 +219,7 @@ const ClassInfo* CameraShakeTrack::ClipType() const { return &CameraShakeClip::S
 Ref<Playable> CameraShakeTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
                                             int32_t inputCount) {
   HOOK(CreateMixer, graph, owner, inputCount);
-  return AnimatorLogic::ShakeMixer<DefaultMixerBehaviour, CameraShakeClip>(*this, graph, owner, inputCount);
+  return HandBindingToClips<DefaultMixerBehaviour>(*this, graph, owner, inputCount, &CameraShakeClip::animator);
 }
 
 }  // namespace Orrin::Hotfix

@@ -28,15 +28,6 @@ Ref<BattleHud> HudOf(const Ref<BattleActorNode>& node) { return node && node->Hu
 
 /// The card-look logic of both sets.
 struct CardLookLogic {
-  /// The mixer of the tracks that hand their node to every clip, null included.
-  template <class Mixer, class Clip>
-  static Ref<Playable> NodeMixer(const Engine::TrackAsset& track, const Ref<PlayableGraph>& graph,
-                                 const Ref<SceneObject>& owner, int32_t inputCount) {
-    Ref<BattleActorNode> bound = BindingOf<BattleActorNode>(owner, track);
-    ForEachClip<Clip>(track, [&](const Ref<Clip>& clip) { clip->node = bound; });
-    return MakeMixer<Mixer>(graph, inputCount);
-  }
-
   template <class Mixer, class Clip, class Track>
   static Ref<Playable> SpriteColorMixer(const Track& track, const Ref<PlayableGraph>& graph,
                                         const Ref<SceneObject>& owner, int32_t inputCount) {
@@ -46,14 +37,6 @@ struct CardLookLogic {
       clip->mask = track.mask;
     });
     return MakeMixer<Mixer>(graph, inputCount);
-  }
-
-  template <class Behaviour, class Clip>
-  static Ref<Playable> NodePlayable(const Clip& clip, const Ref<PlayableGraph>& graph) {
-    Ref<Behaviour> made;
-    Ref<Playable> playable = MakePlayable(graph, clip.template_, made);
-    made->node = clip.node;
-    return playable;
   }
 
   // Dissolve.
@@ -141,6 +124,8 @@ using Orrin::Battle::BattleActorNode;
 using Orrin::Timeline::CardLookLogic;
 using Orrin::Timeline::ClipEnded;
 using Orrin::Timeline::EaseInOut;
+using Orrin::Timeline::HandBindingToClips;
+using Orrin::Timeline::MakeNodePlayable;
 using Orrin::Timeline::NormalisedTimeSingle;
 
 // The hook checker knows classes by their plain names, which the two sets share, so the set without hook slots
@@ -176,7 +161,7 @@ void RootCardDissolveBehaviour::OnStop(const Ref<Playable>& playable) { CardLook
 RootCardDissolveClip::CardDissolveClip() : template_(New<CardDissolveBehaviour>()) {}
 
 Ref<Playable> RootCardDissolveClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
-  return CardLookLogic::NodePlayable<CardDissolveBehaviour>(*this, graph);
+  return MakeNodePlayable(*this, graph);
 }
 
 const ClassInfo* RootCardDissolveTrack::BindingType() const { return &BattleActorNode::StaticClass(); }
@@ -185,7 +170,7 @@ const ClassInfo* RootCardDissolveTrack::ClipType() const { return &CardDissolveC
 
 Ref<Playable> RootCardDissolveTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
                                                  int32_t inputCount) {
-  return CardLookLogic::NodeMixer<DefaultMixerBehaviour, CardDissolveClip>(*this, graph, owner, inputCount);
+  return HandBindingToClips<DefaultMixerBehaviour>(*this, graph, owner, inputCount, &CardDissolveClip::node);
 }
 
 RootGraynessBehaviour::GraynessBehaviour() : curve(EaseInOut(0.0f, 1.0f)) {}
@@ -264,7 +249,7 @@ void RootHudBehaviour::OnStop(const Ref<Playable>& playable) { CardLookLogic::Hu
 RootHudClip::HudClip() : template_(New<HudBehaviour>()) {}
 
 Ref<Playable> RootHudClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
-  return CardLookLogic::NodePlayable<HudBehaviour>(*this, graph);
+  return MakeNodePlayable(*this, graph);
 }
 
 const ClassInfo* RootHudTrack::BindingType() const { return &BattleActorNode::StaticClass(); }
@@ -273,7 +258,7 @@ const ClassInfo* RootHudTrack::ClipType() const { return &HudClip::StaticClass()
 
 Ref<Playable> RootHudTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
                                         int32_t inputCount) {
-  return CardLookLogic::NodeMixer<DefaultMixerBehaviour, HudClip>(*this, graph, owner, inputCount);
+  return HandBindingToClips<DefaultMixerBehaviour>(*this, graph, owner, inputCount, &HudClip::node);
 }
 
 // ---- hookable set -------------------------------------------------------------------------------------------------
@@ -302,7 +287,7 @@ CardDissolveClip::CardDissolveClip() : template_(New<CardDissolveBehaviour>()) {
 
 Ref<Playable> CardDissolveClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
   HOOK(CreatePlayable, graph, owner);
-  return CardLookLogic::NodePlayable<CardDissolveBehaviour>(*this, graph);
+  return MakeNodePlayable(*this, graph);
 }
 
 const ClassInfo* CardDissolveTrack::BindingType() const { return &BattleActorNode::StaticClass(); }
@@ -312,7 +297,7 @@ const ClassInfo* CardDissolveTrack::ClipType() const { return &CardDissolveClip:
 Ref<Playable> CardDissolveTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
                                              int32_t inputCount) {
   HOOK(CreateMixer, graph, owner, inputCount);
-  return CardLookLogic::NodeMixer<DefaultMixerBehaviour, CardDissolveClip>(*this, graph, owner, inputCount);
+  return HandBindingToClips<DefaultMixerBehaviour>(*this, graph, owner, inputCount, &CardDissolveClip::node);
 }
 
 GraynessBehaviour::GraynessBehaviour() : curve(EaseInOut(0.0f, 1.0f)) {}
@@ -426,7 +411,7 @@ HudClip::HudClip() : template_(New<HudBehaviour>()) {}
 
 Ref<Playable> HudClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
   HOOK(CreatePlayable, graph, owner);
-  return CardLookLogic::NodePlayable<HudBehaviour>(*this, graph);
+  return MakeNodePlayable(*this, graph);
 }
 
 const ClassInfo* HudTrack::BindingType() const { return &BattleActorNode::StaticClass(); }
@@ -436,7 +421,7 @@ const ClassInfo* HudTrack::ClipType() const { return &HudClip::StaticClass(); }
 Ref<Playable> HudTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
                                     int32_t inputCount) {
   HOOK(CreateMixer, graph, owner, inputCount);
-  return CardLookLogic::NodeMixer<DefaultMixerBehaviour, HudClip>(*this, graph, owner, inputCount);
+  return HandBindingToClips<DefaultMixerBehaviour>(*this, graph, owner, inputCount, &HudClip::node);
 }
 
 }  // namespace Orrin::Hotfix

@@ -185,22 +185,6 @@ struct JumpoutLogic {
     card->Reset();
     SceneObjectPool::ReleaseWithCache(CachedSceneObjectPool::Cached_Type_Character, card->Owner());
   }
-
-  template <class Mixer, class Clip>
-  static Ref<Engine::Playable> MakeTrackMixer(const Engine::TrackAsset& track, const Ref<Engine::PlayableGraph>& graph,
-                                              const Ref<SceneObject>& owner, int32_t inputCount) {
-    Ref<BattleActorNode> bound = BindingOf<BattleActorNode>(owner, track);
-    ForEachClip<Clip>(track, [&](const Ref<Clip>& clip) { clip->node = bound; });
-    return MakeMixer<Mixer>(graph, inputCount);
-  }
-
-  template <class Behaviour, class Clip>
-  static Ref<Engine::Playable> MakeClipPlayable(const Clip& clip, const Ref<Engine::PlayableGraph>& graph) {
-    Ref<Behaviour> made;
-    Ref<Engine::Playable> playable = MakePlayable(graph, clip.template_, made);
-    made->node = clip.node;
-    return playable;
-  }
 };
 
 }  // namespace Orrin::Timeline
@@ -214,7 +198,9 @@ using Orrin::ClassInfo;
 using Orrin::Battle::BattleActorNode;
 using Orrin::Battle::BattleJumpoutManager;
 using Orrin::Battle::Card;
+using Orrin::Timeline::HandBindingToClips;
 using Orrin::Timeline::JumpoutLogic;
+using Orrin::Timeline::MakeNodePlayable;
 
 // The hook checker knows classes by their plain names, which the two sets share, so the set without hook slots
 // defines its members through these aliases.
@@ -246,7 +232,7 @@ void RootJumpoutBehaviour::OnStop(const Ref<Playable>& playable) { JumpoutLogic:
 RootJumpoutClip::JumpoutClip() : template_(New<JumpoutBehaviour>()) {}
 
 Ref<Playable> RootJumpoutClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
-  return JumpoutLogic::MakeClipPlayable<JumpoutBehaviour>(*this, graph);
+  return MakeNodePlayable(*this, graph);
 }
 
 const ClassInfo* RootJumpoutTrack::BindingType() const { return &BattleActorNode::StaticClass(); }
@@ -255,7 +241,7 @@ const ClassInfo* RootJumpoutTrack::ClipType() const { return &JumpoutClip::Stati
 
 Ref<Playable> RootJumpoutTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
                                             int32_t inputCount) {
-  return JumpoutLogic::MakeTrackMixer<DefaultMixerBehaviour, JumpoutClip>(*this, graph, owner, inputCount);
+  return HandBindingToClips<DefaultMixerBehaviour>(*this, graph, owner, inputCount, &JumpoutClip::node);
 }
 
 namespace Orrin::Hotfix {
@@ -300,7 +286,7 @@ JumpoutClip::JumpoutClip() : template_(New<JumpoutBehaviour>()) {}
 
 Ref<Playable> JumpoutClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
   HOOK(CreatePlayable, graph, owner);
-  return JumpoutLogic::MakeClipPlayable<JumpoutBehaviour>(*this, graph);
+  return MakeNodePlayable(*this, graph);
 }
 
 const ClassInfo* JumpoutTrack::BindingType() const { return &BattleActorNode::StaticClass(); }
@@ -310,7 +296,7 @@ const ClassInfo* JumpoutTrack::ClipType() const { return &JumpoutClip::StaticCla
 Ref<Playable> JumpoutTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
                                         int32_t inputCount) {
   HOOK(CreateMixer, graph, owner, inputCount);
-  return JumpoutLogic::MakeTrackMixer<DefaultMixerBehaviour, JumpoutClip>(*this, graph, owner, inputCount);
+  return HandBindingToClips<DefaultMixerBehaviour>(*this, graph, owner, inputCount, &JumpoutClip::node);
 }
 
 }  // namespace Orrin::Hotfix

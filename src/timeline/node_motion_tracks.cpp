@@ -157,22 +157,6 @@ struct NodeMotionLogic {
       }
     }
   }
-
-  template <class Mixer, class Clip>
-  static Ref<Playable> NodeMixer(const Engine::TrackAsset& track, const Ref<PlayableGraph>& graph,
-                                 const Ref<SceneObject>& owner, int32_t inputCount) {
-    Ref<BattleActorNode> bound = BindingOf<BattleActorNode>(owner, track);
-    ForEachClip<Clip>(track, [&](const Ref<Clip>& clip) { clip->node = bound; });
-    return MakeMixer<Mixer>(graph, inputCount);
-  }
-
-  template <class Behaviour, class Clip>
-  static Ref<Playable> NodePlayable(const Clip& clip, const Ref<PlayableGraph>& graph) {
-    Ref<Behaviour> made;
-    Ref<Playable> playable = MakePlayable(graph, clip.template_, made);
-    made->node = clip.node;
-    return playable;
-  }
 };
 
 }  // namespace Orrin::Timeline
@@ -187,6 +171,8 @@ using Engine::Vector3;
 using Orrin::ClassInfo;
 using Orrin::Battle::BattleActorNode;
 using Orrin::Timeline::ClipEnded;
+using Orrin::Timeline::HandBindingToClips;
+using Orrin::Timeline::MakeNodePlayable;
 using Orrin::Timeline::NodeMotionLogic;
 
 // The hook checker knows classes by their plain names, which the two sets share, so the set without hook slots
@@ -279,7 +265,7 @@ RootTransformAnimationClip::TransformAnimationClip() : template_(New<TransformAn
 
 Ref<Playable> RootTransformAnimationClip::CreatePlayable(const Ref<PlayableGraph>& graph,
                                                          const Ref<SceneObject>& owner) {
-  return NodeMotionLogic::NodePlayable<TransformAnimationBehaviour>(*this, graph);
+  return MakeNodePlayable(*this, graph);
 }
 
 const ClassInfo* RootTransformAnimationTrack::BindingType() const { return &BattleActorNode::StaticClass(); }
@@ -288,7 +274,7 @@ const ClassInfo* RootTransformAnimationTrack::ClipType() const { return &Transfo
 
 Ref<Playable> RootTransformAnimationTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
                                                        int32_t inputCount) {
-  return NodeMotionLogic::NodeMixer<DefaultMixerBehaviour, TransformAnimationClip>(*this, graph, owner, inputCount);
+  return HandBindingToClips<DefaultMixerBehaviour>(*this, graph, owner, inputCount, &TransformAnimationClip::node);
 }
 
 // ---- hookable set -------------------------------------------------------------------------------------------------
@@ -391,7 +377,7 @@ TransformAnimationClip::TransformAnimationClip() : template_(New<TransformAnimat
 
 Ref<Playable> TransformAnimationClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
   HOOK(CreatePlayable, graph, owner);
-  return NodeMotionLogic::NodePlayable<TransformAnimationBehaviour>(*this, graph);
+  return MakeNodePlayable(*this, graph);
 }
 
 const ClassInfo* TransformAnimationTrack::BindingType() const { return &BattleActorNode::StaticClass(); }
@@ -401,7 +387,7 @@ const ClassInfo* TransformAnimationTrack::ClipType() const { return &TransformAn
 Ref<Playable> TransformAnimationTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
                                                    int32_t inputCount) {
   HOOK(CreateMixer, graph, owner, inputCount);
-  return NodeMotionLogic::NodeMixer<DefaultMixerBehaviour, TransformAnimationClip>(*this, graph, owner, inputCount);
+  return HandBindingToClips<DefaultMixerBehaviour>(*this, graph, owner, inputCount, &TransformAnimationClip::node);
 }
 
 }  // namespace Orrin::Hotfix

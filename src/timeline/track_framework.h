@@ -154,6 +154,27 @@ Ref<Engine::Playable> MakePlayable(const Ref<Engine::PlayableGraph>& graph, cons
   return playable;
 }
 
+/// The mixer of a track that hands the director's binding, when it is a live `Binding` (null otherwise), to `field`
+/// of every clip, null included.
+template <class Mixer, class Clip, class Binding>
+Ref<Engine::Playable> HandBindingToClips(const Engine::TrackAsset& track, const Ref<Engine::PlayableGraph>& graph,
+                                         const Ref<Engine::SceneObject>& owner, int32_t inputCount,
+                                         Ref<Binding> Clip::*field) {
+  Ref<Binding> bound = BindingOf<Binding>(owner, track);
+  ForEachClip<Clip>(track, [&](const Ref<Clip>& clip) { (*clip).*field = bound; });
+  return MakeMixer<Mixer>(graph, inputCount);
+}
+
+/// A clip's playable whose behaviour, a copy of the clip's template, also takes the clip's `node`.
+template <class Clip>
+Ref<Engine::Playable> MakeNodePlayable(const Clip& clip, const Ref<Engine::PlayableGraph>& graph) {
+  using Behaviour = typename decltype(clip.template_)::element_type;
+  Ref<Behaviour> made;
+  Ref<Engine::Playable> playable = MakePlayable(graph, clip.template_, made);
+  made->node = clip.node;
+  return playable;
+}
+
 /// The clip's time normalised to [0, 1], as local time over duration in double precision.
 inline float NormalisedTime(const Ref<Engine::Playable>& playable) {
   return static_cast<float>(playable->LocalTime() / playable->Duration());
