@@ -8,6 +8,7 @@
 #include "engine/assets/bundle.h"
 #include "engine/assets/native_asset_loader.h"
 #include "engine/device/application.h"
+#include "engine/java/java.h"
 #include "script/host_links.h"
 #include "script/utility.h"
 
@@ -19,7 +20,8 @@ constexpr const char* kFileUrl = "file:///";
 
 bool IsPackaged(const std::string& path) { return Contains(path, Base::BaseLoader::GetStreamingAssetsPath()); }
 
-/// Sets up the package reader, once per process; a failure is logged and not tried again.
+/// Sets up the package reader with the activity's asset manager, once per process; a failure is logged and not
+/// tried again.
 void SetUpPackageReader() {
   if (Utility::initAndroidAssetLoader) return;
   Utility::initAndroidAssetLoader = true;
@@ -28,7 +30,10 @@ void SetUpPackageReader() {
       Utility::m_StreamingAssetsPath = Engine::Application::StreamingAssetsPath();
       Utility::m_StreamingPathLength = static_cast<int32_t>(Utility::m_StreamingAssetsPath.size()) + 1;
     }
-    Engine::NativeAssetLoader::SetupAssetManager(nullptr, Engine::Application::PackagePath());
+    Ref<Engine::JavaObject> activity = Engine::Java::CurrentActivity();
+    if (!activity) throw Engine::JavaException("java.lang.NullPointerException", "there is no current activity");
+    Ref<Engine::JavaObject> assets = activity->Call("getAssets", {}, Engine::JavaType::Object).AsObject();
+    Engine::NativeAssetLoader::SetupAssetManager(assets, Engine::Application::PackagePath());
   } catch (const std::exception& failure) {
     LogWarning(std::string("LoadStreamingAssets::") + failure.what());
   }

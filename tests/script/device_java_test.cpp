@@ -41,6 +41,11 @@ class DeviceJavaTest : public Testing::ScriptTest {
       heard.push_back("settings " + arguments[0].AsString());
       return JavaValue();
     };
+    auto assets = activity.methods["getAssets()"];
+    activity.methods["getAssets()"] = [this, assets](DesktopObject& self, const JavaArguments& arguments) {
+      ++assetManagers;
+      return assets(self, arguments);
+    };
     java->Define(DesktopJava::kActivityClass, std::move(activity));
 
     DesktopJava::ClassDefinition tools;
@@ -83,6 +88,7 @@ class DeviceJavaTest : public Testing::ScriptTest {
   std::string country = "US";
   std::string clipboard;
   std::vector<std::string> heard;
+  int assetManagers = 0;
 };
 
 TEST_F(DeviceJavaTest, RegionsLanguageClipboardToastsAndSettings) {
@@ -135,6 +141,17 @@ TEST_F(DeviceJavaTest, KeyboardManifestValuesPackagesAndSdkCalls) {
   ASSERT_EQ(heard.size(), 2u);
   EXPECT_EQ(heard[0], "login(\"guest\", 7, 1099511627776L, 0.5D, true, org.orrin.engine.Activity)");
   EXPECT_EQ(heard[1], "logout()");
+}
+
+TEST_F(DeviceJavaTest, ThePackageReaderIsSetUpOnceWithTheActivitysAssetManager) {
+  Engine::Application::SetFolders(Path("package"), Path("data"));
+  Lua().SetGlobal("folder", folder.string());
+  Lua().Run(R"(
+    local Utility = Host.Orrin.Script.Utility
+    for i = 1, 2 do assert(Utility.LoadStreamingAssets(folder .. "/package/streaming/missing") == nil) end
+  )");
+  EXPECT_EQ(assetManagers, 1);
+  EXPECT_EQ(Logged(LogType::Warning), "");
 }
 
 }  // namespace
