@@ -4,6 +4,7 @@
 #include "battle/battle_input.h"
 #include "battle/battle_player.h"
 #include "battle/presentation/battle_cutscene.h"
+#include "core/log.h"
 #include "engine/canvas/canvas.h"
 #include "engine/scene/scene_object.h"
 
@@ -13,7 +14,11 @@ void EpisodeCutscene::Load() {
   HOOK(Load);
   if (!res) return;
   Ref<EpisodeCutscene> self(this);
-  request_.Start(*res, [self](const Any& loaded) { self->template_ = Cast<Engine::SceneObject>(loaded.AsObject()); });
+  request_.Start(*res, [self](const Any& loaded) {
+    self->template_ = Cast<Engine::SceneObject>(loaded.AsObject());
+    // The battle's loading waits for it until the battle is cleared.
+    if (!self->template_) LogError("battle cutscene did not load: " + self->res.value_or(""));
+  });
 }
 
 void EpisodeCutscene::Unload() {

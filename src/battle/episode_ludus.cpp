@@ -3,6 +3,7 @@
 #include "battle/battle_component_hub.h"
 #include "battle/battle_player.h"
 #include "battle/episode_children.h"
+#include "core/log.h"
 #include "engine/animation/animator.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
@@ -18,6 +19,8 @@ void EpisodeLudus::Load() {
   request_.Start(*res, [self](const Any& loaded) {
     if (self->timeline) return;
     self->timeline = Cast<Engine::TimelineAsset>(loaded.AsObject());
+    // The battle's loading waits for it until the battle is cleared.
+    if (!self->timeline) LogError("battle timeline did not load: " + self->res.value_or(""));
   });
 }
 

@@ -3,6 +3,7 @@
 #include "battle/battle_event.h"
 #include "battle/battle_input.h"
 #include "battle/episode_cutscene.h"
+#include "battle/episode_ludus.h"
 #include "battle/presentation/battle_cutscene.h"
 #include "bridge/lua_machine.h"
 #include "engine/render/material.h"
@@ -111,6 +112,22 @@ TEST_F(StructuralEpisodesTest, LoadResultsOfAnUnloadedPauseOrCutsceneAreGivenBac
   EXPECT_FALSE(cutscene->template_);
   EXPECT_EQ(lua.Run("return table.concat(released, ', ')", "released")[0].As<std::string>(),
             "masks/pause, cutscenes/intro");
+
+  // A bundle without the asset it should hold is named in the log; the task stays waiting.
+  Ref<EpisodeLudus> prelude = Make<EpisodeLudus>();
+  prelude->res = "timelines/empty";
+  prelude->Load();
+  Ref<EpisodeCutscene> hollow = Make<EpisodeCutscene>();
+  hollow->res = "cutscenes/empty";
+  hollow->Load();
+  lua.Run("pending[3](nil); pending[4](nil)", "deliver nothing");
+  EXPECT_FALSE(prelude->IsLoaded());
+  EXPECT_FALSE(hollow->IsLoaded());
+  const std::string errors = Logged(LogType::Error);
+  EXPECT_NE(errors.find("battle timeline did not load: timelines/empty"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("battle cutscene did not load: cutscenes/empty"), std::string::npos) << errors;
+  prelude->Unload();
+  hollow->Unload();
   lua.Run(
       "Host.ClearHook('Orrin.Base.AssetLoader', 'LoadAssetAsync'); "
       "Host.ClearHook('Orrin.Base.AssetLoader', 'UnloadAssetBundle')",
