@@ -7,8 +7,9 @@ Usage: play.py --client ORRIN --packer ORRIN_PACK --out DIR [--fresh] [--headles
 
 The packed sample goes to DIR/package and DIR/mirror, the client's data to DIR/data (kept between runs unless
 --fresh empties it first). With
---headless the client runs without a window on a stepped clock and plays itself through; its screenshots go to
-DIR/screens (the updater's, the lobby's and the battle's, and the last frame as last.png). With --check the run
+--headless the client runs without a window on a stepped clock and plays itself through, and its pictures go to
+DIR/screens: battle.png (the battle's last blow), then, from two more starts, updater.png and lobby.png (the latter
+by orrin-script, which must sit beside the client). With --check the run
 fails unless the client quit by itself, the battle reached its end and no error was logged. With --lua the client
 is `orrin-script` (given as --client), which boots on the package and then runs FILE in the game's script machine;
 --check then wants only its success and no error logged. The exit code is the client's, or 1 for a failed check.
@@ -32,6 +33,7 @@ SAMPLE = HERE.parent
 STEP = "0.016666667"
 FRAMES = "36000"  # ten stepped minutes: the scripts quit at the battle's end, this bounds a run gone wrong
 PATIENCE = 20  # seconds for a server to say its port
+UPDATER_FRAMES = 4  # the updater's screen stands for its first frames, whatever it then finds
 WATCH_STEP = 0.01  # seconds between two looks at a running client
 ERRORS = ("[Error]", "[Exception]", "[Assert]")
 
@@ -148,16 +150,35 @@ class Sample:
                               text=True)
         return done.stdout.strip()
 
-    def command(self, lua=None, options=()):
-        """The client's command line: booting on the package, then running `lua` (orrin-script), or playing."""
+    def command(self, lua=None, options=(), frames=FRAMES, picture="battle.png"):
+        """The client's command line: booting on the package, then running `lua` (orrin-script), or playing; a
+        headless run stops after `frames` at most and writes its last frame to screens/`picture`."""
         command = [self.client, "--package", str(self.out / "package"), "--data", str(self.data)]
         if lua:
             command += ["--step", STEP, str(lua)]
         elif self.headless:
             screens = self.out / "screens"
             screens.mkdir(exist_ok=True)
-            command += ["--headless", "--step", STEP, "--frames", FRAMES, "--screenshot", str(screens / "last.png")]
+            command += ["--headless", "--step", STEP, "--frames", str(frames), "--screenshot", str(screens / picture)]
         return command + list(options)
+
+    def pictures(self):
+        """Pictures the updater's screen and the lobby, beside the battle's of a headless run; says what failed.
+        The lobby is pictured by orrin-script, found beside the client, running lobby.lua."""
+        problems = []
+        driver = Path(self.client).with_name("orrin-script")
+        runs = (("updater.png", [*self.command(None, (), UPDATER_FRAMES, "updater.png")]),
+                ("lobby.png", [str(driver), "--package", str(self.out / "package"), "--data", str(self.data),
+                               "--step", STEP, "--screenshot", str(self.out / "screens" / "lobby.png"),
+                               str(HERE / "lobby.lua")]))
+        for picture, command in runs:
+            target = self.out / "screens" / picture
+            target.unlink(missing_ok=True)
+            with open(self.runs / f"{picture}.log", "w") as errors:
+                done = subprocess.run(command, stderr=errors, stdout=errors)
+            if done.returncode != 0 or not target.exists():
+                problems.append(f"no picture {picture} (exit {done.returncode}; log {self.runs / picture}.log)")
+        return problems
 
     def empty_data(self, fresh):
         if fresh:
@@ -214,9 +235,15 @@ def main():
         if not args.check:
             # A person plays: the client's messages go straight to the terminal.
             sample.empty_data(args.fresh)
-            return subprocess.run(sample.command(args.lua, client_options)).returncode
+            code = subprocess.run(sample.command(args.lua, client_options)).returncode
+            if sample.headless and not args.lua:
+                for problem in sample.pictures():
+                    print(f"play: {problem}", file=sys.stderr)
+            return code
         result = sample.run(fresh=args.fresh, lua=args.lua, options=client_options)
         problems = problems_of(result, battle=not args.lua)
+        if sample.headless and not args.lua:
+            problems += sample.pictures()
         for problem in problems:
             print(f"play: {problem}", file=sys.stderr)
         if problems:

@@ -131,8 +131,9 @@ function Update(delta)
     if config.autoplay and game.overFrames == SHOW_END then Utility.QuitGame() end
     if game.overFrames > SHOW_END then backToLobby() end
   end
-  if config.autoplay then
-    if game.state == "lobby" and battleButton then Utility.ExecuteUIEvents(battleButton, -1) end
+  -- A driver that pictures the lobby sets the global holdLobby, so that the sample waits there.
+  if config.autoplay and game.state == "lobby" and battleButton and not rawget(_G, "holdLobby") then
+    Utility.ExecuteUIEvents(battleButton, -1)
   end
 end
 

@@ -1,0 +1,18 @@
+-- Run by play.py through orrin-script on the booted sample, to picture the lobby: holds the sample there (without
+-- a display it would press Battle by itself), waits until the lobby lists the heroes and lets it stand a moment.
+-- The last frame is the picture.
+holdLobby = true
+local E = Host.Engine
+local STAND = 30 -- frames
+local deadline = os.time() + 60 -- the server's answer takes real time, however many frames run meanwhile
+repeat
+  local lobby = E.Scene.FindObject("Lobby")
+  local roster = lobby and lobby:Find("roster")
+  local text = roster and roster:FindComponent(E.Text)
+  if text and text:GetText():find("Your heroes", 1, true) then
+    for _ = 1, STAND do coroutine.yield() end
+    return
+  end
+  coroutine.yield()
+until os.time() > deadline
+error("the lobby never listed the heroes")
