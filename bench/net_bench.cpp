@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "bridge/lua_machine.h"
 #include "core/bytes.h"
 #include "engine/scene/runtime.h"
@@ -29,27 +30,8 @@
 
 namespace {
 
-std::atomic<int64_t> allocations{0};
-
-}  // namespace
-
-// The replacements below are the allocator: malloc and free are their own pair, whatever the compiler sees.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* block = std::malloc(size ? size : 1)) return block;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-
-namespace {
-
 using namespace Orrin;
+using Bench::allocations;
 
 constexpr int kBatch = 1000;
 constexpr int kBodyLength = 100 - Base::NetData::MESSAGE_HEAD_LEN;

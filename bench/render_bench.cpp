@@ -7,32 +7,17 @@
 #include <cstdlib>
 #include <new>
 
+#include "allocation_counter.h"
 #include "engine/canvas/canvas.h"
 #include "engine/canvas/image.h"
 #include "engine/input/input.h"
 #include "engine/render/graphics.h"
 #include "engine/scene/scene_object.h"
 
-// The counting operator new below pairs with free(); the compiler cannot see that it is the one in use.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-
-std::atomic<int64_t> allocations{0};
-
-}  // namespace
-
-void* operator new(size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* memory = std::malloc(size ? size : 1)) return memory;
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, size_t) noexcept { std::free(memory); }
-
 namespace {
 
 using namespace Engine;
+using Bench::allocations;
 
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 360;

@@ -7,11 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
+#include "allocation_counter.h"
 #include "bridge/lua_machine.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/time.h"
@@ -21,27 +19,8 @@
 
 namespace {
 
-std::atomic<int64_t> allocations{0};
-
-}  // namespace
-
-// The replacements below are the allocator: malloc and free are their own pair, whatever the compiler sees.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* block = std::malloc(size ? size : 1)) return block;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-
-namespace {
-
 using namespace Orrin;
+using Bench::allocations;
 
 constexpr int kObjects = 1000;
 constexpr float kFrameSeconds = 0.25f;
