@@ -46,6 +46,9 @@ class SnapshotTest : public StageDrawing {
 TEST_F(SnapshotTest, PhotographsASlotOnceAndBuildsItsDisplayPlane) {
   ASSERT_TRUE(started);
   auto slot = Slot(6, 4);
+  auto edge = Child("edge", slot->Owner())->AddComponent<SpriteRenderer>();
+  edge->sprite = SolidSprite({0, 255, 0});
+  edge->GetTransform()->SetLocalPosition({-2.5f, 0, 0});  // at the frame's left end
   slot->Owner()->GetTransform()->SetPosition({1, 0, 0});
   auto info = manager->Snapshot(slot, true);
   ASSERT_TRUE(info);
@@ -59,6 +62,7 @@ TEST_F(SnapshotTest, PhotographsASlotOnceAndBuildsItsDisplayPlane) {
   };
   EXPECT_EQ(pixel(256, 200), Color8(255, 0, 0));    // the artwork in the middle
   EXPECT_EQ(pixel(10, 10), Color8(255, 255, 255));  // the frame around it
+  EXPECT_EQ(pixel(70, 200), Color8(0, 255, 0));     // squeezed into 512 pixels, the whole width is there
 
   ASSERT_TRUE(info->displaySceneObject);
   EXPECT_FALSE(info->displaySceneObject->IsActiveSelf());
@@ -77,6 +81,19 @@ TEST_F(SnapshotTest, PhotographsASlotOnceAndBuildsItsDisplayPlane) {
   EXPECT_EQ(manager->tmpVerticesSet.Count(), 4);
   EXPECT_EQ(info->displaySceneObject->FindComponent<MeshRenderer>()->GetSharedMaterial()->GetRenderTexture("_MainTex"),
             info->renderTexture);
+
+  // On its display plane, halved to fit the screen, the picture covers the frame as it stood.
+  slot->Owner()->SetActive(false);
+  Ref<Transform> plane = info->displaySceneObject->GetTransform();
+  plane->SetLocalScale({0.5f, 0.5f, 0.5f});
+  plane->SetPosition({0, 0, 0});
+  info->displaySceneObject->SetActive(true);
+  Draw("snapshot_plane");
+  EXPECT_EQ(At(0, 0), Color8(255, 0, 0));
+  EXPECT_EQ(At(-1.1f, 0), Color8(0, 255, 0));
+  EXPECT_EQ(At(1.3f, 0.9f), Color8(255, 255, 255));
+  info->displaySceneObject->SetActive(false);
+  slot->Owner()->SetActive(true);
 
   EXPECT_EQ(manager->Snapshot(slot, false), info);  // cached
   EXPECT_EQ(manager->GetCachedSnapshot(slot->Owner()), info);

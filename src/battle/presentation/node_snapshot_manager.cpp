@@ -133,6 +133,8 @@ void NodeSnapshotManager::Render(const Ref<BattleActorNode>& source, SnapshotInf
   eye->SetRotation(Engine::Quaternion::Identity());
   snapshotCamera->orthographic = true;
   snapshotCamera->orthographicSize = size.y / 2.0f;
+  // The view is the frame's bounds exactly, also when the texture's sides were limited apart.
+  if (size.y > 0.0f) snapshotCamera->aspect = size.x / size.y;
   snapshotCamera->targetTexture = info.renderTexture;
   auto state = New<SnapshotState>();
   state->AddGamgeObject(source->Owner());

@@ -79,6 +79,7 @@ int32_t Camera::PixelWidth() const { return static_cast<int32_t>(PixelRect().wid
 int32_t Camera::PixelHeight() const { return static_cast<int32_t>(PixelRect().height); }
 
 float Camera::Aspect() const {
+  if (aspect > 0.0f) return aspect;
   Rect pixels = PixelRect();
   return pixels.height > 0.0f ? pixels.width / pixels.height : 1.0f;
 }

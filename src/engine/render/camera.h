@@ -48,6 +48,9 @@ class Camera : public Component {
   Ref<RenderTexture> targetTexture;
   /// A camera that only draws when `Render` is called: the frame's drawing stage skips it.
   bool renderOnDemand = false;
+  /// When above 0, the view's width over its height, in place of the pixel rectangle's: a picture of a given
+  /// region into a texture of another shape.
+  float aspect = 0.0f;
 
   /// The first enabled camera tagged "MainCamera", or null.
   static Ref<Camera> Main();
