@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "core/files.h"
@@ -102,6 +103,18 @@ TEST_F(UtilityTest, AHookOnTheAssetPathRedirectsTheSynchronousLoad) {
     asset, path, bundle = Utility.LoadAssetFile("missing", "init", nil)
     assert(asset == nil and bundle == nil)
   )");
+}
+
+TEST(SampleSettingsTest, TheSampleSuppliesTheLoginAreasAndThePassphrase) {
+  const char* source = std::getenv("ORRIN_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  Engine::Settings::Load(std::string(source) + "/sample");
+  EXPECT_EQ(Engine::Settings::GetString(SettingKeys::kCipherPassphrase).size(), 12u);
+  const List<List<std::string>> areas = Utility::GetIPLIST();
+  ASSERT_EQ(areas.Count(), 2);
+  EXPECT_EQ(areas[0].Count(), 2);
+  EXPECT_EQ(areas[1].Count(), 7);
+  EXPECT_EQ(Utility::GetAreaScope(), 0);
 }
 
 using IOSystemTest = Testing::PackedTest;
