@@ -212,8 +212,11 @@ void BattleTracksBinding::BindingParticleSpawnTrack(Ref<Engine::Director> direct
     case TrackBindingStamp::Binding_Default:
     case TrackBindingStamp::Binding_Src: bound = cast.CasterObjectTransform(); break;
     case TrackBindingStamp::Binding_Dest: {
-      const std::vector<Ref<Role>> targets = cast.Targets(Segment(binding));
-      if (targets.size() >= 2) {
+      // The segment's ids decide between parents and a binding; ids nobody registered are then skipped.
+      const int32_t segment = Segment(binding);
+      const List<uint32_t> ids = cast.HasSegment(segment) ? action->targets[segment] : nullptr;
+      const std::vector<Ref<Role>> targets = cast.Targets(segment);
+      if (ids && ids.Count() >= 2) {
         for (const Ref<Role>& target : targets)
           if (target->roleGO) parents.Add(target->roleGO->GetTransform());
       } else if (targets.size() == 1 && targets.front()->roleGO) {

@@ -146,6 +146,11 @@ TEST_F(TracksBindingTest, SpawnsGoUnderTheirTargets) {
   binder->Bind(director, spawn, skill);
   EXPECT_EQ(List<Ref<Engine::Transform>>::FromObject(Field(spawn, "parents")).Count(), 3);
   EXPECT_FALSE(director->GetBinding(spawn));
+  // Two ids of which one names nobody: still parents, holding the one that exists.
+  Reflect::Set(spawn, "segment", Any(1));
+  binder->Bind(director, spawn, skill);
+  EXPECT_EQ(List<Ref<Engine::Transform>>::FromObject(Field(spawn, "parents")).Count(), 1);
+  EXPECT_FALSE(director->GetBinding(spawn));
   Reflect::Set(spawn, "segment", Any(0));
   binder->Bind(director, spawn, skill);
   EXPECT_EQ(director->GetBinding(spawn), target->roleGO->GetTransform());
