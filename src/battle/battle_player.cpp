@@ -1,5 +1,6 @@
 #include "battle/battle_player.h"
 
+#include <exception>
 #include <string_view>
 
 #include "base/scene_object_pool.h"
@@ -80,9 +81,14 @@ void BattlePlayer::OnDestroy() {
 void BattlePlayer::ReleaseReferences() {
   // A battle scene that goes without `ClearBattle` still clears its episodes: a skill's event track keeps the cast
   // it was last bound to, and the cast keeps the skill, a circle that only clearing the cast breaks.
-  ClearEpisodes(prelude);
-  ClearEpisodes(episodes);
-  ClearEpisodes(postlude);
+  // An episode that fails to clear in the dying scene must not keep the rest from being let go.
+  try {
+    ClearEpisodes(prelude);
+    ClearEpisodes(episodes);
+    ClearEpisodes(postlude);
+  } catch (const std::exception& error) {
+    LogError(std::string("BattlePlayer: clearing the episodes of a destroyed battle: ") + error.what());
+  }
   concurrent.assign(concurrent.size(), nullptr);
   internalHandlers = nullptr;
   Component::ReleaseReferences();
