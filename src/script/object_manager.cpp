@@ -62,9 +62,16 @@ void ObjectManager::Pass(TRIGGER_TYPE type, Call&& call) {
   if (m_destroyed) return;
   const int32_t k = static_cast<int32_t>(type);
   ObjectList& objects = m_triggerObjects[k];
-  OnRemoveObjects(objects, m_triggerObjectsRemove[k]);
+  // A script may run a pass from inside a call of this one: the outer walk stands on an entry of the list, so the
+  // removals wait for a pass that walks alone.
+  if (m_walking[k] == 0) OnRemoveObjects(objects, m_triggerObjectsRemove[k]);
   // The manager itself may be dropped by what a call does (a script destroying the frame loop).
   Ref<ObjectManager> keep(this);
+  ++m_walking[k];
+  struct Walk {
+    int32_t& depth;
+    ~Walk() { --depth; }
+  } walk{m_walking[k]};
   for (auto node = objects.begin(); node != objects.end();) {
     Ref<BaseObject> current = *node;  // the list may let go of it during the call
     call(*current);

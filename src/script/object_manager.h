@@ -71,6 +71,8 @@ class ObjectManager : public Object {
   HOST_ONLY ObjectList m_Objects;
   HOST_ONLY ObjectList m_triggerObjects[kListCount];
   HOST_ONLY std::vector<Ref<BaseObject>> m_triggerObjectsRemove[kListCount];
+  /// How many passes are walking each list at once: more than one when a script runs a pass from inside a call.
+  HOST_ONLY int32_t m_walking[kListCount] = {};
   /// Set by `Destroy`, which a script may call from inside a pass: the pass then stops where it is.
   HOST_ONLY bool m_destroyed = false;
 };

@@ -99,6 +99,27 @@ TEST_F(BaseObjectTest, ClearingThePerFrameFunctionStopsTheTimersAndAFixedObjectG
   EXPECT_EQ(Eval<int64_t>("ticks"), 3);
 }
 
+TEST_F(BaseObjectTest, APassRunFromInsideAPassLeavesTheListItWalksAlone) {
+  // The first object leaves the list and then runs a pass of its own from inside its call: that pass must not take
+  // the object's entry out from under the pass that is walking it.
+  Lua().Run(R"(
+    calls = 0
+    local nested = false
+    for i = 1, 3 do BaseObject():SetUpdateTimer(function() calls = calls + 1 end) end
+    local first = BaseObject()
+    first:SetUpdateTimer(function(dt)
+      first:SetUpdateTimer(nil)
+      if not nested then
+        nested = true
+        ObjectManager.Instance:Update(dt)
+      end
+    end)
+  )");
+  Frames(2);
+  EXPECT_EQ(Eval<int64_t>("calls"), 3 + 3 + 3);  // the outer pass, the nested one and the next frame's
+  EXPECT_EQ(ObjectManager::RunCount(), 3);
+}
+
 TEST_F(BaseObjectTest, DestroyingTheLoopDisposesEveryObjectAndLeavesNoManager) {
   Lua().Run(R"(
     object = BaseObject()
