@@ -246,6 +246,12 @@ TEST_F(WebThreaded, HeadersThatWouldSmuggleInOthersAreRefused) {
   EXPECT_THROW(request->SetRequestHeader("X A", "1"), ArgumentError);
   EXPECT_THROW(request->SetRequestHeader("", "1"), ArgumentError);
   EXPECT_THROW(request->SetMethod("GET /x"), ArgumentError);
+  // A body's type is a header too, of the request or of a form's part.
+  Ref<UploadHandler> upload = New<UploadHandler>(Bytes::FromString("x"), "text/plain");
+  EXPECT_THROW(upload->SetContentType("text/plain\r\nX-B: 2"), ArgumentError);
+  EXPECT_EQ(upload->ContentType(), "text/plain");
+  EXPECT_THROW(New<UploadHandler>(Bytes::FromString("x"), "a\nb"), ArgumentError);
+  EXPECT_THROW(New<FormSection>("f", Bytes::FromString("x"), "text/plain\r\nX-B: 2"), ArgumentError);
   request->SetRequestHeader("Range", "bytes=0-");
   request->SetRequestHeader("range", "bytes=5-");
   EXPECT_EQ(request->GetRequestHeader("RANGE"), "bytes=5-");

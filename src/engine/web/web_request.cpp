@@ -52,6 +52,11 @@ std::string Boundary() {
   return text;
 }
 
+void CheckContentType(std::string_view type) {
+  if (type.find_first_of("\r\n") != std::string_view::npos)
+    throw ArgumentError("the content type \"" + std::string(type) + "\" holds a line break");
+}
+
 std::string QuotedFormName(std::string_view name) {
   std::string out;
   for (const char c : name) {
@@ -122,11 +127,22 @@ void DownloadHandlerBundle::OnComplete() {
   if (bundle_ && cache && identity_.hash.IsValid()) cache->Store(identity_, GetData());
 }
 
+UploadHandler::UploadHandler(Bytes data, std::string contentType) : data_(std::move(data)) {
+  SetContentType(std::move(contentType));
+}
+
+void UploadHandler::SetContentType(std::string contentType) {
+  CheckContentType(contentType);
+  contentType_ = std::move(contentType);
+}
+
 FormSection::FormSection(std::string name, Bytes data, std::string contentType, std::string fileName)
     : name_(std::move(name)),
       data_(std::move(data)),
       contentType_(std::move(contentType)),
-      fileName_(std::move(fileName)) {}
+      fileName_(std::move(fileName)) {
+  CheckContentType(contentType_);
+}
 
 // ---- the channel between the transfer and the main thread
 

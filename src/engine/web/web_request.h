@@ -150,16 +150,16 @@ class DownloadHandlerBundle : public DownloadHandlerBuffer {
   bool fromCache_ = false;
 };
 
-/// The body of a request: bytes and the type they are announced as.
+/// The body of a request: bytes and the type they are announced as. The type goes out as a header, so one with a
+/// line break, which would smuggle in headers of its own, throws `ArgumentError`.
 class UploadHandler : public Object {
   ORRIN_CLASS(UploadHandler, Object);
 
  public:
-  explicit UploadHandler(Bytes data, std::string contentType = "application/octet-stream")
-      : data_(std::move(data)), contentType_(std::move(contentType)) {}
+  explicit UploadHandler(Bytes data, std::string contentType = "application/octet-stream");
   Bytes GetData() const { return data_; }
   const std::string& ContentType() const { return contentType_; }
-  void SetContentType(std::string contentType) { contentType_ = std::move(contentType); }
+  void SetContentType(std::string contentType);
 
  private:
   Bytes data_;
@@ -171,7 +171,8 @@ class FormSection : public Object {
   ORRIN_CLASS(FormSection, Object);
 
  public:
-  /// A field; with a `fileName` it is sent as a file.
+  /// A field; with a `fileName` it is sent as a file. A content type with a line break throws `ArgumentError`, as
+  /// it would add headers to the part.
   FormSection(std::string name, Bytes data, std::string contentType = "", std::string fileName = "");
   const std::string& Name() const { return name_; }
   Bytes GetData() const { return data_; }
