@@ -246,6 +246,7 @@ TEST_F(WebThreaded, HeadersThatWouldSmuggleInOthersAreRefused) {
   EXPECT_THROW(request->SetRequestHeader("X A", "1"), ArgumentError);
   EXPECT_THROW(request->SetRequestHeader("", "1"), ArgumentError);
   EXPECT_THROW(request->SetMethod("GET /x"), ArgumentError);
+  EXPECT_THROW(New<WebRequest>("http://127.0.0.1/", "GET / HTTP/1.1\r\nX-B: 2\r\n\r\nGET"), ArgumentError);
   // A body's type is a header too, of the request or of a form's part.
   Ref<UploadHandler> upload = New<UploadHandler>(Bytes::FromString("x"), "text/plain");
   EXPECT_THROW(upload->SetContentType("text/plain\r\nX-B: 2"), ArgumentError);

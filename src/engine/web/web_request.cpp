@@ -222,7 +222,7 @@ class WebRequest::Sink final : public Web::TransferSink {
 
 // ---- the request
 
-WebRequest::WebRequest(std::string url, std::string method) : url_(std::move(url)), method_(std::move(method)) {}
+WebRequest::WebRequest(std::string url, std::string method) : url_(std::move(url)) { SetMethod(std::move(method)); }
 
 WebRequest::~WebRequest() = default;
 

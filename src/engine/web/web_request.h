@@ -213,6 +213,7 @@ class WebRequest : public Object {
   ORRIN_CLASS(WebRequest, Object);
 
  public:
+  /// `ArgumentError` for a method that is no HTTP token (see `SetMethod`).
   explicit WebRequest(std::string url = "", std::string method = "GET");
   ~WebRequest() override;
 
