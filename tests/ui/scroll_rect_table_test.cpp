@@ -144,6 +144,13 @@ TEST_F(Table, LeavingViewsAreHandedToEnteringIndicesFromTheOtherEnd) {
   table->Scroll(1000, false);  // clamped to the count: every view lies beyond the data
   EXPECT_EQ(table->GetcurrFirstIndex(), 100);
   EXPECT_EQ(table->GetIndex(nullptr), -1);
+
+  // Content thrown as far as a float goes ends on the last window, however many rows that would be.
+  table->Scroll(0, false);
+  Cast<RectTransform>(content->GetTransform())->SetAnchoredPosition({0, 1e30f});
+  Runtime::RunFrame();
+  EXPECT_EQ(table->GetheadIndex(), INT32_MIN);
+  EXPECT_EQ(table->GetcurrFirstIndex(), 100);
 }
 
 TEST_F(Table, ShortListsParkSpareViewsAndShowTheEmptyObject) {

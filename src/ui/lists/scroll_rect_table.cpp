@@ -489,8 +489,11 @@ void ScrollRectTable::OnUpdate() {
     Scroll(headIndex_, false);
   } else if (columns > 0) {
     const float step = h + padding.y;
-    headIndex_ = (step != 0.0f ? TruncToInt(dtmove.y / step) : 0) * columns;
-    if (headIndex_ != lastHeadIndex && headIndex_ <= 0) Scroll(std::abs(headIndex_), false);
+    // In a wide integer and saturated: a content thrown far away gives the last window, not an overflow.
+    const int64_t rows = step != 0.0f ? TruncToInt(dtmove.y / step) : 0;
+    headIndex_ = Engine::SaturatingInt(static_cast<double>(rows * columns));
+    if (headIndex_ != lastHeadIndex && headIndex_ <= 0)
+      Scroll(headIndex_ == INT32_MIN ? INT32_MAX : -headIndex_, false);
   }
   lastHeadIndex = headIndex_;
 }
