@@ -98,7 +98,18 @@ TEST_F(Widgets, CircleGroupTurnsTheShorterWayAndSettles) {
   }
   Frames(1);
   EXPECT_FLOAT_EQ(group->rotaAngle, 60.0f);
+  RunFrames(R"(
+    sounds = {}
+    Host.SetHook("Orrin.Platform.MusicController", "PlayFxAudio", function(id, auto, loop)
+      sounds[#sounds + 1] = string.format("%d %s %s", id, auto, loop)
+    end)
+  )");
   group->SetIndex(4);
+  EXPECT_EQ(RunFrames(R"(
+    Host.ClearHook("Orrin.Platform.MusicController", "PlayFxAudio")
+    return table.concat(sounds, ",")
+  )"),
+            "300042 false false");            // every turn plays the turn sound
   EXPECT_FLOAT_EQ(group->nextAngle, 120.0f);  // +120, not -240
   Frames(2);
   EXPECT_GT(group->tempAngle, 0.0f);
