@@ -176,3 +176,74 @@ TEST_F(DimPlaneTest, OffOrWithoutItsPartsItDoesNothing) {
 
 }  // namespace
 }  // namespace Orrin::Battle::Testing
+
+namespace Orrin::Battle::Testing {
+namespace {
+
+/// The dim plane drawn: a black sprite over the whole view in front of a red actor at (-1, 0), a green effect of
+/// participant 5 at (1, 0) and a blue one of participant 6 at (0, 1), all on the default sorting layer.
+class DimPlaneDrawing : public StageDrawing {
+ protected:
+  DimPlaneDrawing() {
+    Base::Config::EnableDimEffect = true;
+    SortingLayers::Add("HeroLayer1");
+    auto battle = Child("battle");
+    auto plane = Child("DimPlane", battle);
+    auto sprite = plane->AddComponent<SpriteRenderer>();
+    sprite->sprite = SolidSprite({0, 0, 0}, 4, 4);
+    sprite->sortingOrder = 100;
+    plane->AddComponent<DimPlaneConfig>();
+    dim = plane->AddComponent<DimPlaneRenderer>();
+    player = battle->AddComponent<BattlePlayer>();
+    dim->SetBattlePlayer(player);
+    Piece("actor", {255, 0, 0}, {-1, 0, 0});
+    dim->AddDimObject(Effect(5, {0, 255, 0}, {1, 0, 0}));
+    dim->AddDimObject(Effect(6, {0, 0, 255}, {0, 1, 0}));
+  }
+  ~DimPlaneDrawing() override {
+    DimPlaneRenderer::dimPlaneInfo = nullptr;
+    Base::Config::EnableDimEffect = false;
+  }
+
+  static Ref<SceneObject> Piece(const std::string& name, Color8 color, Vector3 at) {
+    auto object = Child(name);
+    object->GetTransform()->SetPosition(at);
+    auto art = object->AddComponent<SpriteRenderer>();
+    art->sprite = SolidSprite(color);
+    art->sortingOrder = 1;
+    return object;
+  }
+  Ref<DimPlaneRenderer::DimRendererInfo> Effect(uint32_t roleId, Color8 color, Vector3 at) {
+    auto info = New<DimPlaneRenderer::DimRendererInfo>();
+    info->roleId = roleId;
+    info->rootObj = Piece("effect", color, at);
+    info->dimSortingLayerName = "HeroLayer1";
+    info->dimPlaneRenderer = dim;
+    return info;
+  }
+
+  Ref<DimPlaneRenderer> dim;
+  Ref<BattlePlayer> player;
+};
+
+TEST_F(DimPlaneDrawing, TheSpotlitParticipantsEffectShinesThroughThePlane) {
+  ASSERT_TRUE(started);
+  player->lightTargetsSet.Add(5);
+  ASSERT_TRUE(dim->SetDimPlaneActive(true, false, nullptr));
+  Frames(13);  // the end-of-frame start and twelve steps
+  Draw("dim_plane_dimmed");
+  EXPECT_NEAR(At(-1, 0).r, 64, 1);  // a quarter of the red through 0.75 of black
+  EXPECT_EQ(At(1, 0), Color8(0, 255, 0));
+  EXPECT_NEAR(At(0, 1).b, 64, 1);
+  EXPECT_EQ(At(1.8f, -1.8f), Color8(0, 0, 0));
+
+  player->lightTargetsSet.Remove(5);
+  dim->SetDimPlaneActive(false, false, nullptr);
+  Frames(13);
+  Draw("dim_plane_clear");
+  EXPECT_EQ(At(-1, 0), Color8(255, 0, 0));
+  EXPECT_EQ(At(0, 1), Color8(0, 0, 255));
+}
+
+}  // namespace
+}  // namespace Orrin::Battle::Testing

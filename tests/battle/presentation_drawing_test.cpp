@@ -1,9 +1,15 @@
+#include <algorithm>
 #include <cstdlib>
 
+#include "battle/battle_player.h"
+#include "battle/presentation/battle_float_text_manager.h"
 #include "battle/presentation/battle_hud.h"
 #include "battle/presentation/battle_hud_boss.h"
+#include "battle/presentation/battle_hud_data.h"
 #include "battle/presentation/battle_hud_manager.h"
 #include "battle/presentation/battle_talking_bubble_manager.h"
+#include "battle/role.h"
+#include "engine/animation/animation_clip.h"
 #include "engine/render/graphics.h"
 #include "presentation_fixture.h"
 
@@ -62,6 +68,18 @@ class HudDrawing : public PresentationTest {
     screen = Graphics::ReadScreen();
     if (const char* folder = std::getenv("ORRIN_SCREENSHOTS"))
       Graphics::SaveScreenshot(std::string(folder) + "/" + name + ".png");
+  }
+
+  /// The box of the pixels in [x0, x1) × [y0, y1) that are not black; empty when there are none.
+  Rect Lit(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    int32_t left = x1, bottom = y1, right = x0, top = y0;
+    for (int32_t y = y0; y < y1; ++y)
+      for (int32_t x = x0; x < x1; ++x)
+        if (At(x, y) != Color8(0, 0, 0)) {
+          left = std::min(left, x), right = std::max(right, x + 1);
+          bottom = std::min(bottom, y), top = std::max(top, y + 1);
+        }
+    return right > left ? Rect::FromMinMax({float(left), float(bottom)}, {float(right), float(top)}) : Rect();
   }
 
   bool started = false;
@@ -131,6 +149,53 @@ TEST_F(BossDrawing, TheValueLayerShowsOverItsTrailAndTheDimmedLayerBelow) {
   EXPECT_EQ(At(150, 150), Color8(30, 200, 30));    // the value: half of the middle layer
   EXPECT_EQ(At(225, 150), Color8(255, 255, 255));  // its trail up to three quarters
   EXPECT_EQ(At(290, 150), Color8(81, 11, 11));     // the bottom layer, dimmed, beyond the trail
+}
+
+// Two floating numbers in white: over a node on the left a hit with no role to measure it by, and over a node on the
+// right a hit of twice a role's maximum HP, which the style's HP rule draws at double size.
+class FloatTextDrawing : public HudDrawing {};
+
+TEST_F(FloatTextDrawing, NumbersRiseShortenedOverTheirNodesAtTheirChosenScale) {
+  ASSERT_TRUE(started);
+  hud->Owner()->SetActive(false);
+  auto texts = Child(canvas, "texts", {kScreenWidth, kScreenHeight});
+  auto label = AText(Child(Child(texts, "FloatText", {120, 30}), "animated", {120, 30}), "label", {120, 30});
+  label->SetFontSize(20);
+  label->SetAlignment(TextAnchor::MiddleCenter);
+  auto manager = texts->AddComponent<BattleFloatTextManager>();
+  manager->styles = New<BattleFloatTextStyleCollection>();
+  auto style = New<BattleFloatTextStyle>();
+  style->styleName = "hit";
+  style->animation = New<AnimationClip>();
+  style->animation->SetCurve("", "Engine.Transform", "LocalPosition.y", Curve::Linear(0, 0, 1, 40));
+  BattleFloatTextStyle::ScaleInfo rule;
+  rule.playerProperty = BattleFloatTextStyle::PlayerProperty::HP;
+  rule.enable = true;
+  rule.scaleRanges = {{1, 1}, {5, 2}};
+  style->scaleInfos = {rule};
+  manager->styles->styles.Add(style);
+  manager->styles->OnEnable();
+  auto role = New<Role>(nullptr);
+  role->hudData->hp_max = 1000;
+  auto left = New<SceneObject>("left")->GetTransform();
+  left->SetPosition({-100, 40, 0});
+  auto right = New<SceneObject>("right")->GetTransform();
+  right->SetPosition({100, -60, 0});
+  const int32_t shortened = manager->FloatText("hit", "-123456", left, 0, false, {}, nullptr);
+  manager->FloatText("hit", "-2000", right, 0, false, {}, role);
+  EXPECT_EQ(
+      manager->FindFloatText(shortened)->root->FindComponent<Text>(ComponentSearch::SelfAndDescendants)->GetText(),
+      "-123k");
+  Frames(4);  // the clip has risen by 15 at 0.375 s
+  Draw("float_texts");
+  const Rect small = Lit(0, 0, kScreenWidth / 2, kScreenHeight);
+  const Rect large = Lit(kScreenWidth / 2, 0, kScreenWidth, kScreenHeight);
+  EXPECT_NEAR(small.x + small.width / 2, 100, 4);  // centred over the node, 15 above it
+  EXPECT_NEAR(small.y + small.height / 2, 205, 6);
+  EXPECT_NEAR(large.x + large.width / 2, 300, 4);
+  EXPECT_NEAR(large.height / small.height, 2, 0.25);
+  EngineObject::DestroyNow(left->Owner());
+  EngineObject::DestroyNow(right->Owner());
 }
 
 // A speech bubble whose frame sprite is 60 by 40, with a label inset by 10 and 5, over the screen's centre.

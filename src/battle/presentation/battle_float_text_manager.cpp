@@ -73,13 +73,13 @@ void BattleFloatTextManager::OnUpdate() {
   HOOK(OnUpdate);
   const Ref<Engine::Camera> camera = BattleCameraOf(*this);
   const float dt = Engine::Time::DeltaTime();
-  for (auto node = textList_.begin(); node != textList_.end();) {
+  for (auto node = textList.begin(); node != textList.end();) {
     auto next = std::next(node);
     Ref<BattleFloatText> text = *node;
     if (text->Update(dt, camera)) {
       DestryTextGO(text->Unbind());
       DestryFloatText(text);
-      textList_.erase(node);
+      textList.erase(node);
     }
     node = next;
   }
@@ -134,13 +134,13 @@ int32_t BattleFloatTextManager::FloatText(const std::string& style, const std::s
       LogError("标识图片资源中未配置:" + main->identifyingName);
     }
   }
-  if (!reused) textList_.push_back(record);
+  if (!reused) textList.push_back(record);
   return record->uuid;
 }
 
 Ref<BattleFloatText> BattleFloatTextManager::FindFloatText(int32_t uuid) {
   HOOK(FindFloatText, uuid);
-  for (const Ref<BattleFloatText>& text : textList_)
+  for (const Ref<BattleFloatText>& text : textList)
     if (text->uuid == uuid) return text;
   return nullptr;
 }

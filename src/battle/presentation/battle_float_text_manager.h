@@ -67,7 +67,7 @@ class BattleFloatTextManager : public BattleComponent {
 
  private:
   /// Live texts in creation order.
-  HOST_ONLY std::list<Ref<BattleFloatText>> textList_;
+  HOST_ONLY std::list<Ref<BattleFloatText>> textList;
 };
 
 }  // namespace Orrin::Battle
