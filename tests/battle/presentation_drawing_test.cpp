@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/utility_tool.h"
 #include "battle/battle_player.h"
 #include "battle/presentation/battle_float_text_manager.h"
 #include "battle/presentation/battle_hud.h"
@@ -231,6 +232,76 @@ TEST_F(BubbleDrawing, ASpeechBubbleGrowsItsFrameAroundItsText) {
   EXPECT_EQ(At(200 - 65, 150), Color8(240, 230, 200));  // the frame, inside its left edge
   EXPECT_EQ(At(200 - 75, 150), Color8(0, 0, 0));        // outside it
   EngineObject::DestroyNow(speech);
+}
+
+// An introduction bubble over the screen's centre: a dark frame 240 by 120 with the hero's name at its top left, the
+// star label at its top right and the two introduction lines below; the words face in its middle.
+TEST_F(BubbleDrawing, AnIntroductionShowsItsNameStarsAndLinesThenItsWords) {
+  ASSERT_TRUE(started);
+  hud->Owner()->SetActive(false);
+  auto bubbles = Child(canvas, "bubbles", {kScreenWidth, kScreenHeight});
+  auto manager = bubbles->AddComponent<BattleTalkingBubbleManager>();
+  manager->collection = New<BattleTalkingBubbleCollection>();
+  auto introduction = New<SceneObject>("introduction");
+  introduction->AddComponent<RectTransform>();
+  auto frame = Child(introduction, "BubbleFrame", {240, 120});
+  frame->AddComponent<Image>()->SetSprite(Solid({40, 40, 40}));
+  auto place = [](const Ref<Text>& label, Vector2 at) {
+    label->SetFontSize(18);
+    label->GetRectTransform()->SetAnchoredPosition(at);
+    return label;
+  };
+  place(AText(frame, "Name", {100, 24}), {-60, 40})->SetColor(Color::White());
+  place(AText(Child(frame, "Star", {100, 24}), "label", {100, 24}), {60, 40});
+  for (const char* line : {"TextFrame1", "TextFrame2"}) {
+    auto text = Child(frame, line, {220, 30.667f});
+    text->GetTransform()->SetLocalPosition({0, std::string(line) == "TextFrame1" ? 5.0f : -30.0f, 0});
+    auto shadow = place(AText(text, "Text", {220, 30.667f}), {0, 0});  // drawn first, under the line itself
+    shadow->SetColor(Color::Black());
+    place(AText(shadow->Owner(), "Text", {220, 30.667f}), {-1, 1});
+  }
+  place(AText(frame, "Words", {220, 40}), {0, 0})->SetColor({1, 0.9f, 0.3f, 1});
+  AText(frame, "TipsWord");
+  auto made = introduction->AddComponent<BattleIntroductionBubble>();
+  manager->collection->introductionBubbles.Add(made);
+  Base::UtilityTool::GetLanguage = [](int32_t) -> std::optional<std::string> { return std::string("Epic"); };
+  auto data = New<BattleBubbleData>();
+  data->valid = true;
+  data->heroName = "Aster";
+  data->starLv = 5;
+  data->info1 = "Keeper of the north gate";
+  data->info2 = "Strikes twice";
+  data->words = "Onwards!";
+  manager->Show(introduction, data, {0, 0, 0},
+                static_cast<int32_t>(BattleIntroductionBubble::BubbleState::STATE_INTRADUCTION), "");
+  Base::UtilityTool::GetLanguage = nullptr;
+  Frames(1);
+  Draw("introduction_face");
+  // Pixels near a colour: glyph edges blend into the frame.
+  constexpr int kNear = 24;
+  auto count = [&](Color8 colour, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    int32_t found = 0;
+    for (int32_t y = y0; y < y1; ++y)
+      for (int32_t x = x0; x < x1; ++x) {
+        const Color8 seen = At(x, y);
+        found += std::abs(seen.r - colour.r) < kNear && std::abs(seen.g - colour.g) < kNear &&
+                 std::abs(seen.b - colour.b) < kNear;
+      }
+    return found;
+  };
+  const Color8 purple(243, 141, 255), gold(255, 230, 76), white(255, 255, 255);
+  // The frame spans x 80 to 320 and y 90 to 210.
+  EXPECT_GT(count(purple, 210, 178, 320, 202), 20);  // the star label in its level's colour
+  EXPECT_GT(count(white, 90, 178, 190, 202), 20);    // the name
+  EXPECT_GT(count(white, 90, 140, 310, 170), 40);    // the first introduction line
+  EXPECT_EQ(count(gold, 80, 90, 320, 210), 0);       // no words yet
+
+  made = manager->introductionBubble->FindComponent<BattleIntroductionBubble>();
+  made->SwitchState();
+  Draw("introduction_words");
+  EXPECT_GT(count(gold, 80, 130, 320, 170), 20);
+  EXPECT_EQ(count(purple, 80, 90, 320, 210), 0);
+  EngineObject::DestroyNow(introduction);
 }
 
 }  // namespace
