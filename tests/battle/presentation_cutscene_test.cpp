@@ -330,3 +330,42 @@ TEST_F(NarrationTest, TypedLinesIgnoreTapsAndPausesEndOnTheFirstTapAfterTheAnima
 
 }  // namespace
 }  // namespace Orrin::Battle::Testing
+
+namespace Orrin::Battle::Testing {
+namespace {
+
+/// A picture cutscene drawn over the whole screen: two pictures, red then green, on a canvas group that fades them.
+class CartoonDrawing : public StageDrawing {};
+
+TEST_F(CartoonDrawing, EachPictureFadesInOverTheBattleAndATapBringsTheNext) {
+  ASSERT_TRUE(started);
+  auto canvas = Child("canvas");
+  canvas->AddComponent<RectTransform>();
+  canvas->AddComponent<Canvas>();
+  auto root = Child("cartoon", canvas);
+  root->AddComponent<RectTransform>();
+  auto picture = Child("image", root);
+  auto rect = picture->AddComponent<RectTransform>();
+  rect->SetAnchorMin({0, 0});
+  rect->SetAnchorMax({1, 1});
+  auto cartoon = root->AddComponent<BattleCutsceneCartoon>();
+  cartoon->image = picture->AddComponent<RawImage>();
+  picture->AddComponent<CanvasGroup>();
+  cartoon->zh_texs = {Solid({255, 0, 0}), Solid({0, 255, 0})};
+  cartoon->en_texs = cartoon->zh_texs;
+  cartoon->Play();
+  Draw("cartoon_fading_in");  // a frame in: 0.3 and a quarter of the way to 1
+  EXPECT_NEAR(At(0, 0).r, 0.475 * 255, 3);
+  Frames(3);
+  Draw("cartoon_first");
+  EXPECT_EQ(At(0, 0), Color8(255, 0, 0));
+  cartoon->ShowNext();
+  Frames(1);
+  Draw("cartoon_second");
+  EXPECT_EQ(At(0, 0).r, 0);
+  EXPECT_NEAR(At(0, 0).g, 0.475 * 255, 3);
+  cartoon->Stop();
+}
+
+}  // namespace
+}  // namespace Orrin::Battle::Testing
