@@ -100,8 +100,8 @@ void PushToLua(CallFrame& frame, uint32_t index, const TypeInfo& type, Arg value
 
 // ---- run-time values (binding_dynamic.cpp) ----------------------------------------------------------------------
 
-/// The Lua value at `index` as an any-value: nil, booleans, numbers, strings, host objects and functions (as
-/// callbacks); `ArgumentError` for tables and other values.
+/// The Lua value at `index` as an any-value: nil, booleans, numbers, strings, host objects, copies of host values,
+/// functions (as callbacks) and tables (as script tables); `ArgumentError` for other values.
 Any ToAny(lua_State* state, int index);
 void PushAny(lua_State* state, const Any& value);
 /// A Lua function as a callback target (null for nil); a host callback's function gives its own target back.

@@ -343,6 +343,10 @@ Any ToAny(lua_State* state, int index) {
     }
     case LUA_TUSERDATA:
       if (ObjectBox* box = ToObjectBox(state, index)) return Any(box->object);
+      if (ValueBox* box = ToValueBox(state, index)) {
+        if (!box->cls->toAny) throw ArgumentError(std::string(box->cls->fullName) + " cannot be copied to the host");
+        return box->cls->toAny(Arg::Pointer(box->Value()));
+      }
       if (lua_getmetatable(state, index)) {
         lua_rawgetp(state, LUA_REGISTRYINDEX, &kCallbackMetaKey);
         bool callback = lua_rawequal(state, -1, -2);
@@ -371,7 +375,16 @@ void PushAny(lua_State* state, const Any& value) {
       return;
     }
     case AnyKind::Object: PushObject(state, value.AsObject().Get()); return;
-    case AnyKind::Value: throw ArgumentError("a copied value inside an any-value cannot reach a script");
+    case AnyKind::Value: {
+      const Orrin::ValueBox& box = *value.ValueOrNull();
+      const ClassInfo* cls = Registry::FindClass(box.Type());
+      if (!cls || !cls->IsValueType()) {
+        throw ArgumentError(TypeName(box.Type()) + " is not a reflected value type, so it cannot reach a script");
+      }
+      // PushValue only copies from the address.
+      PushValue(state, *cls, const_cast<void*>(box.Address()), false);
+      return;
+    }
   }
 }
 

@@ -3,7 +3,8 @@
 // types.
 //
 // Kinds: null, bool, 64-bit integer, double, text, Object (which covers containers and callbacks, whose storage is an
-// Object), Bytes, and copied value types (vectors, colours) that their header registers with `kIsValueType`.
+// Object), Bytes, and copies of value types: every class declared with ORRIN_VALUE (vectors, colours, records), and
+// any other type that its header registers with `kIsValueType`.
 // A null reference, null container or null buffer is stored as null. `As<T>()` converts to a C++ type and throws
 // `ArgumentError` naming the wanted and the actual kind when it cannot: an integer fits a float, a float with an
 // integral value fits an integer, a text fits `Bytes`, null fits any reference, container, callback or optional text.
@@ -36,9 +37,23 @@ std::string_view KindName(AnyKind kind);
 /// A type's name as scripts spell it: "Orrin.Battle.Card".
 std::string TypeName(const std::type_info& type);
 
-/// Set to true, next to a trivially copyable type with `==`, to let any-values carry copies of it.
+namespace Detail {
+struct ValueClassKind;  // the mark that ORRIN_VALUE leaves (core/reflect.h)
+}  // namespace Detail
+
+/// A copyable class declared with ORRIN_VALUE.
 template <class T>
-inline constexpr bool kIsValueType = false;
+concept DeclaredValue = requires {
+  typename T::OrrinClassKind;
+  typename T::ThisClass;
+}
+&&std::same_as<typename T::OrrinClassKind, Detail::ValueClassKind>&& std::same_as<typename T::ThisClass, T>&&
+    std::copy_constructible<T>;
+
+/// True for the types whose copies any-values carry: every ORRIN_VALUE class. Set it to true next to another
+/// copyable type to admit that one too.
+template <class T>
+inline constexpr bool kIsValueType = DeclaredValue<T>;
 
 /// A host handle over Object storage (a container or a callback): it offers `AsObject()` and `FromObject()`.
 template <class T>
@@ -47,13 +62,12 @@ concept ObjectHandle = requires(const T& handle, const Ref<Object>& object) {
   { T::FromObject(object) } -> std::same_as<T>;
 };
 
-/// A copy of a registered value type, inline when small, with its type's identity.
+/// A copy of a value type, with its type's identity: inline when small and trivially copyable, else on the heap.
+/// Two boxes are equal when they hold the same type and its `==` says so; a type without `==` is never equal.
 class ValueBox {
  public:
   template <class T>
   explicit ValueBox(const T& value) : ops_(&kOps<T>) {
-    // Trivially copyable values let a box be moved by its bytes, which keeps assignment simple and safe.
-    static_assert(std::is_trivially_copyable_v<T>, "a value type must be trivially copyable");
     if constexpr (kInline<T>) {
       new (storage_) T(value);
     } else {
@@ -75,6 +89,8 @@ class ValueBox {
       return *reinterpret_cast<T* const*>(storage_);
     }
   }
+  /// The held value's address, for callers that know its type by other means (a reflected class's life).
+  const void* Address() const { return ops_->address(storage_); }
   bool operator==(const ValueBox& other) const { return ops_ == other.ops_ && ops_->equal(storage_, other.storage_); }
 
  private:
@@ -85,10 +101,14 @@ class ValueBox {
     void (*copy)(void* to, const void* from);
     void (*destroy)(void* value);
     bool (*equal)(const void* left, const void* right);
+    const void* (*address)(const void* storage);
   };
 
+  // Inline storage holds only trivially copyable values, so that a box is moved by its bytes (a value on the heap
+  // is moved by its pointer's): assignment stays simple and safe.
   template <class T>
-  static constexpr bool kInline = sizeof(T) <= kInlineSize && alignof(T) <= alignof(void*);
+  static constexpr bool kInline = std::is_trivially_copyable_v<T> && sizeof(T) <= kInlineSize &&
+                                  alignof(T) <= alignof(void*);
 
   template <class T>
   static const T& Read(const void* storage) {
@@ -116,7 +136,14 @@ class ValueBox {
           delete *reinterpret_cast<T**>(value);
         }
       },
-      [](const void* left, const void* right) { return Read<T>(left) == Read<T>(right); },
+      [](const void* left, const void* right) {
+        if constexpr (std::equality_comparable<T>) {
+          return static_cast<bool>(Read<T>(left) == Read<T>(right));
+        } else {
+          return false;
+        }
+      },
+      [](const void* storage) -> const void* { return &Read<T>(storage); },
   };
 
   const Ops* ops_;
@@ -163,6 +190,8 @@ class Any {
   Bytes AsBytes() const;
   template <class T>
   const T& AsValue() const;
+  /// The copied value, or null when this holds none.
+  const ValueBox* ValueOrNull() const { return std::get_if<ValueBox>(&value_); }
   /// Converts with the rules above; see `AnyConvert`.
   template <class T>
   T As() const;

@@ -161,6 +161,8 @@ class ClassInfo {
   std::span<const MarkInfo> marks = {};
   const LifeOps* life = nullptr;  // value types
   uint16_t size = 0;              // value types: sizeof
+  /// Value types: an any-value holding a copy of the value at `value.value`; null for one that cannot be copied.
+  Any (*toAny)(Arg value) = nullptr;
 
   bool Is(Flags flag) const { return flags & flag; }
   bool IsHookable() const { return Is(kHookable); }

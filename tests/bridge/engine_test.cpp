@@ -130,6 +130,33 @@ TEST_F(ScriptedEngine, RunTimeKindsTravel) {
     expectError('Orrin.BridgeTest.Probe.Pick: no overload takes (table)', probe.Pick, probe, {true}))");
 }
 
+TEST_F(ScriptedEngine, CopiedValuesTravelThroughContainersCallbacksAndEvents) {
+  machine.Run(R"(
+    local Vector2 = Host.Engine.Vector2
+    local probe = Host.Engine.SceneObject('node'):AddComponent(Probe)
+    probe.path = { Vector2(1, 2), Vector2(3, 4) }
+    assert(#probe.path == 2 and probe.path[1].x == 3 and probe.path[1].y == 4)
+    local first = probe.path[0]
+    first.x = 9                                       -- an item comes out as a copy
+    assert(probe.path[0].x == 1)
+    probe.path[0] = Vector2(5, 6)
+    probe.path:Add(Vector2(7, 8))
+    local sum = 0
+    for _, point in pairs(probe.path) do sum = sum + point.x end
+    assert(sum == 15, sum)
+    expectError('wanted Engine.Vector2, got integer 5', function() probe.path:Add(5) end)
+    assert(#probe.path == 3)
+
+    local tapped
+    probe.onTap:Add(function(at) tapped = at end)
+    probe.nudge = function(at) return Vector2(at.x + 1, at.y) end
+    local moved = probe:Tap(Vector2(2, 3))
+    assert(tapped.x == 2 and tapped.y == 3 and moved.x == 3 and moved.y == 3)
+    assert(probe:Echo(Vector2(4, 5)).y == 5)          -- through an untyped value and back
+    probe.nudge = function(at) return 5 end
+    expectError('wanted Engine.Vector2, got integer 5', probe.Tap, probe, Vector2(0, 0)))");
+}
+
 TEST_F(ScriptedEngine, DestroyedObjectsAreErrorsAndTheirTreesAreFreed) {
   machine.Run(R"(
     local node = Host.Engine.SceneObject('node')

@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include "core/reflect.h"
+
 namespace Orrin {
 namespace {
 
@@ -15,6 +17,17 @@ struct Vector3 {
 struct Matrix {  // too big for the inline buffer
   std::array<float, 16> cells;
   bool operator==(const Matrix&) const = default;
+};
+
+// Declared values need no registration, however they are built.
+struct Label {
+  ORRIN_VALUE(Label);
+  std::string text;  // not trivially copyable: kept on the heap
+  bool operator==(const Label&) const = default;
+};
+struct Handle {
+  ORRIN_VALUE(Handle);
+  int id = 0;  // no ==
 };
 
 struct Card : Object {};
@@ -124,6 +137,24 @@ TEST(Any, CopiesLargeValuesSafely) {
   EXPECT_EQ(c.AsValue<Matrix>(), identity);
   EXPECT_EQ(a, c);
   EXPECT_EQ(b.AsValue<Vector3>(), (Vector3{0, 0, 0}));
+}
+
+TEST(Any, CarriesDeclaredValuesOfEveryShape) {
+  Any label = Label{std::string(100, 'x')};
+  Any copy = label;
+  label = Any(Label{"short"});
+  EXPECT_EQ(copy.AsValue<Label>().text, std::string(100, 'x'));
+  EXPECT_EQ(label.As<Label>().text, "short");
+  EXPECT_EQ(label, Any(Label{"short"}));
+  EXPECT_EQ(copy.ValueOrNull()->Address(), &copy.AsValue<Label>());
+  EXPECT_EQ(Any(5).ValueOrNull(), nullptr);
+
+  Any handle = Handle{3};
+  EXPECT_EQ(handle.As<Handle>().id, 3);
+  EXPECT_NE(handle, handle);  // a type without == is never equal, not compared by its bytes
+  ExpectMismatch(
+      handle, [](const Any& value) { return value.As<Label>(); },
+      "wanted Orrin.(anonymous namespace).Label, got Orrin.(anonymous namespace).Handle");
 }
 
 }  // namespace

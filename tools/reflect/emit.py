@@ -322,10 +322,11 @@ class Emitter:
         base = self.class_slot(cls.base) if cls.base else "nullptr"
         life = f"&Life<{cls.cpp}>::kOps" if cls.kind == "value" else "nullptr"
         size = f"sizeof({cls.cpp})" if cls.kind == "value" else "0"
+        to_any = f"AnyForm<{cls.cpp}>::ToOrNull()" if cls.kind == "value" else "nullptr"
         self.out(f"static constexpr ClassInfo {prefix}{{{literal(cls.name)}, {literal(cls.full_name)}, "
                  f"{literal(cls.namespace)}, &typeid({cls.cpp}), {flag_text}, Reach::{cls.reach.capitalize()}, "
                  f"{base}, {interfaces}, {nested}, {nested_enums}, {fields}, {constants}, {properties}, {indexers}, "
-                 f"{methods}, {constructors}, {marks}, {life}, {size}}};")
+                 f"{methods}, {constructors}, {marks}, {life}, {size}, {to_any}}};")
         return prefix
 
     def body(self) -> list[str]:
