@@ -98,6 +98,48 @@ int Worker::Run(int times) {
   EXPECT_NE(run.output.find("HOOK(Run, times)"), std::string::npos) << run.output;
 }
 
+// A hook-free class may share a hookable one's plain name; its definitions are told apart by the namespace they are
+// written in or through, and the hookable one's are still checked however they are qualified.
+TEST_F(Generator, DefinitionsBelongToTheClassTheirQualifierNames) {
+  Write("worker.h", kHeader);
+  Write("twin.h", R"(#pragma once
+#include "core/reflect.h"
+namespace Other {
+class NO_HOOKS Worker : public Orrin::Object {
+  ORRIN_CLASS(Worker, Object);
+ public:
+  int Run(int times);
+};
+}
+)");
+  Write("twin.cpp", R"(#include "probe/twin.h"
+#include "probe/worker.h"
+namespace Other {
+int Worker::Run(int times) { return times; }
+}
+int Probe::Worker::Free() { return 0; }
+)");
+  Write("worker.cpp", R"(#include "probe/worker.h"
+using namespace Probe;
+int Worker::Run(int times) {
+  return times;
+}
+)");
+  Outcome run = Generate();
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.output.find("worker.cpp:3: error: Worker::Run"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("twin.cpp"), std::string::npos) << run.output;
+
+  Write("worker.cpp", R"(#include "probe/worker.h"
+int ::Probe::Worker::Run(int times) {
+  HOOK(Run, times);
+  return times;
+}
+)");
+  run = Generate();
+  EXPECT_EQ(run.status, 0) << run.output;
+}
+
 TEST_F(Generator, AReachableMemberOfAnUnboundTypeIsAFault) {
   Write("holder.h", R"(#pragma once
 #include <memory>

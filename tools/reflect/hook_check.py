@@ -7,6 +7,7 @@ statement, so tokens are enough, and parsing every .cpp with libclang would cost
 
 from __future__ import annotations
 
+import bisect
 import re
 from typing import Optional, Sequence
 
@@ -21,6 +22,13 @@ TOKEN = re.compile(r"""
   | (?P<number>\.?\d[\w.']*)
   | (?P<punct>::|->|&&|\|\||<<|>>|[<>=!+\-*/%&|^]=|.)
 """, re.VERBOSE | re.DOTALL | re.MULTILINE)
+
+IDENTIFIER = re.compile(r"[A-Za-z_]\w*")
+
+
+def is_identifier(text: str) -> bool:
+    return IDENTIFIER.fullmatch(text) is not None
+
 
 # What may stand between a definition's parameter list and its body.
 QUALIFIERS = {"const", "volatile", "noexcept", "override", "final", "&", "&&", "mutable"}
@@ -74,7 +82,7 @@ def parameter_names(texts: Sequence[str], open_: int, close: int) -> list[str]:
             continue
         elif depth == 0 and text == "=":
             in_default = True
-        if depth == 0 and not in_default and re.fullmatch(r"[A-Za-z_]\w*", text):
+        if depth == 0 and not in_default and is_identifier(text):
             current = text
     if current is not None or names:
         names.append(current)
@@ -147,19 +155,28 @@ def check_inline(tokens, method: str, names: list[str]) -> Optional[str]:
     return check_body(texts, brace, method, names)
 
 
-def check_source(path: str, source: str, required: dict[tuple[str, str], set[int]]) -> list[str]:
-    """Faults of the out-of-line definitions in one file, as "file:line: error: ..." lines."""
+def check_source(path: str, source: str, required: dict[tuple[str, str], set[int]],
+                 known: frozenset[str] = frozenset()) -> list[str]:
+    """Faults of the out-of-line definitions in one file, as "file:line: error: ..." lines.
+
+    A definition belongs to the class that C++ finds for its qualifier from where it stands: the enclosing
+    namespaces, innermost first, and those that `using namespace` names. `known` holds the qualified names of the
+    folder's other classes, so that a hook-free class that shares a hookable one's plain name is told apart.
+    """
     by_method: dict[str, list[tuple[str, set[int]]]] = {}
     for (cls, method), counts in required.items():
-        by_method.setdefault(method, []).append((cls.rpartition("::")[2], counts))
+        by_method.setdefault(method, []).append((cls, counts))
     tokens = tokenize(source)
     texts = [token.text for token in tokens]
+    scopes = Scopes(texts)
+    classes = known | {cls for cls, _ in required} | scopes.local_classes
     faults = []
     for i in range(2, len(texts) - 1):
         method = texts[i]
         if method not in by_method or texts[i - 1] != "::" or texts[i + 1] != "(":
             continue
-        owner = qualifier_class(texts, i - 2)
+        chain, rooted = qualifier_chain(texts, i - 2)
+        owner = resolve(chain, rooted, scopes.namespace_at(i), scopes.usings_at(i), classes)
         for cls, counts in by_method[method]:
             if owner != cls:
                 continue
@@ -172,20 +189,145 @@ def check_source(path: str, source: str, required: dict[tuple[str, str], set[int
                 continue
             fault = check_body(texts, brace, method, names)
             if fault:
-                faults.append(f"{path}:{tokens[i].line}: error: {owner}::{method}: {fault}")
+                faults.append(f"{path}:{tokens[i].line}: error: {chain[-1]}::{method}: {fault}")
     return faults
 
 
-def qualifier_class(texts: Sequence[str], end: int) -> str:
-    """The class name in front of `::`, skipping a template argument list (`Pool<T>::Get`)."""
-    if texts[end] == ">":
-        depth = 0
-        for j in range(end, -1, -1):
-            if texts[j] == ">":
-                depth += 1
-            elif texts[j] == "<":
-                depth -= 1
-                if depth == 0:
-                    return texts[j - 1] if j > 0 else ""
-        return ""
-    return texts[end]
+# Words that end a qualifier when read backwards: `void ::Gauge::Animate` is rooted at the global namespace.
+KEYWORDS = {"void", "bool", "char", "short", "int", "long", "float", "double", "signed", "unsigned", "auto",
+            "const", "volatile", "static", "inline", "constexpr", "virtual", "explicit", "return", "typename",
+            "template", "friend", "extern"}
+
+
+def skip_template_arguments(texts: Sequence[str], end: int) -> int:
+    """The index of the `<` that opens the argument list closed at `end`, or -1."""
+    depth = 0
+    for j in range(end, -1, -1):
+        if texts[j] == ">":
+            depth += 1
+        elif texts[j] == ">>":
+            depth += 2
+        elif texts[j] == "<":
+            depth -= 1
+            if depth == 0:
+                return j
+    return -1
+
+
+def qualifier_chain(texts: Sequence[str], end: int) -> tuple[list[str], bool]:
+    """The names of the qualifier that ends at `end` (`Outer::Inner` in `Outer::Inner::Run`), template argument
+    lists skipped, and whether it starts with `::`."""
+    names: list[str] = []
+    j = end
+    while j >= 0:
+        if texts[j] in (">", ">>"):
+            j = skip_template_arguments(texts, j) - 1
+            if j < 0:
+                break
+        if not is_identifier(texts[j]) or texts[j] in KEYWORDS:
+            break
+        names.append(texts[j])
+        if j >= 1 and texts[j - 1] == "::":
+            before = texts[j - 2] if j >= 2 else ""
+            if not (is_identifier(before) or before in (">", ">>")) or before in KEYWORDS:
+                return list(reversed(names)), True
+            j -= 2
+            continue
+        break
+    return list(reversed(names)), False
+
+
+def resolve(chain: list[str], rooted: bool, namespace: list[str], usings: list[list[str]],
+            classes: frozenset[str] | set[str]) -> Optional[str]:
+    """The qualified name of the class that `chain` names from inside `namespace`, or None for no known class.
+
+    A qualifier the lookup cannot place (`std::string ::Gauge::Run` reads as one chain) is tried again without its
+    leading names."""
+    for start in range(len(chain)):
+        written = chain[start:]
+        if start == 0 and rooted:
+            scopes = [[]]
+        else:
+            scopes = [namespace[:depth] for depth in range(len(namespace), -1, -1)]
+            scopes += usings
+        for scope in scopes:
+            candidate = "::".join(scope + written)
+            if candidate in classes:
+                return candidate
+    return None
+
+
+def defined_class(texts: Sequence[str], at: int) -> Optional[str]:
+    """The name of the class whose `class` or `struct` is at `at`, when a body follows; None for a declaration, an
+    elaborated type or a template parameter. Annotations before the name are skipped."""
+    name = None
+    for j in range(at + 1, len(texts)):
+        text = texts[j]
+        if text in ("{", ":", "final", "<"):
+            return name
+        if not is_identifier(text):
+            return None
+        name = text
+    return None
+
+
+class Scopes:
+    """The namespaces and `using namespace` directives in force at each token of a file, and the classes that the
+    file itself defines."""
+
+    def __init__(self, texts: Sequence[str]):
+        self.local_classes: set[str] = set()
+        # Per token that changes the scope: (index, namespace after it, directives in force after it).
+        self._changes: list[tuple[int, list[str], list[list[str]]]] = [(0, [], [])]
+        frames: list[tuple[list[str], list[list[str]]]] = []  # per open brace: the namespace and directives inside
+        namespace: list[str] = []
+        usings: list[list[str]] = []
+        pending: Optional[list[str]] = None  # the names of a `namespace A::B` whose brace is next
+        i = 0
+        while i < len(texts):
+            text = texts[i]
+            if text == "namespace" and (i == 0 or texts[i - 1] != "using"):
+                names, j = [], i + 1
+                while j < len(texts) and (is_identifier(texts[j]) or texts[j] == "::"):
+                    if texts[j] not in ("::", "inline"):
+                        names.append(texts[j])
+                    j += 1
+                pending = (names or ["(anonymous)"]) if j < len(texts) and texts[j] == "{" else None
+                i = j
+                continue
+            if text == "using" and i + 1 < len(texts) and texts[i + 1] == "namespace":
+                names, j = [], i + 2
+                while j < len(texts) and texts[j] != ";":
+                    if texts[j] != "::":
+                        names.append(texts[j])
+                    j += 1
+                # The named namespace is looked up like a class: from the innermost enclosing one outwards.
+                usings = usings + [namespace[:depth] + names for depth in range(len(namespace), -1, -1)]
+                self._changes.append((j, namespace, usings))
+                i = j + 1
+                continue
+            if text in ("class", "struct"):
+                name = defined_class(texts, i)
+                if name:
+                    self.local_classes.add("::".join(namespace + [name]))
+            if text == "{":
+                frames.append((namespace, usings))
+                if pending is not None:
+                    namespace = namespace + pending
+                    pending = None
+                self._changes.append((i, namespace, usings))
+            elif text == "}" and frames:
+                namespace, usings = frames.pop()
+                self._changes.append((i, namespace, usings))
+            i += 1
+        self._indices = [change[0] for change in self._changes]
+
+    def _at(self, index: int) -> tuple[list[str], list[list[str]]]:
+        at = bisect.bisect_right(self._indices, index) - 1
+        return self._changes[at][1], self._changes[at][2]
+
+    def namespace_at(self, index: int) -> list[str]:
+        return self._at(index)[0]
+
+    def usings_at(self, index: int) -> list[list[str]]:
+        return self._at(index)[1]

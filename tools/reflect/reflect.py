@@ -45,11 +45,12 @@ def sources_of(folder_dir: str, extension: str) -> list[str]:
                   if f.endswith(extension))
 
 
-def check_definitions(folder_dir: str, required) -> list[str]:
+def check_definitions(folder_dir: str, folder) -> list[str]:
+    known = frozenset(cls.cpp[2:] for cls in folder.classes if not cls.instance)
     faults = []
     for path in sources_of(folder_dir, ".cpp") + sources_of(folder_dir, ".h"):
         with open(path, encoding="utf-8") as source:
-            faults += hook_check.check_source(shown_path(path), source.read(), required)
+            faults += hook_check.check_source(shown_path(path), source.read(), folder.hooked_definitions, known)
     return faults
 
 
@@ -62,7 +63,7 @@ def run(argv: list[str]) -> int:
     except GenerationError as fault:
         print(f"{fault}\nreflect: the tables of {args.folder} were not generated", file=sys.stderr)
         return 1
-    faults = check_definitions(args.dir, folder.hooked_definitions)
+    faults = check_definitions(args.dir, folder)
     if faults:
         print("\n".join(faults) + f"\nreflect: the tables of {args.folder} were not generated", file=sys.stderr)
         return 1
