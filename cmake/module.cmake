@@ -5,11 +5,12 @@
 #     into the object library orrin_<NAME>. Includes are rooted at src/, so code writes "core/ref.h".
 #     REACH and HOOKS are the folder's reflection defaults (cmake/reflect.cmake).
 #
-#   orrin_tests(NAME DEPS ...)
+#   orrin_tests(NAME [PEERS] DEPS ...)
 #     Links every .cpp under tests/<NAME>/ (the *_test.cpp files and their helpers) into one GoogleTest program,
 #     test_<NAME>; each test runs in a
 #     process of its own under CTest, is named <NAME>.<Suite>.<Test> and carries the label NAME. A suite whose
-#     name ends in "Threaded" (TEST(QueueThreaded, ...)) also runs under the thread sanitizer.
+#     name ends in "Threaded" (TEST(QueueThreaded, ...)) also runs under the thread sanitizer. A program that links
+#     orrin_test_support (or says PEERS) has CTest unpack the test peers first (tests/support/CMakeLists.txt).
 
 include(GoogleTest)
 include(${CMAKE_CURRENT_LIST_DIR}/reflect.cmake)
@@ -60,7 +61,7 @@ function(orrin_module name)
 endfunction()
 
 function(orrin_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "PEERS" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -69,10 +70,14 @@ function(orrin_tests name)
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   orrin_precompile(test_${name} orrin_test_pch)
+  set(fixtures)
+  if(ARG_PEERS OR "orrin_test_support" IN_LIST ARG_DEPS)
+    set(fixtures FIXTURES_REQUIRED peers)
+  endif()
   gtest_discover_tests(test_${name}
     TEST_PREFIX ${name}.
     # A test that hangs fails after ten minutes rather than holding the whole run.
-    PROPERTIES LABELS ${name} ENVIRONMENT "ORRIN_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 600
+    PROPERTIES LABELS ${name} ENVIRONMENT "ORRIN_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 600 ${fixtures}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
     # Listing the tests when CTest starts, not right after the link: a program that another build step still holds

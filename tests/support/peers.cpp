@@ -95,7 +95,8 @@ std::filesystem::path NginxBinary() {
   std::filesystem::path binary = Environment("ORRIN_NGINX");
   if (binary.empty()) binary = SourceDir() / "build/peers/nginx/usr/sbin/nginx";
   if (!std::filesystem::exists(binary)) {
-    Fail("nginx is not at " + binary.string() + ": ./dev test (or ./dev build) unpacks it into build/peers/nginx");
+    Fail("nginx is not at " + binary.string() +
+         ": run the tests through ctest or ./dev, which unpack it into build/peers/nginx");
   }
   return binary;
 }

@@ -7,7 +7,8 @@
 //
 // Neither installs anything nor leaves a process behind: the destructor stops the server and waits for it. Link
 // `orrin_test_support` to use them. Where the programs come from:
-//   - nginx is unpacked (not installed) by `./dev` into build/peers/nginx; ORRIN_NGINX names another binary.
+//   - nginx is unpacked (not installed) into build/peers/nginx, by `./dev` or by CTest before the first test that
+//     needs it (unpack_nginx.sh); ORRIN_NGINX names another binary.
 //   - Python is /usr/bin/python3, whose Debian packages hold the FTP and SMTP servers (python3-pyftpdlib,
 //     python3-aiosmtpd); ORRIN_PYTHON names another interpreter.
 //   - ORRIN_SOURCE_DIR, which CTest passes to every test, is the root of the source tree.
