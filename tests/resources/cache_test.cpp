@@ -18,6 +18,7 @@
 #include "resources/asset_bundle_manager.h"
 #include "resources/asset_bundle_manager_state.h"
 #include "resources/bg_download_file_mgr.h"
+#include "resources/bg_download_mgr.h"
 #include "resources/hash_check.h"
 
 namespace Orrin::Base {
@@ -161,6 +162,15 @@ TEST_F(Cache, MissingNamesGetTheZeroHashAndAreNotRemembered) {
   EXPECT_EQ(missing, folder + "/NewCaching/later/00000000000000000000000000000000/__data");
   AssetBundleManager::hashRemote->Update("later", Row("x"));
   EXPECT_EQ(BgDownloadFileMgr::GetNewCachingDataPath("later"), folder + "/NewCaching/later/" + kHash + "/__data");
+}
+
+TEST_F(Cache, TheDownloadEngineIsMadeAnewAfterATeardown) {
+  const Ref<HttpDownload> engine = DownloadMgr::GetInstance();
+  EXPECT_EQ(DownloadMgr::GetInstance(), engine);
+  const Ref<BgDownloadMgr> downloads = BgDownloadMgr::GetInstance();
+  BgDownloadFileMgr::DisposeDownloads();
+  EXPECT_NE(DownloadMgr::GetInstance(), engine);
+  EXPECT_NE(BgDownloadMgr::GetInstance(), downloads);
 }
 
 class CacheCheckThreaded : public Cache {};

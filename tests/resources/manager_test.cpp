@@ -14,6 +14,7 @@
 #include "base/utility_tool.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "core/log.h"
 #include "core/text.h"
 #include "engine/assets/asset.h"
 #include "engine/assets/resources.h"
@@ -139,9 +140,17 @@ class ManagerTest : public ::testing::Test {
 };
 
 TEST_F(ManagerTest, StartsOnThePreparedCataloguesAndReadsPackagedBundles) {
+  // What an earlier run left: a flag from catalogues that were one object, and a catalogue of saved files.
+  AssetBundleManager::isLocal = true;
+  const Ref<hashCheck> saved = hashCheck::Parse(R"({"isDirty":false,"list":{"extra":["1",
+    "0123456789abcdef0123456789abcdef","4","9","9"]},"acc":null})");
+  CreateDirectories(folder + "/data/AssetBundles/Android");
+  WriteAllText(folder + "/data/AssetBundles/Android/files.txt", saved->ToJson());
   StartUp();
   EXPECT_TRUE(AssetBundleManager::hashStreamingAssets);
   EXPECT_FALSE(AssetBundleManager::isLocal);
+  ASSERT_TRUE(AssetBundleManager::hashPersistent);
+  EXPECT_FALSE(AssetBundleManager::hashPersistent->GetRow("extra").IsNull());
   // Packaged plain and enciphered bundles come from the package, whose bytes are inverted with stride 3.
   EXPECT_EQ(AssetBundleManager::GetHashCheck("shared"), AssetBundleManager::hashStreamingAssets);
   EXPECT_EQ(LoadText("shared"), "shared");
@@ -155,6 +164,21 @@ TEST_F(ManagerTest, StartsOnThePreparedCataloguesAndReadsPackagedBundles) {
   ASSERT_TRUE(FramesUntil([&] { return count.has_value(); }));
   EXPECT_EQ(*count, 1);
   EXPECT_EQ(script, "return 1");
+}
+
+TEST_F(ManagerTest, AnUnparseableRemoteDescriptionIsForgottenSoThatTheNextRunFetchesAgain) {
+  AssetBundleManager::serverUpdateJson = "oops";
+  bool refused = false;
+  const LogListener listener = [&](const std::string& message, const std::string&, LogType) {
+    if (message.find("serverUpdateJson does not parse") != std::string::npos) refused = true;
+  };
+  AddLogListener(listener);
+  loader = New<Engine::SceneObject>("Loader")->AddComponent<AssetLoader>();
+  const bool seen = FramesUntil([&] { return refused; });
+  RemoveLogListener(listener);
+  ASSERT_TRUE(seen);
+  EXPECT_NE(AssetBundleManager::serverUpdateJson, "oops");
+  EXPECT_FALSE(AssetLoader::IsReady());
 }
 
 TEST_F(ManagerTest, TwoRequestsShareTheBundleAndItsDependency) {
