@@ -429,7 +429,9 @@ List<std::string> AssetBundleManager::GetDiffList() {
 
 void AssetBundleManager::SetEncryptSets() {
   HOOK_STATIC(SetEncryptSets);
-  S().encryptSets = {"luascript", "configs", "art/characters"};
+  static const std::vector<std::string> kSets = {"luascript", "configs", "art/characters"};
+  // Download threads read the sets while a later start-up run sets them again: the same list is left as it is.
+  if (S().encryptSets != kSets) S().encryptSets = kSets;
 }
 
 bool AssetBundleManager::IsEncryptType(const std::string& fileName) {

@@ -442,6 +442,33 @@ TEST_F(BackgroundThreaded, DownloadsUsePlainHttpAndACancelReportsItself) {
   EXPECT_EQ(codes, std::vector<int32_t>{BgDownloadMgr::kCancelled});
 }
 
+TEST_F(BackgroundThreaded, ARefusedRangeDropsThePartialFileAndTheRetryStartsFromNothing) {
+  bool checked = false;
+  const LogListener listener = [&](const std::string& message, const std::string&, LogType) {
+    if (message.find("ThreadCheckSum Del:") != std::string::npos) checked = true;
+  };
+  AddLogListener(listener);
+  StartUp();
+  // Once the check pass is over, a cached part longer than the file: resuming it asks for a range past the end.
+  const bool passed = FramesUntil([&] { return checked; });
+  RemoveLogListener(listener);
+  ASSERT_TRUE(passed);
+  const std::string part = BgDownloadFileMgr::GetNewCachingDataPath("shared");
+  const size_t stale = Served("shared").size() + 10;
+  CreateDirectories(std::string(ParentPath(part)));
+  WriteAllText(part, std::string(stale, 'x'));
+  std::vector<std::string> errors;
+  const Callback<void(std::string, std::string, int32_t, std::string)> onError =
+      [&](std::string, std::string, int32_t, std::string text) { errors.push_back(text); };
+  BgDownloadMgr::RegisterDownloadErrorHandler(onError);
+  EXPECT_EQ(LoadText("shared"), "shared");
+  BgDownloadMgr::UnRegisterDownloadErrorHandler(onError);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].ends_with("416")) << errors[0];
+  EXPECT_EQ(Requests(0), (std::vector<std::string>{Format("shared bytes={0}-", stale - 1), "shared bytes=0-"}));
+  EXPECT_EQ(Cached("shared"), Served("shared"));
+}
+
 class WrongBytesThreaded : public BackgroundThreaded {
  protected:
   WrongBytesThreaded() : BackgroundThreaded({"wrong", "good"}) {}

@@ -36,15 +36,6 @@ class Catalogues : public UpdaterTest {
         "use_inner_files", servedExtra.find("use_inner_files") != std::string::npos ? Any("true") : Any("false"));
     return updater;
   }
-  bool Run(const Ref<AssetsUpdator>& updater, Engine::Routine routine) {
-    bool ended = false;
-    auto wrap = [](Engine::Routine inner, bool* done) -> Engine::Routine {
-      co_await std::move(inner);
-      *done = true;
-    };
-    updater->StartRoutine(wrap(std::move(routine), &ended));
-    return FramesUntil([&] { return ended; });
-  }
   std::string FilesUrl() const { return mirror->Url("/resource/7/files.txt"); }
 
   std::unique_ptr<LoggedMirror> mirror;

@@ -65,14 +65,7 @@ class PackageUpdate : public UpdaterTest {
   }
   /// Runs `UpdateApk` to its end.
   bool Update(const Ref<AssetsUpdator>& updater, const std::string& description) {
-    bool ended = false;
-    auto run = [](Ref<AssetsUpdator> target, Json offer, std::string folder, bool* done) -> Engine::Routine {
-      Engine::Routine update = target->UpdateApk(std::move(offer), std::move(folder));
-      co_await std::move(update);
-      *done = true;
-    };
-    updater->StartRoutine(run(updater, Json::Parse(description), Data(), &ended));
-    return FramesUntil([&] { return ended; });
+    return Run(updater, updater->UpdateApk(Json::Parse(description), Data()));
   }
   bool PromptShown() const { return confirm->GetChild(1)->IsActiveSelf(); }
 

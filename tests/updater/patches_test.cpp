@@ -37,15 +37,6 @@ class PatchesThreaded : public UpdaterTest {
     EXPECT_TRUE(Run(updater, updater->PrepareHashCheck((*AssetsUpdator::UpdateConfig)["files_url"].AsString())));
     return updater;
   }
-  bool Run(const Ref<AssetsUpdator>& updater, Engine::Routine routine) {
-    bool ended = false;
-    auto wrap = [](Engine::Routine inner, bool* done) -> Engine::Routine {
-      co_await std::move(inner);
-      *done = true;
-    };
-    updater->StartRoutine(wrap(std::move(routine), &ended));
-    return FramesUntil([&] { return ended; });
-  }
   std::string PatchUrl() const { return mirror->Url("/patch/$platform/$version/patch.json"); }
   std::string ArchiveUrl(const std::string& name) const { return mirror->Url("/patch/$platform/" + name); }
 

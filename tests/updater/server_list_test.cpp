@@ -34,15 +34,6 @@ class ServerListThreaded : public UpdaterTest {
     const std::vector<std::string> requests = Requests();
     return static_cast<size_t>(std::count(requests.begin(), requests.end(), path));
   }
-  bool Run(const Ref<AssetsUpdator>& updater, Engine::Routine routine) {
-    bool ended = false;
-    auto wrap = [](Engine::Routine inner, bool* done) -> Engine::Routine {
-      co_await std::move(inner);
-      *done = true;
-    };
-    updater->StartRoutine(wrap(std::move(routine), &ended));
-    return FramesUntil([&] { return ended; });
-  }
 
   std::unique_ptr<PythonPeer> host;
 };

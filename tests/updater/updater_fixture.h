@@ -169,6 +169,16 @@ class UpdaterTest : public ::testing::Test {
     while (!done() && std::chrono::steady_clock::now() < end) Engine::Runtime::RunFrame();
     return done();
   }
+  /// Runs `routine` on `updater` to its end; false when it does not end in time.
+  bool Run(const Ref<AssetsUpdator>& updater, Engine::Routine routine) {
+    bool ended = false;
+    auto wrap = [](Engine::Routine inner, bool* done) -> Engine::Routine {
+      co_await std::move(inner);
+      *done = true;
+    };
+    updater->StartRoutine(wrap(std::move(routine), &ended));
+    return FramesUntil([&] { return ended; });
+  }
   void Frames(int count) {
     for (int i = 0; i < count; ++i) Engine::Runtime::RunFrame();
   }
