@@ -83,6 +83,18 @@ TEST_F(Gestures, CompassShowsAWindowThatWrapsAtTheSpriteEdges) {
   Frames(1);
   ASSERT_EQ(compass->Mesh().VertexCount(), 4);
   EXPECT_FLOAT_EQ(compass->Mesh().Vertices()[0].uv0.x, compass->Mesh().Vertices()[2].uv0.x);
+
+  // A packed sprite whose left 20 of 200 pixels were trimmed leaves that share of the rectangle empty.
+  auto trimmed = New<Sprite>();
+  trimmed->texture = New<Texture>(180, 100, Bytes::Zeroed(180 * 100 * 4));
+  trimmed->padding = {20, 0, 0, 0};
+  compass->SetSprite(trimmed);
+  EXPECT_EQ(compass->GetDrawingDimensions(true), (Vector4{-80, -50, 100, 50}));
+  compass->Setoffset(0.5f);
+  compass->Setrange(0.5f);
+  Frames(1);
+  ASSERT_EQ(compass->Mesh().VertexCount(), 4);
+  EXPECT_FLOAT_EQ(compass->Mesh().Vertices()[0].position.x, -80);
 }
 
 TEST_F(Gestures, SwipesStartRightOfTheForbiddenEdgeAwayFromTheUiWithOneFinger) {

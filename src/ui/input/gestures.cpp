@@ -26,22 +26,14 @@ float Wrap01(float value) {
   return wrapped >= 1.0f ? 0.0f : wrapped;
 }
 
-/// A sprite's size in pixels: its rectangle, or its whole texture when it has none.
+/// A sprite's full size in pixels, its trimmed edges included; zero without a sprite.
 Engine::Vector2 SpriteSize(const Ref<Engine::Sprite>& sprite) {
-  if (!sprite) return {};
-  if (sprite->rect.width > 0.0f && sprite->rect.height > 0.0f) return sprite->rect.Size();
-  if (sprite->texture)
-    return {static_cast<float>(sprite->texture->Width()), static_cast<float>(sprite->texture->Height())};
-  return {};
+  return sprite ? sprite->FullSize() : Engine::Vector2();
 }
 
 /// The sprite's rectangle in its texture's coordinates: (uMin, vMin, uMax, vMax).
 Engine::Vector4 OuterUv(const Ref<Engine::Sprite>& sprite) {
-  if (!sprite || !sprite->texture || sprite->rect.width <= 0.0f || sprite->rect.height <= 0.0f) return {0, 0, 1, 1};
-  const float w = static_cast<float>(sprite->texture->Width()), h = static_cast<float>(sprite->texture->Height());
-  if (w <= 0.0f || h <= 0.0f) return {0, 0, 1, 1};
-  const Engine::Rect r = sprite->rect;
-  return {r.x / w, r.y / h, (r.x + r.width) / w, (r.y + r.height) / h};
+  return sprite ? sprite->OuterUv() : Engine::Vector4{0, 0, 1, 1};
 }
 
 void SizeToSprite(const Ref<Engine::Image>& image) {
@@ -221,12 +213,19 @@ void CompassImage::OnUpdate() { HOOK(OnUpdate); }
 
 Engine::Vector4 CompassImage::GetDrawingDimensions(bool shouldPreserveAspect) {
   HOOK(GetDrawingDimensions, shouldPreserveAspect);
-  const Engine::Vector2 size = SpriteSize(ActiveSprite());
+  const Ref<Engine::Sprite> shown = ActiveSprite();
+  const Engine::Vector4 padding = shown ? shown->padding : Engine::Vector4();
+  const Engine::Vector2 size = SpriteSize(shown);
   const Engine::Rect whole = GetRectTransform()->GetRect();
-  // Snapped to whole pixels; the sprites here have no padding.
+  // Snapped to whole pixels.
   Engine::Rect r(std::round(whole.x), std::round(whole.y), std::round(whole.width), std::round(whole.height));
   const float w = std::round(size.x), h = std::round(size.y);
-  if (shouldPreserveAspect && w > 0.0f && h > 0.0f) {
+  // The trimmed edges of a packed sprite stay empty; without a size there is nothing to trim.
+  const bool sized = w > 0.0f && h > 0.0f;
+  const Engine::Vector4 f =
+      sized ? Engine::Vector4{padding.x / w, padding.y / h, (w - padding.z) / w, (h - padding.w) / h}
+            : Engine::Vector4{0.0f, 0.0f, 1.0f, 1.0f};
+  if (shouldPreserveAspect && sized) {
     const float spriteRatio = w / h, rectRatio = r.width / r.height;
     const Engine::Vector2 pivotShare = GetRectTransform()->Pivot();
     if (spriteRatio > rectRatio) {
@@ -239,7 +238,7 @@ Engine::Vector4 CompassImage::GetDrawingDimensions(bool shouldPreserveAspect) {
       r.x += (old - r.width) * pivotShare.x;
     }
   }
-  return {r.x, r.y, r.x + r.width, r.y + r.height};
+  return {r.x + r.width * f.x, r.y + r.height * f.y, r.x + r.width * f.z, r.y + r.height * f.w};
 }
 
 void CompassImage::AddQuad(Ref<Engine::MeshBuilder> vertexHelper, List<Engine::Vector3> quadPositions,
