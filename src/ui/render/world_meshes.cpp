@@ -29,15 +29,10 @@ void SpriteGeometry(const Ref<Engine::Sprite>& sprite, Engine::Vector2& size, En
   size = {};
   uv = {0, 0, 1, 1};
   if (!sprite) return;
-  Engine::Rect rect = sprite->rect;
-  const float textureWidth = sprite->texture ? static_cast<float>(sprite->texture->Width()) : 0.0f;
-  const float textureHeight = sprite->texture ? static_cast<float>(sprite->texture->Height()) : 0.0f;
-  if (rect.width <= 0.0f || rect.height <= 0.0f) rect = Engine::Rect(0, 0, textureWidth, textureHeight);
+  const Engine::Rect rect = sprite->PixelRect();
   const float perUnit = sprite->pixelsPerUnit > 0.0f ? sprite->pixelsPerUnit : 1.0f;
   size = {rect.width / perUnit, rect.height / perUnit};
-  if (textureWidth > 0.0f && textureHeight > 0.0f)
-    uv = {rect.x / textureWidth, rect.y / textureHeight, (rect.x + rect.width) / textureWidth,
-          (rect.y + rect.height) / textureHeight};
+  uv = sprite->OuterUv();
 }
 
 }  // namespace
