@@ -12,7 +12,9 @@
 #include "battle/battle_player.h"
 #include "battle/role.h"
 #include "core/hook.h"
+#include "engine/scene/dispatcher.h"
 #include "fixture.h"
+#include "screen.h"
 
 namespace Orrin::Timeline::Testing {
 namespace {
@@ -212,6 +214,70 @@ TEST_F(CachedJumpout, ACopyThatArrivesAfterTheStopOrWithoutACardGoesStraightBack
   ASSERT_EQ(released.size(), 2u);
   EXPECT_EQ(released[1].Get(), bare.Get()) << "an instance without a card is not left in the scene";
   director->Stop();
+}
+
+/// The same battle drawn, with an actor whose copies come from the character cache; the cache's pool loads the
+/// actor's template, a red card of 1 × 2 units, from a stand-in for the asset loader.
+class JumpoutDrawing : public Jumpout {
+ protected:
+  JumpoutDrawing() {
+    Base::SceneObjectPool::Initialize();
+    shelf->SetActive(false);  // the template waits inactive; its copies come out active, as authored
+    hero = New<SceneObject>("hero");
+    hero->SetParent(shelf, false);
+    auto art = New<SceneObject>("art");  // the artwork below the card's root
+    art->SetParent(hero, false);
+    auto sprite = art->AddComponent<SpriteRenderer>();
+    sprite->sprite = Screen::SolidSprite({255, 0, 0}, 1, 2);
+    sprite->SetSharedMaterial(New<Material>("Sprites/Actor"));
+    hero->AddComponent<Battle::CardConfig>()->size = {1, 2};
+    Base::SceneObjectPool::SetAssetLoading({[this](const std::string&, const std::string&, Base::ObjectCallback done) {
+                                              Ref<EngineObject> found = hero;
+                                              Dispatcher::Post([done, found] { done(found); });
+                                            },
+                                            [](const std::string&, bool) {}});
+    player = New<SceneObject>("player")->AddComponent<Battle::BattlePlayer>();
+    auto role = New<Battle::Role>(player);
+    role->res = "heroes/hero";
+    actor.node->role = role;
+    clip->template_->jumpoutLayer = kAllLayers;
+    jumpouts->lower = jumpouts->upper = Box::FromMinMax({-0.5f, -1, 0}, {0.5f, 1, 0});  // the card's own size
+  }
+  ~JumpoutDrawing() override {
+    EngineObject::DestroyNow(player->Owner());
+    EngineObject::DestroyNow(shelf);
+    Base::SceneObjectPool::Destroy();
+  }
+
+  /// One cast, drawn at the middle of its clip, then stopped.
+  std::vector<uint8_t> CastAndDrawMidClip(const std::string& name) {
+    Play();
+    Frames(5);  // 0 to 0.4 s; the next frame is at 0.5 s
+    std::vector<uint8_t> pixels = screen.Draw(name);
+    director->Stop();
+    return pixels;
+  }
+
+  Screen screen;
+  Ref<SceneObject> shelf = New<SceneObject>("shelf");
+  Ref<SceneObject> hero;
+  Ref<Battle::BattlePlayer> player;
+};
+
+TEST_F(JumpoutDrawing, ACachedOrRecycledCopyLooksLikeTheFirstAtMidClip) {
+  ASSERT_TRUE(screen.started);
+  std::vector<uint8_t> first = CastAndDrawMidClip("jumpout_first");
+  EXPECT_EQ(screen.At(0, 0), Color8(255, 0, 0)) << "the copy is drawn";
+  EXPECT_EQ(screen.At(0, 1.3f), Color8(255, 0, 0)) << "at one and a half times its fitted size";
+  EXPECT_EQ(screen.At(0, 1.7f), Color8(0, 0, 0));
+  EXPECT_EQ(screen.At(1.2f, 0), Color8(0, 0, 0));
+
+  std::vector<uint8_t> cached = CastAndDrawMidClip("jumpout_cached");  // the copy given back at the first stop
+  EXPECT_TRUE(cached == first) << "a copy from the cache, on the reused jump-out node";
+
+  Base::SceneObjectPool::ClearAllCachePool();  // the copy goes back to its pool, inactive
+  std::vector<uint8_t> recycled = CastAndDrawMidClip("jumpout_recycled");
+  EXPECT_TRUE(recycled == first) << "a copy recycled by its pool";
 }
 
 }  // namespace

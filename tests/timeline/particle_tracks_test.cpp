@@ -9,6 +9,7 @@
 #include "engine/particles/particle_system.h"
 #include "engine/render/renderer.h"
 #include "fixture.h"
+#include "screen.h"
 #include "timeline/particle_system_driver.h"
 #include "timeline/particle_tracks.h"
 
@@ -16,15 +17,6 @@ namespace Orrin::Timeline::Testing {
 namespace {
 
 using namespace Engine;
-
-/// A material with the three stencil properties as a stencil-aware shader declares them.
-Ref<Material> StencilMaterial(int32_t reference, CompareFunction compare, StencilOp op) {
-  Ref<Material> material = New<Material>();
-  material->SetInt(ShaderProperty::kStencil, reference);
-  material->SetInt(ShaderProperty::kStencilComp, static_cast<int32_t>(compare));
-  material->SetInt(ShaderProperty::kStencilOp, static_cast<int32_t>(op));
-  return material;
-}
 
 class Particles : public TimelineTest {
  protected:
@@ -290,6 +282,67 @@ TEST_F(Particles, OutsidePlayModeTheDriverStepsTheEffectToTheClipsTime) {
   empty->Attach(nullptr);
   empty->Destroy();
   EXPECT_FALSE(empty->instance);
+}
+
+/// The same, drawn on the headless screen; effect templates wait on an inactive shelf, and their copies come out
+/// active, as authored.
+class ParticleDrawing : public Particles {
+ protected:
+  ParticleDrawing() { shelf->SetActive(false); }
+  ~ParticleDrawing() override { EngineObject::DestroyNow(shelf); }
+
+  Screen screen;
+  Ref<SceneObject> shelf = New<SceneObject>("shelf");
+};
+
+TEST_F(ParticleDrawing, ACrazingEffectShowsInsideItsCastersMaskAndNowhereElse) {
+  ASSERT_TRUE(screen.started);
+  Base::Config::EnableCrazingBehaviour = true;
+  Ref<Battle::BattleActorNode> caster = Screen::MaskedSlot(-1, 3);
+  Ref<Battle::BattleActorNode> neighbour = Screen::MaskedSlot(1, 1);
+
+  // The effect's rig stands its cast part at the caster: one still green particle of 3.5 units across, which
+  // reaches past the caster's mask into the neighbour's and into unmasked space.
+  auto rig = New<SceneObject>("crazing");
+  rig->SetParent(shelf, false);
+  rig->AddComponent<ParticleSystem>()->maxParticles = 0;
+  auto cast = New<SceneObject>("cast");
+  cast->SetParent(rig, false);
+  auto system = cast->AddComponent<ParticleSystem>();
+  system->playOnCreate = false;
+  system->startSpeed = 0.0f;
+  system->startSize = 3.5f;
+  system->startLifetime = 100.0f;
+  system->startColor = Color(0, 1, 0, 1);
+  system->rateOverTime = 10.0f;
+  system->maxParticles = 1;
+  cast->AddComponent<ParticleSystemRenderer>()->SetSharedMaterial(
+      StencilMaterial(0, CompareFunction::Always, StencilOp::Keep));
+  rig->AddComponent<Battle::ParticleConfig>()->sourceEffect = cast;
+
+  auto track = AddTrack<::CrazingTrack>();
+  track->source = caster;
+  AddClip<::CrazingClip>(track, 0.0, 2.0)->template_->templateObject = rig;
+  Play();
+  Frames(3);
+  Ref<::ParticleSystemDriver> driver;
+  for (const Ref<Playable>& playable : director->GetGraph()->Playables())
+    if (auto found = Cast<::CrazingBehaviour>(playable->GetBehaviour()); found && found->drivers.Count() == 1)
+      driver = found->drivers[0];
+  ASSERT_TRUE(driver);
+  Ref<Material> drawn = driver->instance->Find("cast")->FindComponent<ParticleSystemRenderer>()->GetMaterial();
+  EXPECT_EQ(drawn->GetInt(ShaderProperty::kStencil), 8);
+  EXPECT_EQ(drawn->GetInt(ShaderProperty::kStencilComp), 3);
+
+  screen.Draw("crazing_in_caster_mask");
+  EXPECT_EQ(screen.At(-1, 0), Color8(0, 255, 0));
+  EXPECT_EQ(screen.At(-1.8f, 0.8f), Color8(0, 255, 0));
+  EXPECT_EQ(screen.At(0.4f, 0), Color8(0, 0, 0)) << "the particle reaches the neighbour's mask, of another bit";
+  EXPECT_EQ(screen.At(-2.4f, 0), Color8(0, 0, 0)) << "and past the caster's mask into unmasked space";
+  EXPECT_EQ(screen.At(-1, 1.4f), Color8(0, 0, 0));
+  director->Stop();
+  EngineObject::DestroyNow(caster->Owner());
+  EngineObject::DestroyNow(neighbour->Owner());
 }
 
 }  // namespace
