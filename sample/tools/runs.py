@@ -69,19 +69,16 @@ def update(sample, seed):
 
 
 def damaged_files(data):
-    """Stored bundles whose bytes are not what their name or row promises: a cache entry is kept under its hash,
-    a downloaded bundle under the row of the data folder's catalogue."""
+    """Stored bundles whose bytes are not what the data folder's catalogues promise. A background download grows in
+    its cache entry until its check passes, so only the cache entries that the cache's catalogue lists count."""
     damaged = []
-    for entry in sorted(data.glob("NewCaching/**/__data")):
-        if hashlib.md5(entry.read_bytes()).hexdigest() != entry.parent.name:
-            damaged.append(str(entry.relative_to(data)))
-    folder = data / "AssetBundles" / "Android"
-    catalogue = folder / "files.txt"
-    rows = json.loads(catalogue.read_text()).get("list", {}) if catalogue.exists() else {}
-    for name, row in sorted(rows.items()):
-        stored = folder / name
-        if stored.is_file() and hashlib.md5(stored.read_bytes()).hexdigest() != row[1]:
-            damaged.append(str(stored.relative_to(data)))
+    for folder, catalogue in ((data / "AssetBundles" / "Android", "files.txt"), (data / "NewCaching", "ncfiles.txt")):
+        path = folder / catalogue
+        rows = json.loads(path.read_text()).get("list", {}) if path.exists() else {}
+        for name, row in sorted(rows.items()):
+            stored = folder / name / row[1] / "__data" if catalogue == "ncfiles.txt" else folder / name
+            if stored.is_file() and hashlib.md5(stored.read_bytes()).hexdigest() != row[1]:
+                damaged.append(str(stored.relative_to(data)))
     return damaged
 
 
