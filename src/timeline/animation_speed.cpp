@@ -50,35 +50,27 @@ using Orrin::ClassInfo;
 using Orrin::Battle::BattleActorNode;
 using Orrin::Timeline::AnimationSpeedLogic;
 
-// The hook checker knows classes by their plain names, which the two sets share, so the set without hook slots
-// defines its members through these aliases.
-using RootAnimationSpeedBehaviour = ::AnimationSpeedBehaviour;
-using RootAnimationSpeedClip = ::AnimationSpeedClip;
-using RootAnimationSpeedTrack = ::AnimationSpeedTrack;
+void AnimationSpeedBehaviour::OnStart(const Ref<Playable>& playable) { AnimationSpeedLogic::Start(*this, playable); }
 
-void RootAnimationSpeedBehaviour::OnStart(const Ref<Playable>& playable) {
-  AnimationSpeedLogic::Start(*this, playable);
-}
-
-void RootAnimationSpeedBehaviour::OnFrame(const Ref<Playable>& playable, const FrameInfo& info,
-                                          const Ref<EngineObject>& playerData) {
+void AnimationSpeedBehaviour::OnFrame(const Ref<Playable>& playable, const FrameInfo& info,
+                                      const Ref<EngineObject>& playerData) {
   AnimationSpeedLogic::Frame(*this, playable, playerData);
 }
 
-void RootAnimationSpeedBehaviour::OnStop(const Ref<Playable>& playable) { AnimationSpeedLogic::Stop(*this); }
+void AnimationSpeedBehaviour::OnStop(const Ref<Playable>& playable) { AnimationSpeedLogic::Stop(*this); }
 
-RootAnimationSpeedClip::AnimationSpeedClip() : template_(New<AnimationSpeedBehaviour>()) {}
+AnimationSpeedClip::AnimationSpeedClip() : template_(New<AnimationSpeedBehaviour>()) {}
 
-Ref<Playable> RootAnimationSpeedClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
+Ref<Playable> AnimationSpeedClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
   return graph->CreateFromTemplate(template_, 0);
 }
 
-const ClassInfo* RootAnimationSpeedTrack::BindingType() const { return &BattleActorNode::StaticClass(); }
+const ClassInfo* AnimationSpeedTrack::BindingType() const { return &BattleActorNode::StaticClass(); }
 
-const ClassInfo* RootAnimationSpeedTrack::ClipType() const { return &AnimationSpeedClip::StaticClass(); }
+const ClassInfo* AnimationSpeedTrack::ClipType() const { return &AnimationSpeedClip::StaticClass(); }
 
-Ref<Playable> RootAnimationSpeedTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
-                                                   int32_t inputCount) {
+Ref<Playable> AnimationSpeedTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
+                                               int32_t inputCount) {
   return Orrin::Timeline::MakeMixer<DefaultMixerBehaviour>(graph, inputCount);
 }
 

@@ -94,73 +94,62 @@ using Orrin::Timeline::HandBindingToClips;
 
 // ---- root set -----------------------------------------------------------------------------------------------------
 
-// The hook checker knows classes by their plain names, which the two sets share, so the set without hook slots
-// defines its members through these aliases.
-using RootAnimationTriggerBehaviour = ::AnimationTriggerBehaviour;
-using RootAnimationTriggerClip = ::AnimationTriggerClip;
-using RootAnimationTriggerTrack = ::AnimationTriggerTrack;
-using RootCameraShakeBehaviour = ::CameraShakeBehaviour;
-using RootCameraShakeClip = ::CameraShakeClip;
-using RootCameraShakeTrack = ::CameraShakeTrack;
-using RootBulletTimePlayable = ::BulletTimePlayable;
-using RootBulletTimeClip = ::BulletTimeClip;
+void AnimationTriggerBehaviour::ExeEvent() { AnimatorLogic::ExeTrigger(*this); }
 
-void RootAnimationTriggerBehaviour::ExeEvent() { AnimatorLogic::ExeTrigger(*this); }
-
-void RootAnimationTriggerBehaviour::OnPlay(const Ref<Playable>& playable, const FrameInfo& info) {
+void AnimationTriggerBehaviour::OnPlay(const Ref<Playable>& playable, const FrameInfo& info) {
   AnimatorLogic::TriggerPlay(*this);
 }
 
-void RootAnimationTriggerBehaviour::OnStop(const Ref<Playable>& playable) { AnimatorLogic::TriggerStop(*this); }
+void AnimationTriggerBehaviour::OnStop(const Ref<Playable>& playable) { AnimatorLogic::TriggerStop(*this); }
 
-RootAnimationTriggerClip::AnimationTriggerClip() : template_(New<AnimationTriggerBehaviour>()) {}
+AnimationTriggerClip::AnimationTriggerClip() : template_(New<AnimationTriggerBehaviour>()) {}
 
-Ref<Playable> RootAnimationTriggerClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
+Ref<Playable> AnimationTriggerClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
   return AnimatorLogic::TriggerPlayable<AnimationTriggerClip, AnimationTriggerBehaviour>(*this, graph);
 }
 
-const ClassInfo* RootAnimationTriggerTrack::BindingType() const { return &Animator::StaticClass(); }
+const ClassInfo* AnimationTriggerTrack::BindingType() const { return &Animator::StaticClass(); }
 
-const ClassInfo* RootAnimationTriggerTrack::ClipType() const { return &RootAnimationTriggerClip::StaticClass(); }
+const ClassInfo* AnimationTriggerTrack::ClipType() const { return &AnimationTriggerClip::StaticClass(); }
 
-Ref<Playable> RootAnimationTriggerTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
-                                                     int32_t inputCount) {
+Ref<Playable> AnimationTriggerTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
+                                                 int32_t inputCount) {
   return AnimatorLogic::TriggerMixer<DefaultMixerBehaviour, AnimationTriggerClip>(*this, graph, owner, inputCount);
 }
 
-void RootCameraShakeBehaviour::OnPlay(const Ref<Playable>& playable, const FrameInfo& info) {
+void CameraShakeBehaviour::OnPlay(const Ref<Playable>& playable, const FrameInfo& info) {
   AnimatorLogic::ShakePlay(*this);
 }
 
-RootCameraShakeClip::CameraShakeClip() : template_(New<CameraShakeBehaviour>()) {}
+CameraShakeClip::CameraShakeClip() : template_(New<CameraShakeBehaviour>()) {}
 
-Ref<Playable> RootCameraShakeClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
+Ref<Playable> CameraShakeClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
   return AnimatorLogic::ShakePlayable<CameraShakeClip, CameraShakeBehaviour>(*this, graph);
 }
 
-const ClassInfo* RootCameraShakeTrack::BindingType() const { return &Animator::StaticClass(); }
+const ClassInfo* CameraShakeTrack::BindingType() const { return &Animator::StaticClass(); }
 
-const ClassInfo* RootCameraShakeTrack::ClipType() const { return &RootCameraShakeClip::StaticClass(); }
+const ClassInfo* CameraShakeTrack::ClipType() const { return &CameraShakeClip::StaticClass(); }
 
-Ref<Playable> RootCameraShakeTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
-                                                int32_t inputCount) {
+Ref<Playable> CameraShakeTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
+                                            int32_t inputCount) {
   return HandBindingToClips<DefaultMixerBehaviour>(*this, graph, owner, inputCount, &CameraShakeClip::animator);
 }
 
-void RootBulletTimePlayable::OnPlay(const Ref<Playable>& playable, const FrameInfo& info) {
+void BulletTimePlayable::OnPlay(const Ref<Playable>& playable, const FrameInfo& info) {
   _originalTimeScale = Engine::Time::TimeScale();
 }
 
-void RootBulletTimePlayable::OnFrame(const Ref<Playable>& playable, const FrameInfo& info,
-                                     const Ref<EngineObject>& playerData) {
+void BulletTimePlayable::OnFrame(const Ref<Playable>& playable, const FrameInfo& info,
+                                 const Ref<EngineObject>& playerData) {
   if (playable->LocalTime() <= 0.0) return;
   float t = std::clamp(static_cast<float>(playable->LocalTime() / playable->Duration()), 0.0f, 1.0f);
   Engine::Time::SetTimeScale(_originalTimeScale + (BulletTimeTimeScale - _originalTimeScale) * t);
 }
 
-RootBulletTimeClip::BulletTimeClip() : template_(New<BulletTimePlayable>()) {}
+BulletTimeClip::BulletTimeClip() : template_(New<BulletTimePlayable>()) {}
 
-Ref<Playable> RootBulletTimeClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
+Ref<Playable> BulletTimeClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
   return graph->CreateFromTemplate(template_, 0);
 }
 

@@ -128,136 +128,120 @@ using Orrin::Timeline::HandBindingToClips;
 using Orrin::Timeline::MakeNodePlayable;
 using Orrin::Timeline::NormalisedTimeSingle;
 
-// The hook checker knows classes by their plain names, which the two sets share, so the set without hook slots
-// defines its members through these aliases.
-using RootCardDissolveBehaviour = ::CardDissolveBehaviour;
-using RootCardDissolveClip = ::CardDissolveClip;
-using RootCardDissolveTrack = ::CardDissolveTrack;
-using RootGraynessBehaviour = ::GraynessBehaviour;
-using RootGraynessClip = ::GraynessClip;
-using RootGraynessTrack = ::GraynessTrack;
-using RootSpriteColorBehaviour = ::SpriteColorBehaviour;
-using RootSpriteColorClip = ::SpriteColorClip;
-using RootSpriteColorTrack = ::SpriteColorTrack;
-using RootHudBehaviour = ::HudBehaviour;
-using RootHudClip = ::HudClip;
-using RootHudTrack = ::HudTrack;
-
 // ---- root set -----------------------------------------------------------------------------------------------------
 
-RootCardDissolveBehaviour::CardDissolveBehaviour() : dissolve(EaseInOut(0.0f, 1.0f)) {}
+CardDissolveBehaviour::CardDissolveBehaviour() : dissolve(EaseInOut(0.0f, 1.0f)) {}
 
-void RootCardDissolveBehaviour::OnPlay(const Ref<Playable>& playable, const FrameInfo& info) {
+void CardDissolveBehaviour::OnPlay(const Ref<Playable>& playable, const FrameInfo& info) {
   CardLookLogic::DissolvePlay(*this);
 }
 
-void RootCardDissolveBehaviour::OnFrame(const Ref<Playable>& playable, const FrameInfo& info,
-                                        const Ref<EngineObject>& playerData) {
+void CardDissolveBehaviour::OnFrame(const Ref<Playable>& playable, const FrameInfo& info,
+                                    const Ref<EngineObject>& playerData) {
   CardLookLogic::DissolveFrame(*this, playable);
 }
 
-void RootCardDissolveBehaviour::OnStop(const Ref<Playable>& playable) { CardLookLogic::DissolveStop(*this); }
+void CardDissolveBehaviour::OnStop(const Ref<Playable>& playable) { CardLookLogic::DissolveStop(*this); }
 
-RootCardDissolveClip::CardDissolveClip() : template_(New<CardDissolveBehaviour>()) {}
+CardDissolveClip::CardDissolveClip() : template_(New<CardDissolveBehaviour>()) {}
 
-Ref<Playable> RootCardDissolveClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
+Ref<Playable> CardDissolveClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
   return MakeNodePlayable(*this, graph);
 }
 
-const ClassInfo* RootCardDissolveTrack::BindingType() const { return &BattleActorNode::StaticClass(); }
+const ClassInfo* CardDissolveTrack::BindingType() const { return &BattleActorNode::StaticClass(); }
 
-const ClassInfo* RootCardDissolveTrack::ClipType() const { return &CardDissolveClip::StaticClass(); }
+const ClassInfo* CardDissolveTrack::ClipType() const { return &CardDissolveClip::StaticClass(); }
 
-Ref<Playable> RootCardDissolveTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
-                                                 int32_t inputCount) {
+Ref<Playable> CardDissolveTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
+                                             int32_t inputCount) {
   return HandBindingToClips<DefaultMixerBehaviour>(*this, graph, owner, inputCount, &CardDissolveClip::node);
 }
 
-RootGraynessBehaviour::GraynessBehaviour() : curve(EaseInOut(0.0f, 1.0f)) {}
+GraynessBehaviour::GraynessBehaviour() : curve(EaseInOut(0.0f, 1.0f)) {}
 
-void RootGraynessBehaviour::UpdateGrayScale(float normalized) { CardLookLogic::GrayApply(*this, normalized); }
+void GraynessBehaviour::UpdateGrayScale(float normalized) { CardLookLogic::GrayApply(*this, normalized); }
 
-void RootGraynessBehaviour::OnStart(const Ref<Playable>& playable) { CardLookLogic::GrayStart(*this, playable); }
+void GraynessBehaviour::OnStart(const Ref<Playable>& playable) { CardLookLogic::GrayStart(*this, playable); }
 
-void RootGraynessBehaviour::OnPause(const Ref<Playable>& playable, const FrameInfo& info) {
+void GraynessBehaviour::OnPause(const Ref<Playable>& playable, const FrameInfo& info) {
   if (ClipEnded(info)) UpdateGrayScale(1.0f);
 }
 
-void RootGraynessBehaviour::OnFrame(const Ref<Playable>& playable, const FrameInfo& info,
-                                    const Ref<EngineObject>& playerData) {
+void GraynessBehaviour::OnFrame(const Ref<Playable>& playable, const FrameInfo& info,
+                                const Ref<EngineObject>& playerData) {
   CardLookLogic::GrayFrame(*this, playable, playerData);
 }
 
-void RootGraynessBehaviour::OnStop(const Ref<Playable>& playable) { UpdateGrayScale(1.0f); }
+void GraynessBehaviour::OnStop(const Ref<Playable>& playable) { UpdateGrayScale(1.0f); }
 
-RootGraynessClip::GraynessClip() : template_(New<GraynessBehaviour>()) {}
+GraynessClip::GraynessClip() : template_(New<GraynessBehaviour>()) {}
 
-Ref<Playable> RootGraynessClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
+Ref<Playable> GraynessClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
   return graph->CreateFromTemplate(template_, 0);
 }
 
-const ClassInfo* RootGraynessTrack::BindingType() const { return &BattleActorNode::StaticClass(); }
+const ClassInfo* GraynessTrack::BindingType() const { return &BattleActorNode::StaticClass(); }
 
-const ClassInfo* RootGraynessTrack::ClipType() const { return &GraynessClip::StaticClass(); }
+const ClassInfo* GraynessTrack::ClipType() const { return &GraynessClip::StaticClass(); }
 
-Ref<Playable> RootGraynessTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
-                                             int32_t inputCount) {
+Ref<Playable> GraynessTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
+                                         int32_t inputCount) {
   return Orrin::Timeline::MakeMixer<DefaultMixerBehaviour>(graph, inputCount);
 }
 
-RootSpriteColorBehaviour::SpriteColorBehaviour() : curve(EaseInOut(0.0f, 1.0f)) {}
+SpriteColorBehaviour::SpriteColorBehaviour() : curve(EaseInOut(0.0f, 1.0f)) {}
 
-void RootSpriteColorBehaviour::Cleanup() { CardLookLogic::ApplyColor(*this, 1.0f); }
+void SpriteColorBehaviour::Cleanup() { CardLookLogic::ApplyColor(*this, 1.0f); }
 
-void RootSpriteColorBehaviour::OnPause(const Ref<Playable>& playable, const FrameInfo& info) {
+void SpriteColorBehaviour::OnPause(const Ref<Playable>& playable, const FrameInfo& info) {
   if (ClipEnded(info)) Cleanup();
 }
 
-void RootSpriteColorBehaviour::OnFrame(const Ref<Playable>& playable, const FrameInfo& info,
-                                       const Ref<EngineObject>& playerData) {
+void SpriteColorBehaviour::OnFrame(const Ref<Playable>& playable, const FrameInfo& info,
+                                   const Ref<EngineObject>& playerData) {
   CardLookLogic::ApplyColor(*this, NormalisedTimeSingle(playable));
 }
 
-void RootSpriteColorBehaviour::OnStop(const Ref<Playable>& playable) { Cleanup(); }
+void SpriteColorBehaviour::OnStop(const Ref<Playable>& playable) { Cleanup(); }
 
-RootSpriteColorClip::SpriteColorClip() : template_(New<SpriteColorBehaviour>()) {}
+SpriteColorClip::SpriteColorClip() : template_(New<SpriteColorBehaviour>()) {}
 
-Ref<Playable> RootSpriteColorClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
+Ref<Playable> SpriteColorClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
   return CardLookLogic::SpriteColorPlayable<SpriteColorBehaviour>(*this, graph);
 }
 
-const ClassInfo* RootSpriteColorTrack::BindingType() const { return &BattleActorNode::StaticClass(); }
+const ClassInfo* SpriteColorTrack::BindingType() const { return &BattleActorNode::StaticClass(); }
 
-const ClassInfo* RootSpriteColorTrack::ClipType() const { return &SpriteColorClip::StaticClass(); }
+const ClassInfo* SpriteColorTrack::ClipType() const { return &SpriteColorClip::StaticClass(); }
 
-Ref<Playable> RootSpriteColorTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
-                                                int32_t inputCount) {
+Ref<Playable> SpriteColorTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
+                                            int32_t inputCount) {
   return CardLookLogic::SpriteColorMixer<DefaultMixerBehaviour, SpriteColorClip>(*this, graph, owner, inputCount);
 }
 
-RootHudBehaviour::HudBehaviour() : alpha(EaseInOut(1.0f, 0.0f)) {}
+HudBehaviour::HudBehaviour() : alpha(EaseInOut(1.0f, 0.0f)) {}
 
-void RootHudBehaviour::OnPlay(const Ref<Playable>& playable, const FrameInfo& info) { CardLookLogic::HudPlay(*this); }
+void HudBehaviour::OnPlay(const Ref<Playable>& playable, const FrameInfo& info) { CardLookLogic::HudPlay(*this); }
 
-void RootHudBehaviour::OnFrame(const Ref<Playable>& playable, const FrameInfo& info,
-                               const Ref<EngineObject>& playerData) {
+void HudBehaviour::OnFrame(const Ref<Playable>& playable, const FrameInfo& info, const Ref<EngineObject>& playerData) {
   CardLookLogic::HudFrame(*this, playable);
 }
 
-void RootHudBehaviour::OnStop(const Ref<Playable>& playable) { CardLookLogic::HudStop(*this); }
+void HudBehaviour::OnStop(const Ref<Playable>& playable) { CardLookLogic::HudStop(*this); }
 
-RootHudClip::HudClip() : template_(New<HudBehaviour>()) {}
+HudClip::HudClip() : template_(New<HudBehaviour>()) {}
 
-Ref<Playable> RootHudClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
+Ref<Playable> HudClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
   return MakeNodePlayable(*this, graph);
 }
 
-const ClassInfo* RootHudTrack::BindingType() const { return &BattleActorNode::StaticClass(); }
+const ClassInfo* HudTrack::BindingType() const { return &BattleActorNode::StaticClass(); }
 
-const ClassInfo* RootHudTrack::ClipType() const { return &HudClip::StaticClass(); }
+const ClassInfo* HudTrack::ClipType() const { return &HudClip::StaticClass(); }
 
-Ref<Playable> RootHudTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
-                                        int32_t inputCount) {
+Ref<Playable> HudTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
+                                    int32_t inputCount) {
   return HandBindingToClips<DefaultMixerBehaviour>(*this, graph, owner, inputCount, &HudClip::node);
 }
 

@@ -4,9 +4,6 @@
 
 using Orrin::Battle::Card;
 
-// The hook checker knows classes by their plain names, which the two sets share.
-using RootAniAlpha = ::AniAlpha;
-
 void CardAnimationHelper::OnCreate() {
   card = Owner()->FindComponent<Card>();
   if (!card)
@@ -19,7 +16,7 @@ void CardAnimationHelper::OnUpdate() {
     if (sprite) sprite->color = color;
 }
 
-void RootAniAlpha::OnUpdate() {
+void AniAlpha::OnUpdate() {
   if (card) card->SetSpriteAlpha(alpha, Orrin::Timeline::kAllLayers);
 }
 

@@ -53,35 +53,29 @@ using Engine::PlayableGraph;
 using Engine::SceneObject;
 using Orrin::Timeline::EventLogic;
 
-// The hook checker knows classes by their plain names, which the two sets share, so the set without hook slots
-// defines its members through these aliases.
-using RootEventBehaviour = ::EventBehaviour;
-using RootEventClip = ::EventClip;
-using RootEventTrack = ::EventTrack;
+void EventBehaviour::ExeEvent() { EventLogic::Raise(*this); }
 
-void RootEventBehaviour::ExeEvent() { EventLogic::Raise(*this); }
+std::string EventBehaviour::GetconfigId() const { return eventName; }
 
-std::string RootEventBehaviour::GetconfigId() const { return eventName; }
+void EventBehaviour::SetconfigId(std::string value) { eventName = std::move(value); }
 
-void RootEventBehaviour::SetconfigId(std::string value) { eventName = std::move(value); }
+void EventBehaviour::OnPlay(const Ref<Playable>& playable, const FrameInfo& info) { EventLogic::Play(*this); }
 
-void RootEventBehaviour::OnPlay(const Ref<Playable>& playable, const FrameInfo& info) { EventLogic::Play(*this); }
+void EventBehaviour::OnStop(const Ref<Playable>& playable) { EventLogic::Stop(*this); }
 
-void RootEventBehaviour::OnStop(const Ref<Playable>& playable) { EventLogic::Stop(*this); }
+EventClip::EventClip() : template_(New<EventBehaviour>()) {}
 
-RootEventClip::EventClip() : template_(New<EventBehaviour>()) {}
-
-Ref<Playable> RootEventClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
+Ref<Playable> EventClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
   Ref<EventBehaviour> made;
   Ref<Playable> playable = Orrin::Timeline::MakePlayable(graph, template_, made);
   made->bindEvent = bindEvent_;
   return playable;
 }
 
-const Orrin::ClassInfo* RootEventTrack::ClipType() const { return &EventClip::StaticClass(); }
+const Orrin::ClassInfo* EventTrack::ClipType() const { return &EventClip::StaticClass(); }
 
-Ref<Playable> RootEventTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
-                                          int32_t inputCount) {
+Ref<Playable> EventTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
+                                      int32_t inputCount) {
   return EventLogic::MakeTrackMixer<DefaultMixerBehaviour, EventClip>(*this, graph, inputCount);
 }
 

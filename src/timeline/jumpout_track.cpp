@@ -202,45 +202,39 @@ using Orrin::Timeline::HandBindingToClips;
 using Orrin::Timeline::JumpoutLogic;
 using Orrin::Timeline::MakeNodePlayable;
 
-// The hook checker knows classes by their plain names, which the two sets share, so the set without hook slots
-// defines its members through these aliases.
-using RootJumpoutBehaviour = ::JumpoutBehaviour;
-using RootJumpoutClip = ::JumpoutClip;
-using RootJumpoutTrack = ::JumpoutTrack;
-
-void RootJumpoutBehaviour::InitJumperCard(const Ref<SceneObject>& jumpActor, const Ref<BattleJumpoutManager>& manager) {
+void JumpoutBehaviour::InitJumperCard(const Ref<SceneObject>& jumpActor, const Ref<BattleJumpoutManager>& manager) {
   JumpoutLogic::InitCopy(*this, jumpActor, manager);
 }
 
-void RootJumpoutBehaviour::ProcessCard(const Ref<Card>& card, const Param& param, float normalizedTime) {
+void JumpoutBehaviour::ProcessCard(const Ref<Card>& card, const Param& param, float normalizedTime) {
   JumpoutLogic::Process(card, param, normalizedTime);
 }
 
-void RootJumpoutBehaviour::AdjustCard(const Ref<Card>& card, Engine::Box scene) { JumpoutLogic::Adjust(card, scene); }
+void JumpoutBehaviour::AdjustCard(const Ref<Card>& card, Engine::Box scene) { JumpoutLogic::Adjust(card, scene); }
 
-void RootJumpoutBehaviour::ReleaseCardWithCache(const Ref<Card>& card) { JumpoutLogic::ReleaseCopy(*this, card); }
+void JumpoutBehaviour::ReleaseCardWithCache(const Ref<Card>& card) { JumpoutLogic::ReleaseCopy(*this, card); }
 
-void RootJumpoutBehaviour::OnStart(const Ref<Playable>& playable) { JumpoutLogic::Start(*this); }
+void JumpoutBehaviour::OnStart(const Ref<Playable>& playable) { JumpoutLogic::Start(*this); }
 
-void RootJumpoutBehaviour::OnFrame(const Ref<Playable>& playable, const FrameInfo& info,
-                                   const Ref<EngineObject>& playerData) {
+void JumpoutBehaviour::OnFrame(const Ref<Playable>& playable, const FrameInfo& info,
+                               const Ref<EngineObject>& playerData) {
   JumpoutLogic::Frame(*this, playable);
 }
 
-void RootJumpoutBehaviour::OnStop(const Ref<Playable>& playable) { JumpoutLogic::Stop(*this, false); }
+void JumpoutBehaviour::OnStop(const Ref<Playable>& playable) { JumpoutLogic::Stop(*this, false); }
 
-RootJumpoutClip::JumpoutClip() : template_(New<JumpoutBehaviour>()) {}
+JumpoutClip::JumpoutClip() : template_(New<JumpoutBehaviour>()) {}
 
-Ref<Playable> RootJumpoutClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
+Ref<Playable> JumpoutClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
   return MakeNodePlayable(*this, graph);
 }
 
-const ClassInfo* RootJumpoutTrack::BindingType() const { return &BattleActorNode::StaticClass(); }
+const ClassInfo* JumpoutTrack::BindingType() const { return &BattleActorNode::StaticClass(); }
 
-const ClassInfo* RootJumpoutTrack::ClipType() const { return &JumpoutClip::StaticClass(); }
+const ClassInfo* JumpoutTrack::ClipType() const { return &JumpoutClip::StaticClass(); }
 
-Ref<Playable> RootJumpoutTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
-                                            int32_t inputCount) {
+Ref<Playable> JumpoutTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
+                                        int32_t inputCount) {
   return HandBindingToClips<DefaultMixerBehaviour>(*this, graph, owner, inputCount, &JumpoutClip::node);
 }
 

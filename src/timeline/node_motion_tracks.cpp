@@ -175,105 +175,95 @@ using Orrin::Timeline::HandBindingToClips;
 using Orrin::Timeline::MakeNodePlayable;
 using Orrin::Timeline::NodeMotionLogic;
 
-// The hook checker knows classes by their plain names, which the two sets share, so the set without hook slots
-// defines its members through these aliases.
-using RootShrinkBehaviour = ::ShrinkBehaviour;
-using RootShrinkClip = ::ShrinkClip;
-using RootShrinkTrack = ::ShrinkTrack;
-using RootTransformAnimationBehaviour = ::TransformAnimationBehaviour;
-using RootTransformAnimationClip = ::TransformAnimationClip;
-using RootTransformAnimationTrack = ::TransformAnimationTrack;
-
 // ---- root set -----------------------------------------------------------------------------------------------------
 
-const Engine::Curve RootShrinkBehaviour::attackCurve = NodeMotionLogic::AttackCurve();
-const Engine::Curve RootShrinkBehaviour::sufferCurve = NodeMotionLogic::SufferCurve();
+const Engine::Curve ShrinkBehaviour::attackCurve = NodeMotionLogic::AttackCurve();
+const Engine::Curve ShrinkBehaviour::sufferCurve = NodeMotionLogic::SufferCurve();
 
-void RootShrinkBehaviour::OnStart(const Ref<Playable>& playable) { NodeMotionLogic::ShrinkStart(*this, playable); }
+void ShrinkBehaviour::OnStart(const Ref<Playable>& playable) { NodeMotionLogic::ShrinkStart(*this, playable); }
 
-void RootShrinkBehaviour::OnPause(const Ref<Playable>& playable, const FrameInfo& info) {
+void ShrinkBehaviour::OnPause(const Ref<Playable>& playable, const FrameInfo& info) {
   if (ClipEnded(info)) NodeMotionLogic::ShrinkRestore(*this, playable);
 }
 
-void RootShrinkBehaviour::OnFrame(const Ref<Playable>& playable, const FrameInfo& info,
-                                  const Ref<EngineObject>& playerData) {
+void ShrinkBehaviour::OnFrame(const Ref<Playable>& playable, const FrameInfo& info,
+                              const Ref<EngineObject>& playerData) {
   NodeMotionLogic::ShrinkFrame(*this, playable, playerData);
 }
 
-void RootShrinkBehaviour::OnStop(const Ref<Playable>& playable) { NodeMotionLogic::ShrinkRestore(*this, playable); }
+void ShrinkBehaviour::OnStop(const Ref<Playable>& playable) { NodeMotionLogic::ShrinkRestore(*this, playable); }
 
-RootShrinkClip::ShrinkClip() : template_(New<ShrinkBehaviour>()) {}
+ShrinkClip::ShrinkClip() : template_(New<ShrinkBehaviour>()) {}
 
-Ref<Playable> RootShrinkClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
+Ref<Playable> ShrinkClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
   return graph->CreateFromTemplate(template_, 0);
 }
 
-const ClassInfo* RootShrinkTrack::BindingType() const { return &BattleActorNode::StaticClass(); }
+const ClassInfo* ShrinkTrack::BindingType() const { return &BattleActorNode::StaticClass(); }
 
-const ClassInfo* RootShrinkTrack::ClipType() const { return &ShrinkClip::StaticClass(); }
+const ClassInfo* ShrinkTrack::ClipType() const { return &ShrinkClip::StaticClass(); }
 
-Ref<Playable> RootShrinkTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
-                                           int32_t inputCount) {
+Ref<Playable> ShrinkTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
+                                       int32_t inputCount) {
   return Orrin::Timeline::MakeMixer<DefaultMixerBehaviour>(graph, inputCount);
 }
 
-RootTransformAnimationBehaviour::TransformSnapshot RootTransformAnimationBehaviour::TakeSnapshot(
+TransformAnimationBehaviour::TransformSnapshot TransformAnimationBehaviour::TakeSnapshot(
     const Ref<Transform>& transform) {
   return NodeMotionLogic::Snapshot<TransformAnimationBehaviour>(transform);
 }
 
-void RootTransformAnimationBehaviour::Restore(const Ref<Transform>& transform, TransformSnapshot& shot) {
+void TransformAnimationBehaviour::Restore(const Ref<Transform>& transform, TransformSnapshot& shot) {
   NodeMotionLogic::Restore(transform, shot);
 }
 
-void RootTransformAnimationBehaviour::ApplyAnimation(const Ref<Transform>& transform, TransformSnapshot& shot,
-                                                     const Ref<Transform>& animation) {
+void TransformAnimationBehaviour::ApplyAnimation(const Ref<Transform>& transform, TransformSnapshot& shot,
+                                                 const Ref<Transform>& animation) {
   NodeMotionLogic::Compose(transform, shot, NodeMotionLogic::Offset(*this, animation), animation);
 }
 
-void RootTransformAnimationBehaviour::ApplyAnimationRevert(const Ref<Transform>& transform, TransformSnapshot& shot,
-                                                           const Ref<Transform>& animation) {
+void TransformAnimationBehaviour::ApplyAnimationRevert(const Ref<Transform>& transform, TransformSnapshot& shot,
+                                                       const Ref<Transform>& animation) {
   Vector3 offset = NodeMotionLogic::Offset(*this, animation);
   offset.x = -offset.x;
   NodeMotionLogic::Compose(transform, shot, offset, animation);
 }
 
-void RootTransformAnimationBehaviour::CleanUp() { NodeMotionLogic::CleanUp(*this, false); }
+void TransformAnimationBehaviour::CleanUp() { NodeMotionLogic::CleanUp(*this, false); }
 
-void RootTransformAnimationBehaviour::ApplySign(Vector3 dir, Vector3& value) {
+void TransformAnimationBehaviour::ApplySign(Vector3 dir, Vector3& value) {
   NodeMotionLogic::SignVector(*this, dir, value);
 }
 
-void RootTransformAnimationBehaviour::ApplySign(float dir, float& value) {
+void TransformAnimationBehaviour::ApplySign(float dir, float& value) {
   if (dir == -1.0f) value = -value;
 }
 
-void RootTransformAnimationBehaviour::OnStart(const Ref<Playable>& playable) { NodeMotionLogic::AnimationStart(*this); }
+void TransformAnimationBehaviour::OnStart(const Ref<Playable>& playable) { NodeMotionLogic::AnimationStart(*this); }
 
-void RootTransformAnimationBehaviour::OnPause(const Ref<Playable>& playable, const FrameInfo& info) {
+void TransformAnimationBehaviour::OnPause(const Ref<Playable>& playable, const FrameInfo& info) {
   if (ClipEnded(info)) CleanUp();
 }
 
-void RootTransformAnimationBehaviour::OnFrame(const Ref<Playable>& playable, const FrameInfo& info,
-                                              const Ref<EngineObject>& playerData) {
+void TransformAnimationBehaviour::OnFrame(const Ref<Playable>& playable, const FrameInfo& info,
+                                          const Ref<EngineObject>& playerData) {
   NodeMotionLogic::AnimationFrame(*this, playable);
 }
 
-void RootTransformAnimationBehaviour::OnStop(const Ref<Playable>& playable) { CleanUp(); }
+void TransformAnimationBehaviour::OnStop(const Ref<Playable>& playable) { CleanUp(); }
 
-RootTransformAnimationClip::TransformAnimationClip() : template_(New<TransformAnimationBehaviour>()) {}
+TransformAnimationClip::TransformAnimationClip() : template_(New<TransformAnimationBehaviour>()) {}
 
-Ref<Playable> RootTransformAnimationClip::CreatePlayable(const Ref<PlayableGraph>& graph,
-                                                         const Ref<SceneObject>& owner) {
+Ref<Playable> TransformAnimationClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
   return MakeNodePlayable(*this, graph);
 }
 
-const ClassInfo* RootTransformAnimationTrack::BindingType() const { return &BattleActorNode::StaticClass(); }
+const ClassInfo* TransformAnimationTrack::BindingType() const { return &BattleActorNode::StaticClass(); }
 
-const ClassInfo* RootTransformAnimationTrack::ClipType() const { return &TransformAnimationClip::StaticClass(); }
+const ClassInfo* TransformAnimationTrack::ClipType() const { return &TransformAnimationClip::StaticClass(); }
 
-Ref<Playable> RootTransformAnimationTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
-                                                       int32_t inputCount) {
+Ref<Playable> TransformAnimationTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
+                                                   int32_t inputCount) {
   return HandBindingToClips<DefaultMixerBehaviour>(*this, graph, owner, inputCount, &TransformAnimationClip::node);
 }
 

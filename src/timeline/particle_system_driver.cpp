@@ -147,36 +147,31 @@ using Engine::Vector3;
 using Orrin::Battle::BattleActorNode;
 using Orrin::Timeline::DriverLogic;
 
-// The hook checker knows classes by their plain names, which the two sets share, so the set without hook slots
-// defines its members through this alias.
-using RootParticleSystemDriver = ::ParticleSystemDriver;
-
-RootParticleSystemDriver::ParticleSystemDriver(const Ref<SceneObject>& templateObject) {
+ParticleSystemDriver::ParticleSystemDriver(const Ref<SceneObject>& templateObject) {
   DriverLogic::Construct(*this, templateObject);
 }
 
-void RootParticleSystemDriver::PrepareParticleSystem(float duration) { DriverLogic::Prepare(*this, duration); }
+void ParticleSystemDriver::PrepareParticleSystem(float duration) { DriverLogic::Prepare(*this, duration); }
 
-void RootParticleSystemDriver::Attach(const Ref<Transform>& transform, Vector3 offset) {
+void ParticleSystemDriver::Attach(const Ref<Transform>& transform, Vector3 offset) {
   DriverLogic::AttachTo(*this, transform, offset);
 }
 
-void RootParticleSystemDriver::Attach(const Ref<BattleActorNode>& source, const Ref<BattleActorNode>& dest,
-                                      bool isMain) {
+void ParticleSystemDriver::Attach(const Ref<BattleActorNode>& source, const Ref<BattleActorNode>& dest, bool isMain) {
   DriverLogic::Tune(*this, source, dest, isMain);
 }
 
-void RootParticleSystemDriver::Attach(const Ref<BattleActorNode>& node) { DriverLogic::AttachToNode(*this, node); }
+void ParticleSystemDriver::Attach(const Ref<BattleActorNode>& node) { DriverLogic::AttachToNode(*this, node); }
 
-void RootParticleSystemDriver::Play() { DriverLogic::Play(*this); }
+void ParticleSystemDriver::Play() { DriverLogic::Play(*this); }
 
-void RootParticleSystemDriver::Simulate(float time, float duration) { DriverLogic::Simulate(*this, time, duration); }
+void ParticleSystemDriver::Simulate(float time, float duration) { DriverLogic::Simulate(*this, time, duration); }
 
-void RootParticleSystemDriver::ResetSimulation(float time) { DriverLogic::Reset(*this, time); }
+void ParticleSystemDriver::ResetSimulation(float time) { DriverLogic::Reset(*this, time); }
 
-void RootParticleSystemDriver::Destroy() { DriverLogic::Destroy(*this); }
+void ParticleSystemDriver::Destroy() { DriverLogic::Destroy(*this); }
 
-void RootParticleSystemDriver::Clear() { DriverLogic::Clear(*this); }
+void ParticleSystemDriver::Clear() { DriverLogic::Clear(*this); }
 
 namespace Orrin::Hotfix {
 

@@ -11,9 +11,6 @@ using Engine::Material;
 using Engine::Renderer;
 using Engine::StencilOp;
 
-// The hook checker knows classes by their plain names, and the driver's name is shared with its hookable twin.
-using RootParticleSystemStencilDriver = ::ParticleSystemStencilDriver;
-
 void StencilParameter::SetMaterialStencil(const Ref<Material>& material, int32_t newStencilID,
                                           CompareFunction newCompareFunction, StencilOp newStencilOp) {
   if (!material || !isSupportStencil) return;
@@ -62,16 +59,16 @@ void StencilRenderer::Clear() {
   if (stencilParameters) stencilParameters.Clear();
 }
 
-RootParticleSystemStencilDriver::ParticleSystemStencilDriver(const Ref<Engine::SceneObject>& templateObject)
+ParticleSystemStencilDriver::ParticleSystemStencilDriver(const Ref<Engine::SceneObject>& templateObject)
     : ParticleSystemDriver(templateObject), rendererStencilSet(Map<Ref<Renderer>, Ref<StencilRenderer>>()) {}
 
-bool RootParticleSystemStencilDriver::IsMaterialSupportStencil(const Ref<Material>& material) {
+bool ParticleSystemStencilDriver::IsMaterialSupportStencil(const Ref<Material>& material) {
   return material && material->HasProperty(StencilParameter::StencilID_Name) &&
          material->HasProperty(StencilParameter::CompareFunction_Name) &&
          material->HasProperty(StencilParameter::StencilOp_Name);
 }
 
-void RootParticleSystemStencilDriver::InitStencilData() {
+void ParticleSystemStencilDriver::InitStencilData() {
   ClearStencilData();
   if (!instance) return;
   List<Ref<Renderer>> renderers =
@@ -95,25 +92,24 @@ void RootParticleSystemStencilDriver::InitStencilData() {
   }
 }
 
-void RootParticleSystemStencilDriver::SetStencil(int32_t stencilID, CompareFunction compareFunction,
-                                                 StencilOp stencilOp) {
+void ParticleSystemStencilDriver::SetStencil(int32_t stencilID, CompareFunction compareFunction, StencilOp stencilOp) {
   for (const auto& entry : rendererStencilSet)
     if (entry.value) entry.value->SetStencil(stencilID, compareFunction, stencilOp);
 }
 
-void RootParticleSystemStencilDriver::ClearStencilData() {
+void ParticleSystemStencilDriver::ClearStencilData() {
   if (rendererStencilSet.Count() == 0) return;
   for (const auto& entry : rendererStencilSet)
     if (entry.value) entry.value->Clear();
   rendererStencilSet.Clear();
 }
 
-void RootParticleSystemStencilDriver::Destroy() {
+void ParticleSystemStencilDriver::Destroy() {
   ClearStencilData();
   ParticleSystemDriver::Destroy();
 }
 
-void RootParticleSystemStencilDriver::Clear() {
+void ParticleSystemStencilDriver::Clear() {
   ClearStencilData();
   ParticleSystemDriver::Clear();
 }

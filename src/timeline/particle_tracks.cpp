@@ -211,123 +211,107 @@ using Orrin::ClassInfo;
 using Orrin::Battle::BattleActorNode;
 using Orrin::Timeline::ParticleLogic;
 
-// The hook checker knows classes by their plain names, which the two sets share, so the set without hook slots
-// defines its members through these aliases.
-using RootParticleSpawnBehaviour = ::ParticleSpawnBehaviour;
-using RootParticleSpawnClip = ::ParticleSpawnClip;
-using RootParticleSpawnTrack = ::ParticleSpawnTrack;
-using RootParticleAttackBehaviour = ::ParticleAttackBehaviour;
-using RootParticleAttackClip = ::ParticleAttackClip;
-using RootParticleAttackTrack = ::ParticleAttackTrack;
-using RootFlashBehaviour = ::FlashBehaviour;
-using RootFlashClip = ::FlashClip;
-using RootFlashTrack = ::FlashTrack;
-
 // ---- root set -----------------------------------------------------------------------------------------------------
 
-void RootParticleSpawnBehaviour::OnStart(const Ref<Playable>& playable) {
+void ParticleSpawnBehaviour::OnStart(const Ref<Playable>& playable) {
   ParticleLogic::SpawnStart<ParticleSystemDriver>(*this, playable);
 }
 
-void RootParticleSpawnBehaviour::OnPlay(const Ref<Playable>& playable, const FrameInfo& info) {
+void ParticleSpawnBehaviour::OnPlay(const Ref<Playable>& playable, const FrameInfo& info) {
   ParticleLogic::PlayAll(*this);
 }
 
-void RootParticleSpawnBehaviour::OnPause(const Ref<Playable>& playable, const FrameInfo& info) {
+void ParticleSpawnBehaviour::OnPause(const Ref<Playable>& playable, const FrameInfo& info) {
   ParticleLogic::ClearAll(*this);
 }
 
-void RootParticleSpawnBehaviour::OnFrame(const Ref<Playable>& playable, const FrameInfo& info,
-                                         const Ref<EngineObject>& playerData) {
+void ParticleSpawnBehaviour::OnFrame(const Ref<Playable>& playable, const FrameInfo& info,
+                                     const Ref<EngineObject>& playerData) {
   ParticleLogic::Step(*this, playable);
 }
 
-void RootParticleSpawnBehaviour::OnStop(const Ref<Playable>& playable) { ParticleLogic::Release(*this); }
+void ParticleSpawnBehaviour::OnStop(const Ref<Playable>& playable) { ParticleLogic::Release(*this); }
 
-RootParticleSpawnClip::ParticleSpawnClip() : template_(New<ParticleSpawnBehaviour>()) {}
+ParticleSpawnClip::ParticleSpawnClip() : template_(New<ParticleSpawnBehaviour>()) {}
 
-Ref<Playable> RootParticleSpawnClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
+Ref<Playable> ParticleSpawnClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
   return ParticleLogic::SpawnPlayable<ParticleSpawnBehaviour>(*this, graph);
 }
 
-RootParticleSpawnTrack::ParticleSpawnTrack() : parents(List<Ref<Transform>>()) {}
+ParticleSpawnTrack::ParticleSpawnTrack() : parents(List<Ref<Transform>>()) {}
 
-const ClassInfo* RootParticleSpawnTrack::BindingType() const { return &Transform::StaticClass(); }
+const ClassInfo* ParticleSpawnTrack::BindingType() const { return &Transform::StaticClass(); }
 
-const ClassInfo* RootParticleSpawnTrack::ClipType() const { return &ParticleSpawnClip::StaticClass(); }
+const ClassInfo* ParticleSpawnTrack::ClipType() const { return &ParticleSpawnClip::StaticClass(); }
 
-Ref<Playable> RootParticleSpawnTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
-                                                  int32_t inputCount) {
+Ref<Playable> ParticleSpawnTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
+                                              int32_t inputCount) {
   return ParticleLogic::SpawnMixer<DefaultMixerBehaviour, ParticleSpawnClip>(*this, graph, owner, inputCount);
 }
 
-void RootParticleAttackBehaviour::OnStart(const Ref<Playable>& playable) {
+void ParticleAttackBehaviour::OnStart(const Ref<Playable>& playable) {
   ParticleLogic::AttackStart<ParticleSystemDriver>(*this, playable);
 }
 
-void RootParticleAttackBehaviour::OnPlay(const Ref<Playable>& playable, const FrameInfo& info) {
+void ParticleAttackBehaviour::OnPlay(const Ref<Playable>& playable, const FrameInfo& info) {
   ParticleLogic::AttackPlay(*this);
 }
 
-void RootParticleAttackBehaviour::OnPause(const Ref<Playable>& playable, const FrameInfo& info) {
+void ParticleAttackBehaviour::OnPause(const Ref<Playable>& playable, const FrameInfo& info) {
   ParticleLogic::ClearAll(*this);
 }
 
-void RootParticleAttackBehaviour::OnFrame(const Ref<Playable>& playable, const FrameInfo& info,
-                                          const Ref<EngineObject>& playerData) {
+void ParticleAttackBehaviour::OnFrame(const Ref<Playable>& playable, const FrameInfo& info,
+                                      const Ref<EngineObject>& playerData) {
   ParticleLogic::Step(*this, playable);
 }
 
-void RootParticleAttackBehaviour::OnStop(const Ref<Playable>& playable) { ParticleLogic::Release(*this); }
+void ParticleAttackBehaviour::OnStop(const Ref<Playable>& playable) { ParticleLogic::Release(*this); }
 
-RootParticleAttackClip::ParticleAttackClip() : template_(New<ParticleAttackBehaviour>()) {}
+ParticleAttackClip::ParticleAttackClip() : template_(New<ParticleAttackBehaviour>()) {}
 
-Ref<Playable> RootParticleAttackClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
+Ref<Playable> ParticleAttackClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
   return ParticleLogic::AttackPlayable<ParticleAttackBehaviour>(*this, graph);
 }
 
-const ClassInfo* RootParticleAttackTrack::BindingType() const { return &Transform::StaticClass(); }
+const ClassInfo* ParticleAttackTrack::BindingType() const { return &Transform::StaticClass(); }
 
-const ClassInfo* RootParticleAttackTrack::ClipType() const { return &ParticleAttackClip::StaticClass(); }
+const ClassInfo* ParticleAttackTrack::ClipType() const { return &ParticleAttackClip::StaticClass(); }
 
-Ref<Playable> RootParticleAttackTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
-                                                   int32_t inputCount) {
+Ref<Playable> ParticleAttackTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
+                                               int32_t inputCount) {
   return ParticleLogic::AttackMixer<DefaultMixerBehaviour, ParticleAttackClip>(*this, graph, owner, inputCount);
 }
 
-RootFlashBehaviour::FlashBehaviour() : nodes(List<Ref<BattleActorNode>>()) {}
+FlashBehaviour::FlashBehaviour() : nodes(List<Ref<BattleActorNode>>()) {}
 
-void RootFlashBehaviour::OnStart(const Ref<Playable>& playable) {
+void FlashBehaviour::OnStart(const Ref<Playable>& playable) {
   ParticleLogic::FlashStart<ParticleSystemDriver>(*this, playable);
 }
 
-void RootFlashBehaviour::OnPlay(const Ref<Playable>& playable, const FrameInfo& info) {
-  ParticleLogic::FlashPlay(*this);
-}
+void FlashBehaviour::OnPlay(const Ref<Playable>& playable, const FrameInfo& info) { ParticleLogic::FlashPlay(*this); }
 
-void RootFlashBehaviour::OnPause(const Ref<Playable>& playable, const FrameInfo& info) {
-  ParticleLogic::ClearAll(*this);
-}
+void FlashBehaviour::OnPause(const Ref<Playable>& playable, const FrameInfo& info) { ParticleLogic::ClearAll(*this); }
 
-void RootFlashBehaviour::OnFrame(const Ref<Playable>& playable, const FrameInfo& info,
-                                 const Ref<EngineObject>& playerData) {
+void FlashBehaviour::OnFrame(const Ref<Playable>& playable, const FrameInfo& info,
+                             const Ref<EngineObject>& playerData) {
   ParticleLogic::Step(*this, playable);
 }
 
-void RootFlashBehaviour::OnStop(const Ref<Playable>& playable) { ParticleLogic::Release(*this); }
+void FlashBehaviour::OnStop(const Ref<Playable>& playable) { ParticleLogic::Release(*this); }
 
-RootFlashClip::FlashClip() : template_(New<FlashBehaviour>()), nodes(List<Ref<BattleActorNode>>()) {}
+FlashClip::FlashClip() : template_(New<FlashBehaviour>()), nodes(List<Ref<BattleActorNode>>()) {}
 
-Ref<Playable> RootFlashClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
+Ref<Playable> FlashClip::CreatePlayable(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner) {
   return ParticleLogic::FlashPlayable<FlashBehaviour>(*this, graph);
 }
 
-const ClassInfo* RootFlashTrack::BindingType() const { return &BattleActorNode::StaticClass(); }
+const ClassInfo* FlashTrack::BindingType() const { return &BattleActorNode::StaticClass(); }
 
-const ClassInfo* RootFlashTrack::ClipType() const { return &FlashClip::StaticClass(); }
+const ClassInfo* FlashTrack::ClipType() const { return &FlashClip::StaticClass(); }
 
-Ref<Playable> RootFlashTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
-                                          int32_t inputCount) {
+Ref<Playable> FlashTrack::CreateMixer(const Ref<PlayableGraph>& graph, const Ref<SceneObject>& owner,
+                                      int32_t inputCount) {
   return Orrin::Timeline::MakeMixer<DefaultMixerBehaviour>(graph, inputCount);
 }
 

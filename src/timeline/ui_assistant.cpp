@@ -119,11 +119,7 @@ struct UIAssistantLogic {
 using Engine::TrackAsset;
 using Orrin::Timeline::UIAssistantLogic;
 
-// The hook checker knows classes by their plain names, which the two sets share, so the set without hook slots
-// defines its members through this alias.
-using RootUIAssistant = ::UIAssistant;
-
-const std::unordered_map<const Orrin::ClassInfo*, RootUIAssistant::BindingHandler>& RootUIAssistant::bindings() {
+const std::unordered_map<const Orrin::ClassInfo*, UIAssistant::BindingHandler>& UIAssistant::bindings() {
   static const std::unordered_map<const Orrin::ClassInfo*, BindingHandler> table = {
       {&::AnimationSpeedTrack::StaticClass(), BindingHandler(&UIAssistant::BindingAnimationSpeedTrack)},
       {&Engine::AnimationTrack::StaticClass(), BindingHandler(&UIAssistant::BindingToAnimator)},
@@ -142,45 +138,45 @@ const std::unordered_map<const Orrin::ClassInfo*, RootUIAssistant::BindingHandle
   return table;
 }
 
-void RootUIAssistant::Play(const Ref<Engine::TimelineAsset>& timeline) { UIAssistantLogic::Play(*this, timeline); }
+void UIAssistant::Play(const Ref<Engine::TimelineAsset>& timeline) { UIAssistantLogic::Play(*this, timeline); }
 
-void RootUIAssistant::Bind(const Ref<Engine::Director>& director, const Ref<Engine::TimelineAsset>& timeline) {
+void UIAssistant::Bind(const Ref<Engine::Director>& director, const Ref<Engine::TimelineAsset>& timeline) {
   UIAssistantLogic::Bind(*this, timeline);
 }
 
-Engine::Routine RootUIAssistant::PlayWork() { return UIAssistantLogic::Work(Ref<UIAssistant>(this)); }
+Engine::Routine UIAssistant::PlayWork() { return UIAssistantLogic::Work(Ref<UIAssistant>(this)); }
 
-void RootUIAssistant::Stop() { UIAssistantLogic::Stop(*this); }
+void UIAssistant::Stop() { UIAssistantLogic::Stop(*this); }
 
-bool RootUIAssistant::IsPlaying() { return director && director->IsPlaying(); }
+bool UIAssistant::IsPlaying() { return director && director->IsPlaying(); }
 
-void RootUIAssistant::RegisterHandler(Orrin::Callback<void(std::string)> handler) { onEvent.Add(std::move(handler)); }
+void UIAssistant::RegisterHandler(Orrin::Callback<void(std::string)> handler) { onEvent.Add(std::move(handler)); }
 
-void RootUIAssistant::BindingToAnimator(const Ref<TrackAsset>& binding, const Ref<UIAssistant>& assistant) {
+void UIAssistant::BindingToAnimator(const Ref<TrackAsset>& binding, const Ref<UIAssistant>& assistant) {
   UIAssistantLogic::BindTo(binding, assistant, UIAssistantLogic::AnimatorOf(assistant));
 }
 
-void RootUIAssistant::BindingAnimationSpeedTrack(const Ref<TrackAsset>& binding, const Ref<UIAssistant>& assistant) {
+void UIAssistant::BindingAnimationSpeedTrack(const Ref<TrackAsset>& binding, const Ref<UIAssistant>& assistant) {
   UIAssistantLogic::BindTo(binding, assistant, UIAssistantLogic::NodeOf(assistant));
 }
 
-void RootUIAssistant::BindingToNode(const Ref<TrackAsset>& binding, const Ref<UIAssistant>& assistant) {
+void UIAssistant::BindingToNode(const Ref<TrackAsset>& binding, const Ref<UIAssistant>& assistant) {
   UIAssistantLogic::BindTo(binding, assistant, UIAssistantLogic::NodeOf(assistant));
 }
 
-void RootUIAssistant::BindingAudioTrack(const Ref<TrackAsset>& binding, const Ref<UIAssistant>& assistant) {
+void UIAssistant::BindingAudioTrack(const Ref<TrackAsset>& binding, const Ref<UIAssistant>& assistant) {
   UIAssistantLogic::BindTo(binding, assistant, assistant ? assistant->audioSource : nullptr);
 }
 
-void RootUIAssistant::BindingFlashTrack(const Ref<TrackAsset>& binding, const Ref<UIAssistant>& assistant) {
+void UIAssistant::BindingFlashTrack(const Ref<TrackAsset>& binding, const Ref<UIAssistant>& assistant) {
   UIAssistantLogic::Flash<::FlashTrack>(binding, assistant);
 }
 
-void RootUIAssistant::BindingParticleSpawnTrack(const Ref<TrackAsset>& binding, const Ref<UIAssistant>& assistant) {
+void UIAssistant::BindingParticleSpawnTrack(const Ref<TrackAsset>& binding, const Ref<UIAssistant>& assistant) {
   UIAssistantLogic::Spawn<::ParticleSpawnTrack>(binding, assistant);
 }
 
-void RootUIAssistant::BindingParticleAttackTrack(const Ref<TrackAsset>& binding, const Ref<UIAssistant>& assistant) {
+void UIAssistant::BindingParticleAttackTrack(const Ref<TrackAsset>& binding, const Ref<UIAssistant>& assistant) {
   UIAssistantLogic::Attack<::ParticleAttackTrack>(binding, assistant);
 }
 
