@@ -73,8 +73,7 @@ void EpisodeDim::UnknonwHandler(bool bImmediately) {
 Engine::Routine EpisodeDim::DelaySetTargetsDim() {
   HOOK_ROUTINE(DelaySetTargetsDim);
   Ref<EpisodeDim> self(this);  // the routine outlives nothing it needs
-  Engine::EndOfFrame endOfFrame;
-  co_await endOfFrame;
+  co_await waitForEndOfFrame;
   Ref<BattlePlayer> owner = player.Lock();
   const bool nobodyLit = !owner || owner->lightTargetsSet.Count() == 0;
   if (nobodyLit && dimRenderer)

@@ -77,6 +77,10 @@ class EpisodeDim : public Episode {
   /// Stopping a light step ends its spotlight.
   void Stop() override;
   void Clear() override;
+
+ private:
+  /// The wait of the deferred dimming, one for every run of it.
+  HOST_ONLY Engine::EndOfFrame waitForEndOfFrame;
 };
 
 }  // namespace Orrin::Battle
