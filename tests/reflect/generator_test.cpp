@@ -125,10 +125,16 @@ int Worker::Run(int times) {
   return times;
 }
 )");
+  Write("alias.cpp", R"(#include "probe/worker.h"
+using Hidden = Probe::Worker;
+int Hidden::Run(int times) { return times; }
+)");
   Outcome run = Generate();
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.output.find("worker.cpp:3: error: Worker::Run"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("alias.cpp:3: error: Hidden::Run"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("twin.cpp"), std::string::npos) << run.output;
+  fs::remove(root_ / "probe" / "alias.cpp");
 
   Write("worker.cpp", R"(#include "probe/worker.h"
 int ::Probe::Worker::Run(int times) {

@@ -9,6 +9,7 @@ from __future__ import annotations
 
 import bisect
 import re
+from dataclasses import dataclass, field
 from typing import Optional, Sequence
 
 HOOK_MACROS = {"HOOK", "HOOK_STATIC", "HOOK_ROUTINE", "HOOK_ROUTINE_STATIC"}
@@ -159,9 +160,10 @@ def check_source(path: str, source: str, required: dict[tuple[str, str], set[int
                  known: frozenset[str] = frozenset()) -> list[str]:
     """Faults of the out-of-line definitions in one file, as "file:line: error: ..." lines.
 
-    A definition belongs to the class that C++ finds for its qualifier from where it stands: the enclosing
-    namespaces, innermost first, and those that `using namespace` names. `known` holds the qualified names of the
-    folder's other classes, so that a hook-free class that shares a hookable one's plain name is told apart.
+    A definition belongs to the class that C++ finds for its qualifier from where it stands: through an alias or a
+    using-declaration of its first name, else in the enclosing namespaces, innermost first, and those that `using
+    namespace` names. `known` holds the qualified names of the folder's other classes, so that a hook-free class that
+    shares a hookable one's plain name is told apart.
     """
     by_method: dict[str, list[tuple[str, set[int]]]] = {}
     for (cls, method), counts in required.items():
@@ -176,7 +178,7 @@ def check_source(path: str, source: str, required: dict[tuple[str, str], set[int
         if method not in by_method or texts[i - 1] != "::" or texts[i + 1] != "(":
             continue
         chain, rooted = qualifier_chain(texts, i - 2)
-        owner = resolve(chain, rooted, scopes.namespace_at(i), scopes.usings_at(i), classes)
+        owner = resolve(chain, rooted, scopes.at(i), classes)
         for cls, counts in by_method[method]:
             if owner != cls:
                 continue
@@ -237,21 +239,23 @@ def qualifier_chain(texts: Sequence[str], end: int) -> tuple[list[str], bool]:
     return list(reversed(names)), False
 
 
-def resolve(chain: list[str], rooted: bool, namespace: list[str], usings: list[list[str]],
-            classes: frozenset[str] | set[str]) -> Optional[str]:
-    """The qualified name of the class that `chain` names from inside `namespace`, or None for no known class.
+def resolve(chain: list[str], rooted: bool, scope: "Scope", classes: frozenset[str] | set[str]) -> Optional[str]:
+    """The qualified name of the class that `chain` names from `scope`, or None for no known class.
 
     A qualifier the lookup cannot place (`std::string ::Gauge::Run` reads as one chain) is tried again without its
     leading names."""
     for start in range(len(chain)):
         written = chain[start:]
         if start == 0 and rooted:
-            scopes = [[]]
+            prefixes = [[]]
+        elif written[0] in scope.aliases:
+            prefixes = scope.aliases[written[0]]
+            written = written[1:]
         else:
-            scopes = [namespace[:depth] for depth in range(len(namespace), -1, -1)]
-            scopes += usings
-        for scope in scopes:
-            candidate = "::".join(scope + written)
+            prefixes = [scope.namespace[:depth] for depth in range(len(scope.namespace), -1, -1)]
+            prefixes += scope.usings
+        for prefix in prefixes:
+            candidate = "::".join(prefix + written)
             if candidate in classes:
                 return candidate
     return None
@@ -271,17 +275,25 @@ def defined_class(texts: Sequence[str], at: int) -> Optional[str]:
     return None
 
 
+@dataclass(frozen=True)
+class Scope:
+    """What names mean at one place of a file."""
+    namespace: list[str] = field(default_factory=list)
+    # Per `using namespace`: the namespaces it may name, innermost first.
+    usings: list[list[str]] = field(default_factory=list)
+    # Per alias or using-declaration (`using Root = ::Gauge;`, `using Orrin::Gauge;`): the qualified names it may
+    # stand for, innermost first.
+    aliases: dict[str, list[list[str]]] = field(default_factory=dict)
+
+
 class Scopes:
-    """The namespaces and `using namespace` directives in force at each token of a file, and the classes that the
-    file itself defines."""
+    """The scope in force at each token of a file, and the classes that the file itself defines."""
 
     def __init__(self, texts: Sequence[str]):
         self.local_classes: set[str] = set()
-        # Per token that changes the scope: (index, namespace after it, directives in force after it).
-        self._changes: list[tuple[int, list[str], list[list[str]]]] = [(0, [], [])]
-        frames: list[tuple[list[str], list[list[str]]]] = []  # per open brace: the namespace and directives inside
-        namespace: list[str] = []
-        usings: list[list[str]] = []
+        scope = Scope()
+        self._changes: list[tuple[int, Scope]] = [(0, scope)]  # per token that changes the scope
+        frames: list[Scope] = []  # per open brace: the scope outside it
         pending: Optional[list[str]] = None  # the names of a `namespace A::B` whose brace is next
         i = 0
         while i < len(texts):
@@ -295,39 +307,48 @@ class Scopes:
                 pending = (names or ["(anonymous)"]) if j < len(texts) and texts[j] == "{" else None
                 i = j
                 continue
-            if text == "using" and i + 1 < len(texts) and texts[i + 1] == "namespace":
-                names, j = [], i + 2
-                while j < len(texts) and texts[j] != ";":
-                    if texts[j] != "::":
-                        names.append(texts[j])
-                    j += 1
-                # The named namespace is looked up like a class: from the innermost enclosing one outwards.
-                usings = usings + [namespace[:depth] + names for depth in range(len(namespace), -1, -1)]
-                self._changes.append((j, namespace, usings))
+            if text == "using":
+                j = next((k for k in range(i, len(texts)) if texts[k] == ";"), len(texts))
+                scope = self._using(scope, texts[i + 1:j])
+                self._changes.append((j, scope))
                 i = j + 1
                 continue
             if text in ("class", "struct"):
                 name = defined_class(texts, i)
                 if name:
-                    self.local_classes.add("::".join(namespace + [name]))
+                    self.local_classes.add("::".join(list(scope.namespace) + [name]))
             if text == "{":
-                frames.append((namespace, usings))
+                frames.append(scope)
                 if pending is not None:
-                    namespace = namespace + pending
+                    scope = Scope(list(scope.namespace) + pending, scope.usings, scope.aliases)
                     pending = None
-                self._changes.append((i, namespace, usings))
+                self._changes.append((i, scope))
             elif text == "}" and frames:
-                namespace, usings = frames.pop()
-                self._changes.append((i, namespace, usings))
+                scope = frames.pop()
+                self._changes.append((i, scope))
             i += 1
         self._indices = [change[0] for change in self._changes]
 
-    def _at(self, index: int) -> tuple[list[str], list[list[str]]]:
-        at = bisect.bisect_right(self._indices, index) - 1
-        return self._changes[at][1], self._changes[at][2]
+    @staticmethod
+    def _using(scope: Scope, words: Sequence[str]) -> Scope:
+        """The scope after `using <words>;`: a directive, an alias or a using-declaration."""
+        namespace = list(scope.namespace)
+        if words[:1] == ["namespace"]:
+            names = [word for word in words[1:] if word != "::"]
+            found = [namespace[:depth] + names for depth in range(len(namespace), -1, -1)]
+            return Scope(namespace, list(scope.usings) + found, scope.aliases)
+        alias, target = (words[0], list(words[2:])) if len(words) >= 2 and words[1] == "=" else (None, list(words))
+        if "<" in target:
+            target = target[:target.index("<")]
+        if not target or not all(is_identifier(word) or word == "::" for word in target):
+            return scope
+        names = [word for word in target if word != "::"]
+        if target[0] == "::":
+            found = [names]
+        else:
+            found = [namespace[:depth] + names for depth in range(len(namespace), -1, -1)]
+            found += [used + names for used in scope.usings]
+        return Scope(namespace, scope.usings, {**scope.aliases, alias or names[-1]: found})
 
-    def namespace_at(self, index: int) -> list[str]:
-        return self._at(index)[0]
-
-    def usings_at(self, index: int) -> list[list[str]]:
-        return self._at(index)[1]
+    def at(self, index: int) -> Scope:
+        return self._changes[bisect.bisect_right(self._indices, index) - 1][1]
