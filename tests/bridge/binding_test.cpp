@@ -43,6 +43,21 @@ TEST_F(Binding, NamespacesClassesAndEnumerations) {
     expectError('Orrin.Fixture.Gauge.Nothing: no such static member', function() return Gauge.Nothing end))");
 }
 
+TEST_F(Binding, ChosenInstancesOfAGenericClassAreClassesOfTheirOwn) {
+  Run(R"(
+    local ints, texts = Fixture.IntBox(), Fixture.TextBox()
+    ints:Put(5)
+    texts:Put('five')
+    assert(ints:Get() == 5 and ints.value == 5 and texts:Get() == 'five')
+    assert(Fixture.IntBox.Kind() == 4)
+    Host.SetHook('Orrin.Fixture.IntBox', 'Get', function(self) return 9 end)
+    assert(ints:Get() == 9 and texts:Get() == 'five')  -- each instance has slots of its own
+    Host.ClearHook('Orrin.Fixture.IntBox', 'Get')
+    assert(ints:Get() == 5)
+    expectError('Orrin.Fixture.IntBox.Put: argument 1 expected int32, got string', ints.Put, ints, 'x')
+    assert(Gauge():Corners() == 4)  -- a method of an interface that the class implements)");
+}
+
 TEST_F(Binding, ConstructorsStaticsAndConstants) {
   Run(R"(
     local before = Gauge.created
