@@ -15,6 +15,7 @@
 #include "bridge/script_function.h"
 #include "bridge/script_table.h"
 #include "core/container.h"
+#include "core/dynamic_array.h"
 #include "core/errors.h"
 #include "core/event.h"
 
@@ -164,6 +165,17 @@ int ListIndex(lua_State* state, int index) {
   return static_cast<int>(value);
 }
 
+/// `item`, when `list` may hold it: an array made for one class takes objects of that class and null only.
+const Any& Checked(const ListBase& list, const Any& item) {
+  const auto* array = dynamic_cast<const DynamicArray*>(&list);
+  if (!array || !array->ElementClass() || item.Kind() != AnyKind::Object) return item;
+  const ClassInfo& cls = ClassOf(*item.AsObject());
+  if (!cls.IsA(*array->ElementClass())) {
+    throw ArgumentError(std::string("the array holds ") + array->ElementClass()->fullName + ", got " + cls.fullName);
+  }
+  return item;
+}
+
 int ContainerMethod(lua_State* state) {
   return HostCall(state, [&] {
     std::string_view name = lua_tostring(state, lua_upvalueindex(1));
@@ -252,7 +264,7 @@ int ContainerNewIndex(lua_State* state) {
   return HostCall(state, [&] {
     ContainerBase& container = ContainerOf(state);
     if (auto* list = dynamic_cast<ListBase*>(&container)) {
-      list->SetAny(ListIndex(state, 2), ToAny(state, 3));
+      list->SetAny(ListIndex(state, 2), Checked(*list, ToAny(state, 3)));
     } else if (auto* map = dynamic_cast<MapBase*>(&container)) {
       if (lua_isnil(state, 3))
         map->RemoveAny(ToAny(state, 2));

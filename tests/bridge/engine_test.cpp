@@ -157,6 +157,19 @@ TEST_F(ScriptedEngine, CopiedValuesTravelThroughContainersCallbacksAndEvents) {
     expectError('wanted Engine.Vector2, got integer 5', probe.Tap, probe, Vector2(0, 0)))");
 }
 
+TEST_F(ScriptedEngine, AnArrayMadeForAClassTakesOnlyItsObjects) {
+  machine.Run(R"(
+    local probe = Host.Engine.SceneObject('node'):AddComponent(Probe)
+    local probes = probe:Probes(2)
+    probes[0] = probe
+    probes[1] = nil
+    assert(rawequal(probes[0], probe) and probes[1] == nil and #probes == 2)
+    expectError('the array holds Orrin.BridgeTest.Probe, got Engine.SceneObject',
+                function() probes[1] = probe:Owner() end)
+    expectError('the array holds Orrin.BridgeTest.Probe', function() probes[1] = function() end end)
+    assert(probes[1] == nil))");
+}
+
 TEST_F(ScriptedEngine, DestroyedObjectsAreErrorsAndTheirTreesAreFreed) {
   machine.Run(R"(
     local node = Host.Engine.SceneObject('node')
