@@ -138,6 +138,9 @@ TEST(SpriteUVTranslate, HandsTheSpriteRectangleAsFractions) {
   const Ref<PropertyBlock> block = renderer->GetPropertyBlock();
   ASSERT_TRUE(block);
   EXPECT_EQ(std::get<Vector4>(block->Values().at("_Rect")), (Vector4{0.5f, 0.25f, 0.25f, 0.125f}));
+  renderer->sprite->rect = Rect();  // a sprite of its whole texture
+  object->FindComponent<::Render::SpriteUVTranslate>()->SetData();
+  EXPECT_EQ(std::get<Vector4>(renderer->GetPropertyBlock()->Values().at("_Rect")), (Vector4{0, 0, 1, 1}));
   EngineObject::DestroyNow(object);
 }
 

@@ -335,7 +335,7 @@ void SpriteUVTranslate::SetData() {
   const float width = static_cast<float>(sprite->texture->Width());
   const float height = static_cast<float>(sprite->texture->Height());
   if (width <= 0.0f || height <= 0.0f) return;
-  const Engine::Rect r = sprite->rect;
+  const Engine::Rect r = sprite->PixelRect();
   Ref<Engine::PropertyBlock> block = m_SpriteRenderer->GetPropertyBlock();
   if (!block) block = New<Engine::PropertyBlock>();
   block->SetVector(m_PropertyName, {r.x / width, r.y / height, r.width / width, r.height / height});
