@@ -138,8 +138,15 @@ int32_t HtmlToRtf::pop_comment() {
 
 int32_t HtmlToRtf::pop_content() {
   HOOK(pop_content);
-  std::u16string text(1, mCurrent);
-  ++mLinePos;
+  // A run keeps its line feeds and drops carriage returns, its first character included.
+  std::u16string text;
+  if (mCurrent == u'\n') {
+    ++mLineNo;
+    mLinePos = 1;
+  } else {
+    ++mLinePos;
+  }
+  if (mCurrent != u'\r') text += static_cast<char16_t>(mCurrent);
   for (uint16_t c = pop_char(); c != 0; c = pop_char()) {
     if (c == u'&' || c == u'<') {
       unpop();

@@ -27,6 +27,7 @@ TEST(HtmlToRtf, ConvertsTheSubset) {
       {"<strong>s</strong><em>e</em><del>gone</del>", "<b>s</b><i>e</i>"},
       {"a&nbsp;b&lt;&gt;&amp;&quot;", "a b<>&\""},
       {"line\r\nnext", "line\nnext"},
+      {"<b>\r\nx</b>", "<b>\nx</b>"},
       {"<span style=\"color:red;font-size:12px\">x</span>", "<color=red><size=24>x</size></color>"},
       {"<span style=\"color:red; font-size:12px\">x</span>", "<color=red>x</color>"},
       {"<font color=\"#00ff00\" size=\"5\">g</font>", "<color=#00ff00><size=39>g</size></color>"},
