@@ -71,6 +71,16 @@ void ForEachMaterial(const Map<int32_t, List<Ref<Engine::Material>>>& materials,
       if (material) action(*material);
 }
 
+/// Adds `offset` to the sorting order of every renderer set of the card, combiners included.
+void ShiftSortingOrders(Card& card, int32_t offset) {
+  CardUtility::SetupSortingOrderOffsetOf(card.spriteMeshes, offset);
+  CardUtility::SetupSortingOrderOffsetOf(card.particles, offset);
+  CardUtility::SetupSortingOrderOffsetOf(card.meshes, offset);
+  CardUtility::SetupSortingOrderOffsetOf(card.sprites, offset);
+  CardUtility::SetupSortingOrderOffsetForCombiner(card.combiners, offset);
+  CardUtility::SetupSortingOrderOffsetOf(card.skinnedMeshes, offset);
+}
+
 /// The renderer's material when it has one, without making it a copy of its own.
 Ref<Engine::Material> MaterialOf(Engine::Renderer& renderer) {
   return renderer.GetSharedMaterial() ? renderer.GetMaterial() : nullptr;
@@ -201,23 +211,12 @@ int32_t Card::GetSortingOrderRange() {
 void Card::SetupSortingOrderOffset(int32_t offset) {
   HOOK(SetupSortingOrderOffset, offset);
   sortingOffset = offset;
-  CardUtility::SetupSortingOrderOffsetOf(spriteMeshes, offset);
-  CardUtility::SetupSortingOrderOffsetOf(particles, offset);
-  CardUtility::SetupSortingOrderOffsetOf(meshes, offset);
-  CardUtility::SetupSortingOrderOffsetOf(sprites, offset);
-  CardUtility::SetupSortingOrderOffsetForCombiner(combiners, offset);
-  CardUtility::SetupSortingOrderOffsetOf(skinnedMeshes, offset);
+  ShiftSortingOrders(*this, offset);
 }
 
 void Card::RevertSortingOrderOffset() {
   HOOK(RevertSortingOrderOffset);
-  int32_t back = static_cast<int32_t>(0u - static_cast<uint32_t>(sortingOffset));
-  CardUtility::SetupSortingOrderOffsetOf(spriteMeshes, back);
-  CardUtility::SetupSortingOrderOffsetOf(particles, back);
-  CardUtility::SetupSortingOrderOffsetOf(meshes, back);
-  CardUtility::SetupSortingOrderOffsetOf(sprites, back);
-  CardUtility::SetupSortingOrderOffsetForCombiner(combiners, back);
-  CardUtility::SetupSortingOrderOffsetOf(skinnedMeshes, back);
+  ShiftSortingOrders(*this, static_cast<int32_t>(0u - static_cast<uint32_t>(sortingOffset)));
 }
 
 void Card::SetupSortingLayerID(int32_t layerID) {
