@@ -181,6 +181,29 @@ TEST_F(ManagerTest, AnUnparseableRemoteDescriptionIsForgottenSoThatTheNextRunFet
   EXPECT_FALSE(AssetLoader::IsReady());
 }
 
+TEST_F(ManagerTest, AManifestThatDoesNotArriveShowsTheHintAndTheNextRunAsksAgain) {
+  // The manifest is left out of the package, and its mirror is down.
+  const std::string packaged = folder + "/out/package/streaming/AssetBundles/Android/files.txt";
+  const Ref<hashCheck> rows = hashCheck::Parse(ReadAllText(packaged));
+  rows->Remove("Android");
+  WriteAllText(packaged, rows->ToJson());
+  const Ref<Engine::SceneObject> confirm = New<Engine::SceneObject>("ConfirmRoot");
+  const Ref<Engine::SceneObject> hint = New<Engine::SceneObject>("manifestFailed");
+  hint->SetParent(confirm, false);
+  hint->SetActive(false);
+  int timeOuts = 0;
+  const LogListener listener = [&](const std::string& message, const std::string&, LogType) {
+    if (message == "TimeOut:Android") ++timeOuts;
+  };
+  AddLogListener(listener);
+  loader = New<Engine::SceneObject>("Loader")->AddComponent<AssetLoader>();
+  const bool twice = FramesUntil([&] { return timeOuts == 2; });
+  RemoveLogListener(listener);
+  ASSERT_TRUE(twice);
+  EXPECT_TRUE(hint->IsActiveSelf());
+  EXPECT_FALSE(AssetLoader::IsReady());
+}
+
 TEST_F(ManagerTest, TwoRequestsShareTheBundleAndItsDependency) {
   StartUp();
   AssetBundleManager::S().manifest->SetBundle("ui/a", AssetBundleManager::S().manifest->GetBundleHash("ui/a"),
