@@ -20,9 +20,10 @@ namespace {
 using State = BattleIntroductionBubble::BubbleState;
 
 // A bubble manager on the scene's canvas with a speech style whose scale curve ends at 0.8 s and alpha curve at
-// 1.2 s, speech templates of three styles, an introduction template with every part at its path, and two static
-// bubbles; an actor manager of six slot nodes, where node 4 holds a live actor whose tap area is the square of
-// side 40 around (100, 50) and whose card stands at (100, 80); the battle player with its seeded source; tap input.
+// 1.2 s, speech templates of three styles, an introduction template with every part at its path, and static
+// bubbles, one named after node 4 and four that name no node; an actor manager of six slot nodes, where node 4 holds a
+// live actor whose tap area is the square of side 40 around (100, 50) and whose card stands at (100, 80); the battle
+// player with its seeded source; tap input.
 class BubblesTest : public PresentationTest {
  protected:
   BubblesTest() {
@@ -51,7 +52,7 @@ class BubblesTest : public PresentationTest {
     role->bubbleData = Data();
 
     auto managerObject = Child(canvas, "CanvasTalkingBubble", {kScreenWidth, kScreenHeight});
-    for (const char* name : {"Bubble_4", "Bubble"}) {
+    for (const char* name : {"Bubble_4", "Bubble", "Bubble_x", "Bubble_4_1", "Bubble_9"}) {
       auto label = Child(managerObject, name);
       AText(label, "text");
       statics.Add(label->AddComponent<BattleStaticBubble>());
@@ -179,8 +180,8 @@ TEST_F(BubblesTest, SpeechTemplatesAreDrawnFromTheBattlesSeededSource) {
 
 TEST_F(BubblesTest, ASpeechBubbleStandsOverItsPointSizesToItsTextAndLivesAsLongAsItsCurves) {
   auto speech = manager->collection->bubbles[0];
-  manager->Show(speech->Owner(), "", {});  // an empty text shows nothing
-  EXPECT_EQ(manager->Owner()->ChildCount(), 2);
+  manager->Show(speech->Owner(), "", {});                      // an empty text shows nothing
+  EXPECT_EQ(manager->Owner()->ChildCount(), statics.Count());  // the static bubbles alone
   manager->Show(speech->Owner(), "hi", {50, -20, 0});
   ASSERT_EQ(manager->dynamicBubbles.Count(), 1);
   auto bubble = manager->dynamicBubbles[0];
@@ -240,7 +241,7 @@ TEST_F(BubblesTest, StaticBubblesTakeTheScriptsTextsOrHide) {
   manager->Reset();
   EXPECT_TRUE(Shown(statics[1]));
 
-  // "Bubble_4" belongs to node 4; "Bubble" to no node.
+  // "Bubble_4" belongs to node 4; "Bubble", "Bubble_x", "Bubble_4_1" and "Bubble_9" (past the nodes) to none.
   ASSERT_EQ(manager->staticBubbleIndex.Count(), 1);
   EXPECT_EQ(manager->staticBubbleIndex.Get(node).ToVector(), std::vector<Ref<BattleStaticBubble>>{statics[0]});
   node->card = nullptr;  // an empty slot after loading
