@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "engine/assets/native_asset_loader.h"
 #include "engine/device/application.h"
+#include "engine/java/java.h"
 
 namespace Orrin::Base {
 
@@ -100,8 +101,18 @@ EncryptResourceWorker::EncryptResourceWorker(int32_t stride)
       m_intBitX(stride),
       m_StreamingAssetsPath(BaseLoader::GetStreamAssetRelativePath()),
       m_StreamingPathLength(static_cast<int32_t>(m_StreamingAssetsPath.size()) + 1) {
+  // The package reader reads through the activity's asset manager. Without one it is still set up, on the
+  // package's own folder, so that the desktop reads packaged bundles all the same.
+  Ref<Engine::JavaObject> assets;
   try {
-    AndroidAssetLoader::SetupAssetManager(Any(), Engine::Application::PackagePath());
+    if (const Ref<Engine::JavaObject> activity = Engine::Java::CurrentActivity()) {
+      assets = activity->Call("getAssets", {}, Engine::JavaType::Object).AsObject();
+    }
+  } catch (const std::exception& failure) {
+    LogWarning(std::string("EncryptResourceWorker::") + failure.what());
+  }
+  try {
+    AndroidAssetLoader::SetupAssetManager(Any(assets), Engine::Application::PackagePath());
   } catch (const std::exception& failure) {
     LogWarning(std::string("EncryptResourceWorker::") + failure.what());
   }

@@ -9,6 +9,8 @@
 
 #include "core/files.h"
 #include "engine/device/application.h"
+#include "engine/java/java.h"
+#include "engine/java/recording_java.h"
 #include "resources/encrypt_resource.h"
 
 namespace Orrin::Base {
@@ -39,7 +41,14 @@ TEST_F(ReaderThreaded, InvertsPackagedFilesOnly) {
   const std::string plain = folder + "/b";
   WriteAllBytes(packaged, seven);
   WriteAllBytes(plain, seven);
+  const auto java = std::make_shared<Engine::RecordingJava>();
+  Engine::Java::SetBackend(java);
   Ref<EncryptResourceWorker> reader = New<EncryptResourceWorker>(3);
+  // The package reader is set up with the activity's asset manager, here one that the Java side does not give.
+  const std::vector<std::string> calls = java->Calls();
+  EXPECT_NE(
+      std::find_if(calls.begin(), calls.end(), [](const std::string& call) { return call.ends_with(".getAssets()"); }),
+      calls.end());
   const Ref<EncryptResourceLoader> fromPackage = New<EncryptResourceLoader>("b", packaged, false);
   const Ref<EncryptResourceLoader> fromDisk = New<EncryptResourceLoader>("b", plain, false);
   reader->RequestLoad(fromPackage);
