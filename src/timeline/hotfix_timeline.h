@@ -102,10 +102,11 @@ class HotfixClip : public Engine::PlayableAsset {
     HOOK(CreatePlayable, graph, owner);
     Ref<Engine::Playable> playable = graph->CreateFromTemplate(template_, 0);
     Ref<Behaviour> clone = Cast<Behaviour>(playable->GetBehaviour());
-    // A member-by-member copy: the copy's lists are the template's own, for every copy to share.
+    // A member-by-member copy: the copy's lists and animator are the template's own, for every copy to share.
     clone->floatList = template_->floatList;
     clone->boolList = template_->boolList;
     clone->nodeList = template_->nodeList;
+    clone->animator = template_->animator;
     AppendLogic(clone);
     return playable;
   }

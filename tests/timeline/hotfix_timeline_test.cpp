@@ -41,9 +41,11 @@ TEST_F(HotfixTimeline, ScriptsGiveTheReserveClipsTheirBehaviourAndEachPlayableIt
     track:AddClip(Hotfix.HotfixClip1(), 0.5, 0.25)
     director:SetBinding(track, node)
     first.template.floatList:Add(1.5)
-    copies = {}
+    first.template:SetAnimator(Host.Engine.SceneObject("card"):AddComponent(Host.Engine.Animator))
+    copies, carried = {}, {}
     Host.SetHook("Orrin.Hotfix.HotfixClip1", "AppendLogic", function(clip, clone)
       copies[#copies + 1] = clone
+      carried[#carried + 1] = clone.animator ~= nil   -- the template's animator comes with the copy
       clone.animator = nil             -- a field of the copy alone
       clone.curve1 = first.template.curve2
       note('append')
@@ -64,7 +66,7 @@ TEST_F(HotfixTimeline, ScriptsGiveTheReserveClipsTheirBehaviourAndEachPlayableIt
     copies[1].boolList:Add(true)                                                  -- lists are the template's
     assert(#first.template.boolList == 1 and copies[1].floatList[0] == 1.5)
     assert(#copies[2].boolList == 0 and #copies[2].floatList == 0)                -- the other clip's template
-    assert(first.template.animator == nil)
+    assert(first.template.animator ~= nil and carried[1] and not carried[2])
     assert(first:Capabilities() == 0)
   )");
 }
