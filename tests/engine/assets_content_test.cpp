@@ -21,7 +21,7 @@ constexpr const char* kSlotTemplate = R"({
         "speed": 2.5, "small": -7, "locked": true, "title": "Sword", "rarity": "Rare",
         "offset": [1, 2, 3], "tint": {"r": 1, "g": 0.5},
         "fade": [[0, 1], [2, 0, -0.5, -0.5]],
-        "stat": {"name": "power", "value": 9},
+        "stat": {"name": "power", "value": 9}, "stats": [{"name": "luck", "value": 2}, ["speed", 3]],
         "numbers": [4, 5, 6], "weights": {"gold": 3, "silver": 1},
         "icon": {"ref": "icon"}, "badge": {"ref": "root", "path": "Icon/Badge"},
         "picture": {"asset": "art:sword"},
@@ -75,6 +75,9 @@ TEST_F(ContentTest, FillsEveryKindOfStoredField) {
   EXPECT_EQ(slot->fade.Evaluate(2), 0.0f);
   EXPECT_EQ(slot->stat.name, "power");
   EXPECT_EQ(slot->stat.value, 9);
+  ASSERT_EQ(slot->stats.Count(), 2);
+  EXPECT_EQ(slot->stats[0].name, "luck");
+  EXPECT_EQ(slot->stats[1].value, 3);
   EXPECT_EQ(slot->numbers.Count(), 3);
   EXPECT_EQ(slot->weights["gold"], 3);
   EXPECT_EQ(slot->Secret(), 42) << "stored private fields are filled too";
@@ -232,8 +235,8 @@ TEST_F(ContentTest, NamesTheFileThePlaceAndWhatWasExpected) {
       {R"({"template": {"children": [{"template": "#none"}]}})", "template.children[0].template", "\"templates\""},
       {R"({"template": {"children": [{"template": "#loop"}]}, "templates": {"loop": {"template": "#loop"}}})",
        "templates.loop.template", "do not place themselves"},
-      {R"({"template": {"components": [{"class": "Engine.Testing.Slot", "fields": {"stats": [["a", 1]]}}]}})",
-       "template.components[0].fields.stats[0]", "an item of a known record type"},
+      {R"({"template": {"components": [{"class": "Engine.Testing.Slot", "fields": {"stats": [5]}}]}})",
+       "template.components[0].fields.stats[0]", "a record of Engine.Testing.Stat"},
       {R"({"template": {"components": [{"class": "Engine.Testing.Slot", "fields": {"offset": [1]}}]}})",
        "template.components[0].fields.offset", "3 values for Engine.Vector3"},
       {R"({"template": {"children": [{"template": "ui:missing"}]}})", "template.children[0].template",

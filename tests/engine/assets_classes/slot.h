@@ -50,7 +50,7 @@ class Slot : public Component {
   Color tint;
   Curve fade;
   Stat stat;
-  List<Stat> stats;  // records cannot travel as list items yet: content cannot fill it
+  List<Stat> stats;
   List<int32_t> numbers;
   Map<std::string, int32_t> weights;
   Ref<SceneObject> icon;
