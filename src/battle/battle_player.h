@@ -289,6 +289,7 @@ class BattlePlayer : public Engine::Component {
   void Close();
 
  protected:
+  /// A destroyed player clears the episodes of a battle nobody cleared, so that they and their timelines go too.
   NO_HOOK void ReleaseReferences() override;
 
  private:
