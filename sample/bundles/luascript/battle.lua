@@ -20,6 +20,7 @@ local COLOURS = {
   {0.36, 0.56, 0.95}, {0.62, 0.42, 0.92}, {0.90, 0.42, 0.78}, {0.70, 0.52, 0.36}, {0.55, 0.62, 0.68},
   {0.82, 0.82, 0.86}, {0.40, 0.46, 0.30},
 }
+battle.COLOURS = COLOURS
 
 --- Reads a report's strikes, "round:caster:target:damage" separated by ",", into rounds of strikes. Anything that
 --- is not four numbers, or names a hero outside the two teams, is an error: the server and the client disagree.

@@ -3,6 +3,7 @@
 local config = require "config"
 local ui = require "ui"
 local arena = require "battle"
+require("hooks").Install()
 local E, Script = Host.Engine, Host.Orrin.Script
 local Utility = Script.Utility
 
@@ -16,7 +17,36 @@ local canvas = ui.Canvas("Lobby")
 ui.Panel(canvas, "background", 0, 0, 1280, 720, E.Color(0.12, 0.16, 0.26, 1))
 local title = ui.Label(canvas, "title", 0, 300, 1000, 80, "Orrin Arena", 56, E.Color(1, 0.85, 0.4, 1))
 local status = ui.Label(canvas, "status", 0, -300, 1000, 40, "Connecting to the realm...", 24)
-local roster = ui.Label(canvas, "roster", 0, 60, 1000, 300, "", 26)
+local roster = ui.Label(canvas, "roster", 250, 110, 560, 220, "", 26)
+
+-- The heroes of both sides, one row each: the hero's colour in the arena, the name, and the side.
+local ROW_HEIGHT, ROWS_SHOWN = 64, 6
+local FOES_FROM = 7 -- the first foe's row
+local heroList = ui.List(canvas, "heroes", -330, 10, 460, 420, ROW_HEIGHT, ROWS_SHOWN,
+  function(row, width, height)
+    local _, back = ui.Panel(row, "back", 0, 0, width - 12, height, E.Color(0.2, 0.24, 0.36, 1))
+    local _, swatch = ui.Panel(row, "swatch", -width / 2 + 34, 0, 36, 36, E.Color(1, 1, 1, 1))
+    local name = ui.Label(row, "name", 40, 0, width - 120, height, "", 26, nil, E.TextAnchor.MiddleLeft)
+    local side = ui.Label(row, "side", -24, 0, width - 60, height, "", 20, nil, E.TextAnchor.MiddleRight)
+    return {back = back, swatch = swatch, name = name, side = side}
+  end,
+  function(view, index, record)
+    local c = arena.COLOURS[index]
+    view:Get("swatch"):SetColor(E.Color(c[1], c[2], c[3], 1))
+    view:Get("back"):SetColor(record.foe and E.Color(0.3, 0.17, 0.2, 1) or E.Color(0.18, 0.24, 0.38, 1))
+    view:Get("name"):SetText(record.name)
+    view:Get("side"):SetText(record.foe and "foe" or "party")
+    view:Get("side"):SetColor(record.foe and E.Color(1, 0.55, 0.5, 1) or E.Color(0.6, 0.85, 1, 1))
+  end)
+
+-- The herald's note links to the foes: a tap scrolls the list to them.
+ui.LinkText(canvas, "herald", 250, -60, 560, 80,
+  "The herald keeps a <a href=foes>roll of the arena's foes</a>.", 26, function(target)
+    if target ~= "foes" then return end
+    heroList:ScrollTo(FOES_FROM - 1)
+    status:SetText("The herald unrolls the roll of the arena's foes.")
+    print("lobby: the herald's link shows the foes")
+  end)
 
 local netNode = E.SceneObject("net")
 netNode:KeepAlive()
@@ -53,9 +83,14 @@ net:RegistMessageFunction(function(src, dst, module, action, sid, body)
     for hero in string.gmatch(fields.heroes or "", "[^,]+") do lines[#lines + 1] = hero end
     for i, hero in ipairs(lines) do heroNames[i] = string.match(hero, "^%S+") end
     for i, foe in ipairs(FOES) do heroNames[#lines + i] = foe end
-    roster:SetText("Your heroes\n" .. table.concat(lines, "\n"))
+    local records = {}
+    for i, hero in ipairs(lines) do records[i] = {name = hero} end
+    for _, foe in ipairs(FOES) do records[#records + 1] = {name = foe, foe = true} end
+    heroList:SetData(records, #records)
+    heroList:Refresh()
+    roster:SetText("Your heroes\n" .. (lines[1] or "nobody") .. " leads " .. #lines .. " into the arena.")
     status:SetText("Welcome, " .. (fields.player or "stranger") .. ". Press Battle to fight.")
-    battleButton = battleButton or ui.Button(canvas, "battle", 0, -200, 260, 80, "Battle", askBattle)
+    battleButton = battleButton or ui.Button(canvas, "battle", 250, -180, 260, 80, "Battle", askBattle)
     Host.Orrin.Platform.MusicController.SetBackgroundMusic(1001, true, true, function(seconds)
       print(string.format("music: %.1f s", seconds))
     end)

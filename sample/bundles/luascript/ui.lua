@@ -28,15 +28,68 @@ function ui.Panel(parent, name, x, y, w, h, color)
   return node, image
 end
 
-function ui.Label(parent, name, x, y, w, h, text, size, color)
-  local node = E.SceneObject(name)
-  place(node, parent, x, y, w, h)
-  local label = node:AddComponent(E.Text)
+local function dress(label, text, size, color, alignment)
   label:SetFontSize(size or 24)
-  label:SetAlignment(E.TextAnchor.MiddleCenter)
+  label:SetAlignment(alignment or E.TextAnchor.MiddleCenter)
   label:SetColor(color or E.Color(1, 1, 1, 1))
   label:SetText(text)
   return label
+end
+
+function ui.Label(parent, name, x, y, w, h, text, size, color, alignment)
+  local node = E.SceneObject(name)
+  place(node, parent, x, y, w, h)
+  return dress(node:AddComponent(E.Text), text, size, color, alignment)
+end
+
+--- A text whose <a href=target>links</a> are underlined; a tap on one calls `onLink(target)`.
+function ui.LinkText(parent, name, x, y, w, h, text, size, onLink)
+  local node = E.SceneObject(name)
+  place(node, parent, x, y, w, h)
+  local label = node:AddComponent(Host.Orrin.UI.LinkImageTextEx)
+  dress(label, text, size, E.Color(0.92, 0.9, 0.84, 1))
+  label.onHrefClick:AddListener(onLink)
+  return label
+end
+
+--- A masked, draggable column of `rowHeight` rows for `records`, drawn by a small pool of recycled views.
+--- `row(view)` builds one view's objects and returns its named parts; `render(parts, index, record)` fills them.
+function ui.List(parent, name, x, y, w, h, rowHeight, visible, row, render)
+  local viewport = ui.Panel(parent, name, x, y, w, h, E.Color(0.07, 0.09, 0.16, 0.9))
+  viewport:AddComponent(E.Mask)
+  local content = E.SceneObject("content")
+  content:SetParent(viewport, false)
+  local rect = content:AddComponent(E.RectTransform)
+  -- Anchored at the viewport's middle, where its local and anchored positions agree, as the table wants; its top
+  -- left corner sits on the viewport's.
+  rect:SetPivot(E.Vector2(0, 1))
+  rect:SetSizeDelta(E.Vector2(w, h))
+  rect:SetAnchoredPosition(E.Vector2(-w / 2, h / 2))
+  local scroll = viewport:AddComponent(E.ScrollView)
+  scroll.content = rect
+  scroll.horizontal = false
+
+  local tile = E.SceneObject("row")
+  tile:SetParent(content, false)
+  local tileRect = tile:AddComponent(E.RectTransform)
+  tileRect:SetAnchorMin(E.Vector2(0, 1))
+  tileRect:SetAnchorMax(E.Vector2(0, 1))
+  tileRect:SetSizeDelta(E.Vector2(w, rowHeight))
+  local item = tile:AddComponent(Host.UI.CanvasExtend.ScrollRectItem)
+  for part, object in pairs(row(tile, w, rowHeight)) do
+    item.names:Add(part)
+    item.monos:Add(object)
+  end
+
+  local table = content:AddComponent(Host.UI.CanvasExtend.ScrollRectTable)
+  table.tileItem = item
+  table.columns = 1
+  table.padding = E.Vector2(0, 6)
+  -- One view more than fit, so that a row scrolling in is drawn before it shows.
+  table.pageSize = visible + 1
+  table.renderPerFrames = visible + 1
+  table.onItemRender = function(view, index, record) render(view, index, record) end
+  return table, viewport
 end
 
 function ui.Button(parent, name, x, y, w, h, text, onClick)
