@@ -25,7 +25,7 @@ std::string BaseLoader::GetPlatformFolderForAssetBundles() {
 
 std::string BaseLoader::GetPlatformFolderForAssetBundles(Engine::RuntimePlatform platform) {
   HOOK_STATIC(GetPlatformFolderForAssetBundles, platform);
-  if (platform == Engine::RuntimePlatform::IPhonePlayer) return "iOS";
+  if (platform == Engine::RuntimePlatform::IPhone) return "iOS";
   if (platform == kOSXPlayer) return "OSX";
   if (platform == kWindowsPlayer) return "Windows";
   return "Android";

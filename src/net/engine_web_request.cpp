@@ -22,7 +22,7 @@ int32_t Now() { return UtilityTool::GetTickCount(); }
 EngineWebRequestReceiveArgs::EngineWebRequestReceiveArgs(const Bytes& data, int32_t length)
     : data(data), length(length) {}
 
-EngineWebDownloadHandler::EngineWebDownloadHandler() : DownloadHandlerScript(BUFFER_SIZE) {}
+EngineWebDownloadHandler::EngineWebDownloadHandler() : StreamingDownloadHandler(BUFFER_SIZE) {}
 
 bool EngineWebDownloadHandler::ReceiveData(Bytes data, int32_t dataLength) {
   HOOK(ReceiveData, data, dataLength);

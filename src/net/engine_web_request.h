@@ -33,8 +33,8 @@ class EngineWebRequestReceiveArgs : public Object {
 
 /// Turns the engine's download callbacks into three events. Subscribing and unsubscribing through its methods is
 /// safe from any thread.
-class EngineWebDownloadHandler : public Engine::DownloadHandlerScript {
-  ORRIN_CLASS(EngineWebDownloadHandler, DownloadHandlerScript);
+class EngineWebDownloadHandler : public Engine::StreamingDownloadHandler {
+  ORRIN_CLASS(EngineWebDownloadHandler, StreamingDownloadHandler);
 
  public:
   static constexpr int32_t BUFFER_SIZE = 16384;

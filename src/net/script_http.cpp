@@ -124,7 +124,7 @@ Engine::Routine HTTPReq::PostJson(std::string url, std::string jsonData, ResultC
     request->SetCertificateHandler(New<Base::AcceptAllCert>());
     request->SetUploadHandler(New<Engine::UploadHandler>(Bytes::FromString(jsonData), "application/json"));
     request->SetRequestHeader("Content-Type", "application/json;charset=utf-8");
-    request->SetDownloadHandler(New<Engine::DownloadHandlerBuffer>());
+    request->SetDownloadHandler(New<Engine::BufferingDownloadHandler>());
     co_await Ref<Engine::WaitObject>(request->Send());
     if (request->IsDone()) {
       if (callback) {

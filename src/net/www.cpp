@@ -98,7 +98,7 @@ std::string WWW::Geturl() {
 std::optional<std::string> WWW::Geterror() {
   HOOK(Geterror);
   if (!_request || disposed_ || !_request->IsDone()) return std::nullopt;
-  if (_request->IsNetworkError() || _request->Result() == Engine::WebRequestResult::DataProcessingError) {
+  if (_request->IsNetworkError() || _request->Result() == Engine::WebRequestResult::RefusedByHandler) {
     return _request->Error();
   }
   const int64_t status = _request->ResponseCode();
@@ -143,8 +143,8 @@ Ref<Engine::Bundle> WWW::GetassetBundle() {
   HOOK(GetassetBundle);
   if (_assetBundle) return _assetBundle;
   if (!WaitUntilDoneIfPossible() || !_request || disposed_ || _request->IsNetworkError()) return nullptr;
-  if (const Ref<Engine::DownloadHandlerBundle> bundle =
-          Cast<Engine::DownloadHandlerBundle>(_request->GetDownloadHandler())) {
+  if (const Ref<Engine::BundleDownloadHandler> bundle =
+          Cast<Engine::BundleDownloadHandler>(_request->GetDownloadHandler())) {
     _assetBundle = bundle->GetBundle();
   } else if (const Bytes data = Getbytes(); data && !data.IsEmpty()) {
     _assetBundle = Engine::Bundle::LoadFromMemory(data);

@@ -94,7 +94,7 @@ void CrashReporterInitializer::InitReporterCfg() {
 void CrashReporterInitializer::SetAppID(const std::string& appID) {
   if (!currentReporterCfg) return;
   switch (currentReporterCfg->platform) {
-    case static_cast<int32_t>(Engine::RuntimePlatform::IPhonePlayer): ReporterAppIDForiOS = appID; break;
+    case static_cast<int32_t>(Engine::RuntimePlatform::IPhone): ReporterAppIDForiOS = appID; break;
     case static_cast<int32_t>(Engine::RuntimePlatform::Android): ReporterAppIDForAndroid = appID; break;
     default: break;
   }

@@ -114,7 +114,7 @@ bool AssetBundleManager::LoadDependencies(const std::string& assetBundleName) {
     return false;
   }
   if (!state.dependencies.contains(assetBundleName)) {
-    std::vector<std::string> dependencies = state.manifest->GetAllDependencies(assetBundleName).ToVector();
+    std::vector<std::string> dependencies = state.manifest->AllDependencies(assetBundleName).ToVector();
     if (!dependencies.empty()) {
       auto& dependencyState = state.dependencyStates[assetBundleName];
       if (!dependencyState)
@@ -139,7 +139,7 @@ std::string AssetBundleManager::RemapVariantName(const std::string& assetBundleN
   HOOK_STATIC(RemapVariantName, assetBundleName);
   State& state = S();
   if (!state.manifest || state.variants.Count() == 0) return assetBundleName;
-  const List<std::string> withVariant = state.manifest->GetAllBundlesWithVariant();
+  const List<std::string> withVariant = state.manifest->BundlesWithVariant();
   if (!withVariant.Contains(assetBundleName)) return assetBundleName;
   const std::string base = BaseOf(assetBundleName);
   int best = -1;
@@ -680,7 +680,7 @@ List<std::string> AssetBundleManager::CheckLoadDependencies(const std::string& a
   const Ref<LoadedAssetBundle> la = GetLoadState(assetBundleName);
   if (!la) return state.listDep;
   if (!la->m_AssetBundle) state.listDep.Add(assetBundleName);
-  for (const std::string& dependency : state.manifest->GetAllDependencies(assetBundleName)) {
+  for (const std::string& dependency : state.manifest->AllDependencies(assetBundleName)) {
     const Ref<LoadedAssetBundle> record = GetLoadState(dependency);
     if (record && !record->m_AssetBundle) state.listDep.Add(dependency);
   }

@@ -191,7 +191,7 @@ void GameUpdateUI::ModifyTabletBg() {
 }
 
 bool GameUpdateUI::IsAdaptiveTablet() {
-  if (Engine::Application::Platform() == Engine::RuntimePlatform::IPhonePlayer && IsIOSTablet()) {
+  if (Engine::Application::Platform() == Engine::RuntimePlatform::IPhone && IsIOSTablet()) {
     ::Orrin::LogWarning("iOS Tablet");
     return true;
   }
@@ -201,7 +201,7 @@ bool GameUpdateUI::IsAdaptiveTablet() {
 }
 
 bool GameUpdateUI::IsIOSTablet() {
-  if (Engine::Application::Platform() != Engine::RuntimePlatform::IPhonePlayer) return false;
+  if (Engine::Application::Platform() != Engine::RuntimePlatform::IPhone) return false;
   const std::string model = Trim(ToLower(Engine::Device::Model()));
   ::Orrin::LogInfo("Tablet, deviceModel:" + model);
   return Contains(model, "ipad");

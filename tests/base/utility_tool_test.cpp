@@ -192,8 +192,8 @@ TEST(LanguageHooks, NullWithoutAHookEvenWithADefault) {
 TEST(BaseLoader, BundleFoldersPerPlatform) {
   Engine::Application::SetFolders("/pkg", "/data");
   EXPECT_EQ(BaseLoader::GetPlatformFolderForAssetBundles(), "Android");
-  EXPECT_EQ(BaseLoader::GetPlatformFolderForAssetBundles(Engine::RuntimePlatform::IPhonePlayer), "iOS");
-  EXPECT_EQ(BaseLoader::GetPlatformFolderForAssetBundles(Engine::RuntimePlatform::LinuxPlayer), "Android");
+  EXPECT_EQ(BaseLoader::GetPlatformFolderForAssetBundles(Engine::RuntimePlatform::IPhone), "iOS");
+  EXPECT_EQ(BaseLoader::GetPlatformFolderForAssetBundles(Engine::RuntimePlatform::Linux), "Android");
   EXPECT_EQ(BaseLoader::GetBasePersistentUrl(), "file:///data/AssetBundles/Android/");
   EXPECT_EQ(BaseLoader::GetStreamingAssetsPath(), "/pkg/streaming/AssetBundles/Android/");
   Engine::Runtime::SetEditor(true);

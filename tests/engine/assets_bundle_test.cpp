@@ -205,20 +205,20 @@ TEST(BundleManifestTest, ListsDependenciesTransitivelyAndVariants) {
       {"name": "icons", "hash": "00000000000000000000000000000001", "dependencies": ["atlas"]},
       {"name": "atlas", "hash": "00000000000000000000000000000002", "dependencies": ["hud.hd"]},
       {"name": "fonts", "hash": "00000000000000000000000000000003"}]})");
-  List<std::string> all = manifest->GetAllDependencies("hud.hd");
+  List<std::string> all = manifest->AllDependencies("hud.hd");
   ASSERT_EQ(all.Count(), 3) << "the circle back to hud.hd is not followed";
   EXPECT_EQ(all[0], "fonts");
   EXPECT_EQ(all[1], "icons");
   EXPECT_EQ(all[2], "atlas");
-  EXPECT_EQ(manifest->GetDirectDependencies("icons").Count(), 1);
-  EXPECT_EQ(manifest->GetAllDependencies("unknown").Count(), 0);
-  ASSERT_EQ(manifest->GetAllBundlesWithVariant().Count(), 1);
-  EXPECT_EQ(manifest->GetAllBundlesWithVariant()[0], "hud.hd");
+  EXPECT_EQ(manifest->DirectDependencies("icons").Count(), 1);
+  EXPECT_EQ(manifest->AllDependencies("unknown").Count(), 0);
+  ASSERT_EQ(manifest->BundlesWithVariant().Count(), 1);
+  EXPECT_EQ(manifest->BundlesWithVariant()[0], "hud.hd");
   EXPECT_EQ(manifest->GetBundleHash("fonts").low, 3u);
 
   Ref<BundleManifest> again = BundleManifest::Parse(manifest->Write());
-  EXPECT_EQ(again->GetAllBundles().Count(), 4);
-  EXPECT_EQ(again->GetAllDependencies("hud.hd").Count(), 3);
+  EXPECT_EQ(again->AllBundles().Count(), 4);
+  EXPECT_EQ(again->AllDependencies("hud.hd").Count(), 3);
 
   for (const char* bad : {"[]", R"({"bundles": [{"name": "a"}]})", R"({"bundles": [{"name": "", "hash": ""}]})",
                           R"({"bundles": [{"name": "a", "hash": "", "dependencies": [1]}]})"})

@@ -103,8 +103,8 @@ TEST_F(PackTest, WritesThePackageAndTheMirror) {
                                                     static_cast<uint32_t>(std::stoul(rows["Android"][4].AsString())));
   Ref<BundleManifest> manifest = Cast<BundleManifest>(manifestBundle->LoadAsset(manifestBundle->AssetNames()[0]));
   ASSERT_TRUE(manifest);
-  ASSERT_EQ(manifest->GetAllDependencies("ui").Count(), 1);
-  EXPECT_EQ(manifest->GetAllDependencies("ui")[0], "art");
+  ASSERT_EQ(manifest->AllDependencies("ui").Count(), 1);
+  EXPECT_EQ(manifest->AllDependencies("ui")[0], "art");
   EXPECT_EQ(manifest->GetBundleHash("art").ToString(), rows["art"][1].AsString());
 }
 

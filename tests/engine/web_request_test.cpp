@@ -45,9 +45,9 @@ uint16_t ClosedPort() {
 std::string Body(const Ref<WebRequest>& request) { return request->GetDownloadHandler()->GetText(); }
 
 /// Records what a streaming handler hears, in order.
-class Recording final : public DownloadHandlerScript {
+class Recording final : public StreamingDownloadHandler {
  public:
-  explicit Recording(int32_t size, int refuseAfter = -1) : DownloadHandlerScript(size), refuseAfter_(refuseAfter) {}
+  explicit Recording(int32_t size, int refuseAfter = -1) : StreamingDownloadHandler(size), refuseAfter_(refuseAfter) {}
   bool ReceiveData(Bytes data, int32_t length) override {
     EXPECT_TRUE(Runtime::IsMainThread());
     EXPECT_LE(static_cast<size_t>(length), data.Size());
@@ -122,7 +122,7 @@ TEST_P(WebSchemeThreaded, ServesBodyAndHeadersAndTellsAMissingFileApart) {
   EXPECT_TRUE(hello->Error().empty());
 
   Ref<WebRequest> missing = Finish(WebRequest::Get(server_->Url("/nothing-here")));
-  EXPECT_EQ(missing->Result(), WebRequestResult::ProtocolError);
+  EXPECT_EQ(missing->Result(), WebRequestResult::HttpError);
   EXPECT_TRUE(missing->IsHttpError());
   EXPECT_FALSE(missing->IsNetworkError());
   EXPECT_EQ(missing->ResponseCode(), 404);
@@ -160,13 +160,13 @@ TEST_F(WebThreaded, UntrustedAndWrongHostCertificatesAreRefusedUnlessAHandlerTru
   for (const std::string& served : {certificates.selfSigned, certificates.elsewhere}) {
     NginxPeer server({.root = files_.Path(), .tlsCertificate = served, .tlsKey = certificates.key});
     Ref<WebRequest> refused = Finish(WebRequest::Get(server.Url("/hello.txt")));
-    EXPECT_EQ(refused->Result(), WebRequestResult::ConnectionError) << served;
+    EXPECT_EQ(refused->Result(), WebRequestResult::NetworkError) << served;
     EXPECT_TRUE(StartsWith(refused->Error(), "Unable to complete SSL connection")) << refused->Error();
 
     // The base handler asks the standard validation, so it refuses the same.
     Ref<WebRequest> checked = WebRequest::Get(server.Url("/hello.txt"));
     checked->SetCertificateHandler(New<CertificateHandler>());
-    EXPECT_EQ(Finish(checked)->Result(), WebRequestResult::ConnectionError) << served;
+    EXPECT_EQ(Finish(checked)->Result(), WebRequestResult::NetworkError) << served;
 
     Ref<TrustEverything> everything = New<TrustEverything>();
     Ref<WebRequest> trusted = WebRequest::Get(server.Url("/hello.txt"));
@@ -176,7 +176,7 @@ TEST_F(WebThreaded, UntrustedAndWrongHostCertificatesAreRefusedUnlessAHandlerTru
     EXPECT_GT(everything->shown, 0u) << "the handler saw the certificate";
 
     // What the handler accepted does not carry over to a request without it.
-    EXPECT_EQ(Finish(WebRequest::Get(server.Url("/hello.txt")))->Result(), WebRequestResult::ConnectionError);
+    EXPECT_EQ(Finish(WebRequest::Get(server.Url("/hello.txt")))->Result(), WebRequestResult::NetworkError);
   }
   NginxPeer good({.root = files_.Path(), .tlsCertificate = certificates.loopback, .tlsKey = certificates.key});
   Ref<WebRequest> checked = WebRequest::Get(good.Url("/hello.txt"));
@@ -189,11 +189,11 @@ TEST_F(WebThreaded, AStalledServerTimesOutAndAClosedPortFailsAsANetworkError) {
   Ref<WebRequest> request = WebRequest::Get("http://127.0.0.1:" + std::to_string(stalled.Port()) + "/");
   request->SetTimeout(1);
   Finish(request);
-  EXPECT_EQ(request->Result(), WebRequestResult::ConnectionError);
+  EXPECT_EQ(request->Result(), WebRequestResult::NetworkError);
   EXPECT_TRUE(StartsWith(request->Error(), "Request timeout")) << request->Error();
 
   Ref<WebRequest> refused = Finish(WebRequest::Get("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/"));
-  EXPECT_EQ(refused->Result(), WebRequestResult::ConnectionError);
+  EXPECT_EQ(refused->Result(), WebRequestResult::NetworkError);
   EXPECT_TRUE(StartsWith(refused->Error(), "Cannot connect to destination host")) << refused->Error();
   EXPECT_EQ(refused->ResponseCode(), 0);
 }
@@ -208,7 +208,7 @@ TEST_F(WebThreaded, BodiesGoOutRawAsFormsAndAsMultipartWithTheirHeaders) {
 
   Ref<WebRequest> raw = New<WebRequest>(url, "POST");
   raw->SetUploadHandler(New<UploadHandler>(Bytes::FromString("{\"a\":1}"), "application/json;charset=utf-8"));
-  raw->SetDownloadHandler(New<DownloadHandlerBuffer>());
+  raw->SetDownloadHandler(New<BufferingDownloadHandler>());
   raw->SetRequestHeader("X-Token", "t1");
   Json sent = echoed(Finish(raw));
   EXPECT_EQ(sent["method"].AsString(), "POST");
@@ -236,7 +236,7 @@ TEST_F(WebThreaded, BodiesGoOutRawAsFormsAndAsMultipartWithTheirHeaders) {
                 "Content-Type: text/plain\r\n\r\nline\r\n--" + boundary + "--\r\n");
 
   Ref<WebRequest> teapot = Finish(WebRequest::Get(url + "?status=418"));
-  EXPECT_EQ(teapot->Result(), WebRequestResult::ProtocolError);
+  EXPECT_EQ(teapot->Result(), WebRequestResult::HttpError);
   EXPECT_EQ(teapot->ResponseCode(), 418);
 }
 
@@ -268,10 +268,10 @@ TEST_F(WebThreaded, LocalFilesInEveryFormFinishWhileTheMainThreadBlocks) {
     EXPECT_EQ(request->DownloadProgress(), 1.0f);
   }
   Ref<WebRequest> missing = Finish(WebRequest::Get("file://" + (files_ / "missing.txt")));
-  EXPECT_EQ(missing->Result(), WebRequestResult::ConnectionError);
+  EXPECT_EQ(missing->Result(), WebRequestResult::NetworkError);
   EXPECT_NE(missing->Error().find("missing.txt"), std::string::npos) << missing->Error();
   Ref<WebRequest> folder = Finish(WebRequest::Get(files_.Path().string()));
-  EXPECT_EQ(folder->Result(), WebRequestResult::ConnectionError) << "a folder is no file";
+  EXPECT_EQ(folder->Result(), WebRequestResult::NetworkError) << "a folder is no file";
 }
 
 TEST_F(WebThreaded, ARefusingHandlerEndsTheRequestAsADataError) {
@@ -279,7 +279,7 @@ TEST_F(WebThreaded, ARefusingHandlerEndsTheRequestAsADataError) {
   Ref<WebRequest> request = New<WebRequest>(files_ / "big/letters.txt");
   request->SetDownloadHandler(refusing);
   Finish(request);
-  EXPECT_EQ(request->Result(), WebRequestResult::DataProcessingError);
+  EXPECT_EQ(request->Result(), WebRequestResult::RefusedByHandler);
   ASSERT_EQ(refusing->events.size(), 4u) << "the length, two pieces and the one refused; nothing after it";
   EXPECT_EQ(refusing->events[3], "data 1000");
   EXPECT_FALSE(refusing->IsDone());
@@ -301,7 +301,7 @@ TEST_F(WebThreaded, ARoutineAwaitsTheRequestAndAnAbortEndsIt) {
   EXPECT_FALSE(request->IsDone());
   request->Abort();
   request->WaitUntilDone();
-  EXPECT_EQ(request->Result(), WebRequestResult::ConnectionError);
+  EXPECT_EQ(request->Result(), WebRequestResult::NetworkError);
   EXPECT_EQ(request->Error(), "Request aborted");
   Frames(1);
   EXPECT_TRUE(resumed);
@@ -320,7 +320,7 @@ TEST_F(WebThreaded, ABundleIsOpenedWhenItArrivesAndComesFromTheCacheNextTime) {
 
   Ref<WebRequest> download = Finish(WebRequest::GetBundle(server.Url("/ui.bundle"), "ui", hash, 0));
   ASSERT_EQ(download->Result(), WebRequestResult::Success) << download->Error();
-  auto* handler = static_cast<DownloadHandlerBundle*>(download->GetDownloadHandler().Get());
+  auto* handler = static_cast<BundleDownloadHandler*>(download->GetDownloadHandler().Get());
   ASSERT_TRUE(handler->GetBundle());
   EXPECT_EQ(handler->GetBundle()->Name(), "ui");
   EXPECT_FALSE(handler->FromCache());
@@ -330,7 +330,7 @@ TEST_F(WebThreaded, ABundleIsOpenedWhenItArrivesAndComesFromTheCacheNextTime) {
   // The same name and hash come from the cache: the server is not asked, so a URL that leads nowhere does too.
   Ref<WebRequest> cached = Finish(WebRequest::GetBundle(server.Url("/gone.bundle"), "ui", hash, 0));
   ASSERT_EQ(cached->Result(), WebRequestResult::Success) << cached->Error();
-  auto* fromCache = static_cast<DownloadHandlerBundle*>(cached->GetDownloadHandler().Get());
+  auto* fromCache = static_cast<BundleDownloadHandler*>(cached->GetDownloadHandler().Get());
   EXPECT_TRUE(fromCache->FromCache());
   ASSERT_TRUE(fromCache->GetBundle());
   fromCache->GetBundle()->Unload(true);
@@ -338,7 +338,7 @@ TEST_F(WebThreaded, ABundleIsOpenedWhenItArrivesAndComesFromTheCacheNextTime) {
   // What is not a bundle opens as none, and is not kept.
   Ref<WebRequest> plain = Finish(WebRequest::GetBundle(server.Url("/hello.txt"), "text", Hash128(1, 2), 0));
   EXPECT_EQ(plain->Result(), WebRequestResult::Success);
-  EXPECT_FALSE(static_cast<DownloadHandlerBundle*>(plain->GetDownloadHandler().Get())->GetBundle());
+  EXPECT_FALSE(static_cast<BundleDownloadHandler*>(plain->GetDownloadHandler().Get())->GetBundle());
   EXPECT_FALSE(BundleCache::Writable()->Contains({"text", Hash128(1, 2)}));
 }
 

@@ -78,27 +78,27 @@ const BundleManifest::Entry* BundleManifest::Find(std::string_view name) const {
   return nullptr;
 }
 
-List<std::string> BundleManifest::GetAllBundles() const {
+List<std::string> BundleManifest::AllBundles() const {
   List<std::string> names;
   for (const Entry& entry : entries_) names.Add(entry.name);
   return names;
 }
 
-List<std::string> BundleManifest::GetAllBundlesWithVariant() const {
+List<std::string> BundleManifest::BundlesWithVariant() const {
   List<std::string> names;
   for (const Entry& entry : entries_)
     if (entry.name.find('.') != std::string::npos) names.Add(entry.name);
   return names;
 }
 
-List<std::string> BundleManifest::GetDirectDependencies(std::string_view name) const {
+List<std::string> BundleManifest::DirectDependencies(std::string_view name) const {
   List<std::string> names;
   if (const Entry* entry = Find(name))
     for (const std::string& dependency : entry->dependencies) names.Add(dependency);
   return names;
 }
 
-List<std::string> BundleManifest::GetAllDependencies(std::string_view name) const {
+List<std::string> BundleManifest::AllDependencies(std::string_view name) const {
   // Breadth first, so that what a bundle names itself comes before what those need in turn.
   List<std::string> found;
   std::unordered_set<std::string> seen{std::string(name)};

@@ -32,14 +32,14 @@ class BundleManifest : public Asset {
   void SetBundle(const std::string& name, Hash128 hash, const List<std::string>& dependencies);
 
   /// The bundles in the order they are listed.
-  List<std::string> GetAllBundles() const;
+  List<std::string> AllBundles() const;
   /// Those whose name has a variant.
-  List<std::string> GetAllBundlesWithVariant() const;
+  List<std::string> BundlesWithVariant() const;
   /// The bundles `name` needs directly.
-  List<std::string> GetDirectDependencies(std::string_view name) const;
+  List<std::string> DirectDependencies(std::string_view name) const;
   /// Everything `name` needs, directly or through others, each once, those it names first; `name` itself never,
   /// even when the bundles depend on each other in a circle.
-  List<std::string> GetAllDependencies(std::string_view name) const;
+  List<std::string> AllDependencies(std::string_view name) const;
   /// The zero hash for an unknown bundle.
   Hash128 GetBundleHash(std::string_view name) const;
 

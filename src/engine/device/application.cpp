@@ -63,7 +63,7 @@ std::string Application::PersistentDataPath() {
 
 std::string Application::CachingPath() { return JoinPath(PersistentDataPath(), kCachingFolder); }
 
-std::string Application::TemporaryCachePath() {
+std::string Application::TemporaryPath() {
   return JoinPath(std::filesystem::temp_directory_path().string(), kTemporaryFolder);
 }
 
@@ -75,9 +75,9 @@ RuntimePlatform Application::Platform() { return RuntimePlatform::Android; }
 
 std::string Application::PlatformName(RuntimePlatform platform) {
   switch (platform) {
-    case RuntimePlatform::IPhonePlayer: return "IPhonePlayer";
+    case RuntimePlatform::IPhone: return "IPhone";
     case RuntimePlatform::Android: return "Android";
-    case RuntimePlatform::LinuxPlayer: return "LinuxPlayer";
+    case RuntimePlatform::Linux: return "Linux";
   }
   return std::to_string(static_cast<int32_t>(platform));
 }

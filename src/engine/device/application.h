@@ -20,9 +20,9 @@ namespace Engine {
 
 /// The platform the program runs as, by the numbers content and scripts compare with.
 enum class RuntimePlatform : int32_t {
-  IPhonePlayer = 8,
+  IPhone = 8,
   Android = 11,
-  LinuxPlayer = 13,
+  Linux = 13,
 };
 
 class Application {
@@ -36,7 +36,7 @@ class Application {
   static std::string StreamingAssetsPath();
   static std::string PersistentDataPath();
   static std::string CachingPath();
-  static std::string TemporaryCachePath();
+  static std::string TemporaryPath();
 
   /// The version text from the settings; empty when they have none.
   static std::string Version();
@@ -46,7 +46,7 @@ class Application {
   /// The platform the content was made for. The desktop build runs the Android content and Java side, so it
   /// reports `Android`.
   static RuntimePlatform Platform();
-  /// "Android", "IPhonePlayer" or "LinuxPlayer".
+  /// "Android", "IPhone" or "Linux".
   static std::string PlatformName(RuntimePlatform platform);
   /// Hands `url` to the system, which opens it in the program it chooses.
   static void OpenUrl(const std::string& url);

@@ -17,7 +17,7 @@ Fetch::Fetch(std::string url, Bytes postData, Map<std::string, std::string> head
     }
   }
   request_->SetUploadHandler(New<UploadHandler>(postData.IsNull() ? Bytes() : postData, type));
-  request_->SetDownloadHandler(New<DownloadHandlerBuffer>());
+  request_->SetDownloadHandler(New<BufferingDownloadHandler>());
   request_->Send();
 }
 

@@ -90,19 +90,19 @@ Bytes DownloadHandler::GetData() { return Bytes(); }
 
 std::string DownloadHandler::GetText() { return DecodeWithByteOrderMark(GetData().Span()); }
 
-bool DownloadHandlerBuffer::OnData(std::span<const uint8_t> data) {
+bool BufferingDownloadHandler::OnData(std::span<const uint8_t> data) {
   data_.Append(data);
   return true;
 }
 
-DownloadHandlerScript::DownloadHandlerScript(int32_t bufferSize)
+StreamingDownloadHandler::StreamingDownloadHandler(int32_t bufferSize)
     : buffer_(Bytes::Zeroed(static_cast<size_t>(std::max(bufferSize, 1)))) {}
 
-bool DownloadHandlerScript::ReceiveData(Bytes, int32_t) { return true; }
-void DownloadHandlerScript::ReceiveContentLength(uint64_t) {}
-void DownloadHandlerScript::CompleteContent() {}
+bool StreamingDownloadHandler::ReceiveData(Bytes, int32_t) { return true; }
+void StreamingDownloadHandler::ReceiveContentLength(uint64_t) {}
+void StreamingDownloadHandler::CompleteContent() {}
 
-bool DownloadHandlerScript::OnData(std::span<const uint8_t> data) {
+bool StreamingDownloadHandler::OnData(std::span<const uint8_t> data) {
   const size_t capacity = buffer_.Size();
   for (size_t at = 0; at < data.size(); at += capacity) {
     const size_t piece = std::min(capacity, data.size() - at);
@@ -112,10 +112,10 @@ bool DownloadHandlerScript::OnData(std::span<const uint8_t> data) {
   return true;
 }
 
-DownloadHandlerBundle::DownloadHandlerBundle(std::string name, Hash128 hash, uint32_t crc)
+BundleDownloadHandler::BundleDownloadHandler(std::string name, Hash128 hash, uint32_t crc)
     : identity_(std::move(name), hash), crc_(crc) {}
 
-void DownloadHandlerBundle::OnComplete() {
+void BundleDownloadHandler::OnComplete() {
   const Ref<BundleCache> cache = BundleCache::Writable();
   if (fromCache_) {
     bundle_ = cache ? cache->Open(identity_, crc_) : nullptr;
@@ -228,14 +228,14 @@ WebRequest::~WebRequest() = default;
 
 Ref<WebRequest> WebRequest::Get(std::string url) {
   Ref<WebRequest> request = New<WebRequest>(std::move(url), "GET");
-  request->SetDownloadHandler(New<DownloadHandlerBuffer>());
+  request->SetDownloadHandler(New<BufferingDownloadHandler>());
   return request;
 }
 
 Ref<WebRequest> WebRequest::Post(std::string url, std::string data) {
   Ref<WebRequest> request = New<WebRequest>(std::move(url), "POST");
   request->SetUploadHandler(New<UploadHandler>(Bytes::FromString(data), std::string(kFormType)));
-  request->SetDownloadHandler(New<DownloadHandlerBuffer>());
+  request->SetDownloadHandler(New<BufferingDownloadHandler>());
   return request;
 }
 
@@ -264,13 +264,13 @@ Ref<WebRequest> WebRequest::PostMultipart(std::string url, List<Ref<FormSection>
   text("--" + boundary + "--\r\n");
   Ref<WebRequest> request = New<WebRequest>(std::move(url), "POST");
   request->SetUploadHandler(New<UploadHandler>(body, "multipart/form-data; boundary=" + boundary));
-  request->SetDownloadHandler(New<DownloadHandlerBuffer>());
+  request->SetDownloadHandler(New<BufferingDownloadHandler>());
   return request;
 }
 
 Ref<WebRequest> WebRequest::GetBundle(std::string url, std::string name, Hash128 hash, uint32_t crc) {
   Ref<WebRequest> request = New<WebRequest>(std::move(url), "GET");
-  request->SetDownloadHandler(New<DownloadHandlerBundle>(std::move(name), std::move(hash), crc));
+  request->SetDownloadHandler(New<BundleDownloadHandler>(std::move(name), std::move(hash), crc));
   return request;
 }
 
@@ -411,13 +411,13 @@ void WebRequest::StartNetwork() {
       return trusted;
     };
   }
-  if (auto* bundle = dynamic_cast<DownloadHandlerBundle*>(download_.Get()); bundle && FromBundleCache(*bundle)) return;
+  if (auto* bundle = dynamic_cast<BundleDownloadHandler*>(download_.Get()); bundle && FromBundleCache(*bundle)) return;
   std::shared_ptr<Web::Transfer> transfer = Web::Transfer::Start(std::move(order), std::make_shared<Sink>(channel_));
   std::lock_guard guard(channel_->lock);
   channel_->transfer = std::move(transfer);
 }
 
-bool WebRequest::FromBundleCache(DownloadHandlerBundle& bundle) {
+bool WebRequest::FromBundleCache(BundleDownloadHandler& bundle) {
   const Ref<BundleCache> cache = BundleCache::Writable();
   if (!cache || !bundle.identity_.hash.IsValid()) return false;
   bool cached = false;
@@ -444,7 +444,7 @@ void WebRequest::Deliver() {
     if (done_) break;
     switch (item.kind) {
       case Channel::Kind::Headers: {
-        if (auto* bundle = dynamic_cast<DownloadHandlerBundle*>(download_.Get())) bundle->fromCache_ = item.cached;
+        if (auto* bundle = dynamic_cast<BundleDownloadHandler*>(download_.Get())) bundle->fromCache_ = item.cached;
         status_ = item.status;
         reason_ = std::move(item.reason);
         length_ = item.length;
@@ -481,21 +481,21 @@ void WebRequest::Deliver() {
         using Kind = Web::TransferOutcome::Kind;
         const Web::TransferOutcome& outcome = item.outcome;
         if (channel_->refused) {
-          result_ = WebRequestResult::DataProcessingError;
+          result_ = WebRequestResult::RefusedByHandler;
           error_ = "The download handler refused the data";
         } else if (channel_->aborted && outcome.kind != Kind::Success) {
-          result_ = WebRequestResult::ConnectionError;
+          result_ = WebRequestResult::NetworkError;
           error_ = "Request aborted";
         } else if (outcome.kind == Kind::Success && status_ >= 400) {
-          result_ = WebRequestResult::ProtocolError;
+          result_ = WebRequestResult::HttpError;
           error_ = "HTTP/1.1 " + std::to_string(status_) + (reason_.empty() ? "" : " " + reason_);
         } else if (outcome.kind == Kind::Success) {
           result_ = WebRequestResult::Success;
         } else {
-          result_ = WebRequestResult::ConnectionError;
+          result_ = WebRequestResult::NetworkError;
           error_ = outcome.error;
         }
-        if (download_ && (result_ == WebRequestResult::Success || result_ == WebRequestResult::ProtocolError)) {
+        if (download_ && (result_ == WebRequestResult::Success || result_ == WebRequestResult::HttpError)) {
           download_->done_ = true;
           if (result_ == WebRequestResult::Success) {
             Guarded([&] {

@@ -82,11 +82,11 @@ class DownloadHandler : public Object {
 };
 
 /// Keeps the whole body in memory.
-class DownloadHandlerBuffer : public DownloadHandler {
-  ORRIN_CLASS(DownloadHandlerBuffer, DownloadHandler);
+class BufferingDownloadHandler : public DownloadHandler {
+  ORRIN_CLASS(BufferingDownloadHandler, DownloadHandler);
 
  public:
-  DownloadHandlerBuffer() = default;
+  BufferingDownloadHandler() = default;
   Bytes GetData() override { return data_; }
 
  protected:
@@ -98,12 +98,12 @@ class DownloadHandlerBuffer : public DownloadHandler {
 
 /// A handler that derived classes (and scripts, through their hooks) drive: the body arrives in a buffer made
 /// once, of the size given, which the engine fills and hands over piece by piece. Nothing is kept.
-class DownloadHandlerScript : public DownloadHandler {
-  ORRIN_CLASS(DownloadHandlerScript, DownloadHandler);
+class StreamingDownloadHandler : public DownloadHandler {
+  ORRIN_CLASS(StreamingDownloadHandler, DownloadHandler);
 
  public:
   /// A buffer of `bufferSize` bytes (at least 1).
-  explicit DownloadHandlerScript(int32_t bufferSize = kDefaultBufferSize);
+  explicit StreamingDownloadHandler(int32_t bufferSize = kDefaultBufferSize);
 
   /// `data` is the handler's buffer, whose first `dataLength` bytes are valid during this call only; returning
   /// false ends the request with an error.
@@ -127,11 +127,11 @@ class DownloadHandlerScript : public DownloadHandler {
 /// Downloads a bundle and opens it once complete; with a valid hash it is taken from the writable bundle cache
 /// when a bundle of that name and hash is there (without any transfer), and a downloaded one that opens is stored
 /// there.
-class DownloadHandlerBundle : public DownloadHandlerBuffer {
-  ORRIN_CLASS(DownloadHandlerBundle, DownloadHandlerBuffer);
+class BundleDownloadHandler : public BufferingDownloadHandler {
+  ORRIN_CLASS(BundleDownloadHandler, BufferingDownloadHandler);
 
  public:
-  DownloadHandlerBundle(std::string name, Hash128 hash, uint32_t crc);
+  BundleDownloadHandler(std::string name, Hash128 hash, uint32_t crc);
   /// The opened bundle; null before the end and when it could not be opened.
   Ref<Bundle> GetBundle() const { return bundle_; }
   const CachedBundle& Identity() const { return identity_; }
@@ -189,9 +189,9 @@ class FormSection : public Object {
 enum class WebRequestResult : int32_t {
   InProgress = 0,
   Success = 1,
-  ConnectionError = 2,      // no host, no connection, time-out, TLS refused, aborted
-  ProtocolError = 3,        // the server answered with status 400 or above
-  DataProcessingError = 4,  // the download handler refused the data
+  NetworkError = 2,      // no host, no connection, time-out, TLS refused, aborted
+  HttpError = 3,         // the server answered with status 400 or above
+  RefusedByHandler = 4,  // the download handler refused the data
 };
 
 /// A sent request, for routines to wait on: done when the request is.
@@ -225,7 +225,7 @@ class WebRequest : public Object {
   static Ref<WebRequest> PostForm(std::string url, Map<std::string, std::string> fields);
   /// A POST of a multipart form.
   static Ref<WebRequest> PostMultipart(std::string url, List<Ref<FormSection>> sections);
-  /// A GET of a bundle through the bundle cache (see `DownloadHandlerBundle`).
+  /// A GET of a bundle through the bundle cache (see `BundleDownloadHandler`).
   static Ref<WebRequest> GetBundle(std::string url, std::string name, Hash128 hash, uint32_t crc);
 
   const std::string& Url() const { return url_; }
@@ -263,8 +263,8 @@ class WebRequest : public Object {
   /// The reason of a failure: the network's ("Cannot resolve destination host", "Request timeout") or the
   /// status line's ("HTTP/1.1 404 Not Found"); empty while running and after success.
   const std::string& Error() const { return error_; }
-  bool IsNetworkError() const { return result_ == WebRequestResult::ConnectionError; }
-  bool IsHttpError() const { return result_ == WebRequestResult::ProtocolError; }
+  bool IsNetworkError() const { return result_ == WebRequestResult::NetworkError; }
+  bool IsHttpError() const { return result_ == WebRequestResult::HttpError; }
   /// The HTTP status; 0 before the response and for local files.
   int64_t ResponseCode() const { return status_; }
   /// The status line's reason phrase ("Not Found").
@@ -290,7 +290,7 @@ class WebRequest : public Object {
   void StartLocal();
   void StartNetwork();
   /// Completes a bundle request from the cache; false when the cache does not have it.
-  bool FromBundleCache(DownloadHandlerBundle& bundle);
+  bool FromBundleCache(BundleDownloadHandler& bundle);
   /// Delivers what the transfer has left for the main thread.
   void Deliver();
   void CheckNotSent() const;
