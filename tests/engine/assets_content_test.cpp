@@ -151,6 +151,23 @@ TEST_F(ContentTest, FillsDataAssets) {
   EXPECT_EQ(settings->names[1], "b");
 }
 
+TEST_F(ContentTest, DataAssetsHearOfTheirLoadUnloadAndDestruction) {
+  Journal::heard.clear();
+  Ref<Bundle> notes = Bundle::LoadFromMemory(Bytes(WriteBundle(
+      "notes", std::vector{Entry("outer", AssetKind::Content, Data(R"({"class": "Engine.Testing.Journal", "fields":
+                                   {"label": "outer", "other": {"class": "Engine.Testing.Journal",
+                                                                "fields": {"label": "inner"}}}})"))})));
+  ASSERT_TRUE(notes);
+  Ref<EngineObject> outer = notes->LoadAsset("outer");
+  ASSERT_TRUE(outer);
+  // Each hears of its load once every field of the file is filled.
+  EXPECT_EQ(Journal::heard, (std::vector<std::string>{"load outer with inner", "load inner"}));
+  notes->Unload(true);
+  EXPECT_FALSE(outer);
+  EXPECT_EQ(Journal::heard,
+            (std::vector<std::string>{"load outer with inner", "load inner", "unload outer", "destroy outer"}));
+}
+
 TEST_F(ContentTest, BuildsScenesFromBundlesBetweenFrames) {
   Ref<Bundle> levels =
       Bundle::LoadFromMemory(Bytes(WriteBundle("levels", std::vector{Entry("Arena.scene", AssetKind::Scene, Data(R"({

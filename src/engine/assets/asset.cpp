@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/errors.h"
+#include "engine/scene/runtime.h"
 
 namespace Engine {
 
@@ -26,6 +27,12 @@ void Asset::DestroyImmediately() {
   if (IsDying()) return;
   BeginDying();
   MarkDestroyed();
+}
+
+void DataAsset::DestroyImmediately() {
+  if (IsDying()) return;
+  Runtime::Guard("OnDestroy", this, [this] { OnDestroy(); });
+  Asset::DestroyImmediately();
 }
 
 Texture::Texture(int32_t width, int32_t height, Bytes pixels)

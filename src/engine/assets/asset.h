@@ -137,11 +137,23 @@ class Font : public Asset {
 
 /// The base of assets that are records of stored fields, authored in the content format: key stores,
 /// configuration, lists of settings. Classes derive from it and declare their fields.
+/// An asset whose reflected fields hold data, authored in content. The engine tells it of its life: the three
+/// calls run on the main thread, and what they throw is logged.
 class DataAsset : public Asset {
   ORRIN_CLASS(DataAsset, Asset);
 
  public:
   DataAsset() = default;
+
+  /// Once it is loaded: the content loader has filled its fields, and those of everything in the same file.
+  virtual void OnLoad() {}
+  /// When the bundle it was loaded from is unloaded, before its objects are destroyed (if they are).
+  virtual void OnUnload() {}
+  /// When it is destroyed, while its fields still hold their values.
+  virtual void OnDestroy() {}
+
+ protected:
+  void DestroyImmediately() override;
 };
 
 }  // namespace Engine

@@ -7,8 +7,10 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "core/registry.h"
+#include "engine/assets/asset.h"
 #include "engine/assets/asset_decoding.h"
 #include "engine/scene/dispatcher.h"
+#include "engine/scene/runtime.h"
 
 namespace Engine {
 
@@ -239,6 +241,12 @@ void Bundle::Unload(bool unloadLoadedObjects) {
   }
   std::unordered_map<std::string, Ref<EngineObject>> decoded = std::move(decoded_);
   decoded_.clear();
+  for (const BundleEntryView& entry : entries_) {  // in the bundle's order
+    const auto found = decoded.find(entry.name);
+    if (found == decoded.end()) continue;
+    if (Ref<DataAsset> asset = Cast<DataAsset>(found->second))
+      Runtime::Guard("OnUnload", asset.Get(), [&] { asset->OnUnload(); });
+  }
   if (unloadLoadedObjects)
     for (const auto& [name, object] : decoded) EngineObject::DestroyNow(object);
   bytes_ = Bytes();

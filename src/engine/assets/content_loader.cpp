@@ -13,9 +13,11 @@
 #include "core/json.h"
 #include "core/log.h"
 #include "core/registry.h"
+#include "engine/assets/asset.h"
 #include "engine/assets/bundle.h"
 #include "engine/assets/resources.h"
 #include "engine/math/curve.h"
+#include "engine/scene/runtime.h"
 
 namespace Engine {
 
@@ -227,6 +229,10 @@ class Reader {
     pending_.clear();
     for (auto& [object, active] : switches_) object->SetActive(active);
     switches_.clear();
+    // Only now is every field of the file filled, references between the assets made here included.
+    std::vector<Ref<DataAsset>> loaded = std::move(dataAssets_);
+    dataAssets_.clear();
+    for (const Ref<DataAsset>& asset : loaded) Runtime::Guard("OnLoad", asset.Get(), [&] { asset->OnLoad(); });
   }
 
  private:
@@ -688,6 +694,7 @@ class Reader {
     Ref<Object> made = Construct(cls);
     if (!made) Fail(Join(place, "class"), std::string("a class that can be made without arguments: ") + cls.fullName);
     Defer(made, ClassOf(*made), value, place);
+    if (Ref<DataAsset> asset = Cast<DataAsset>(made)) dataAssets_.push_back(std::move(asset));
     return made;
   }
 
@@ -753,6 +760,7 @@ class Reader {
   const Json& document_;
   std::unordered_map<std::string, Ref<Object>> ids_;
   std::vector<Pending> pending_;
+  std::vector<Ref<DataAsset>> dataAssets_;  // made here, told once the file is filled
   std::vector<std::pair<Ref<SceneObject>, bool>> switches_;
   Ref<SceneObject> top_;  // the first object of the tree being built
   int depth_ = 0;

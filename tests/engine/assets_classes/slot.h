@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/callback.h"
 #include "core/event.h"
@@ -67,6 +68,21 @@ class Slot : public Component {
 
  private:
   STORED int32_t secret_ = 0;
+};
+
+/// A data asset that notes what the engine tells it, with the name it was given in content.
+class Journal : public DataAsset {
+  ORRIN_CLASS(Journal, DataAsset);
+
+ public:
+  Journal() = default;
+  std::string label;
+  Ref<Journal> other;
+  HOST_ONLY static inline std::vector<std::string> heard;
+
+  NO_HOOK void OnLoad() override { heard.push_back("load " + label + (other ? " with " + other->label : "")); }
+  NO_HOOK void OnUnload() override { heard.push_back("unload " + label); }
+  NO_HOOK void OnDestroy() override { heard.push_back("destroy " + label); }
 };
 
 class Settings : public DataAsset {
