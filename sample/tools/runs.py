@@ -3,9 +3,9 @@
 
 Usage: runs.py RUN --client ORRIN --packer ORRIN_PACK --out DIR [--seed N]
 
-  update     A start from an empty data folder, then one from the filled folder that fetches no bundle; then one
-             script is changed on the mirror, and the next start fetches that bundle and what lists it, and
-             nothing else, and runs the changed script.
+  update     A start from an empty data folder, then one from the filled folder that fetches nothing but the
+             version description; then one script is changed on the mirror, and the next start fetches that bundle
+             and what lists it, and nothing else, and runs the changed script.
   faults     Mirror a is down and mirror b cuts or corrupts some answers. The client is killed (SIGKILL) at a
              handful of moments of its first start, drawn from the seed; after each, the next start reaches the
              lobby. No start ever opens a damaged bundle.
@@ -38,8 +38,10 @@ def update(sample, seed):
     problems = play.problems_of(sample.run(fresh=True))
     sample.forget_requests()
     problems += [f"second start: {p}" for p in play.problems_of(sample.run())]
-    if bundles_fetched(sample):
-        problems.append(f"the second start fetched {bundles_fetched(sample)}")
+    # With nothing changed, a start asks only for the version description.
+    asked = sorted({path.split("?")[0] for path in sample.requests()} - {"/cfg/update.json"})
+    if asked:
+        problems.append(f"the second start fetched {asked}")
 
     # A content update touches the mirror alone: the installed package stays as it was. The catalogue is cached by
     # its address, so new content is published under the next number.

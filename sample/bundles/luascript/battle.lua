@@ -13,6 +13,7 @@ local TEAM = 6 -- ids 1-6 stand on slots 0-5 (left), 7-12 on slots 6-11 (right)
 local LUNGE = 1.5 -- world units a striker steps towards the foe
 local FLOAT_TIME = 0.9 -- seconds a number floats
 local FLOAT_RISE = 1.5 -- world units it rises meanwhile
+local HEALTHY = E.Color(0.3, 0.9, 0.35, 1) -- a full bar's colour, as the card template has it
 
 -- One colour per hero, so that every card can be told apart.
 local COLOURS = {
@@ -71,15 +72,19 @@ function battle.Play(report, names, finished)
   player.mask = E.SceneObject("mask")
   player.mask:SetParent(self.root, false)
 
-  player:RegisterLoadingCompleteHandler(function() battle.Dress(self, names) player:Play() end)
-  player:RegisterOnHpChangedHandler(function(damage, caster, target) battle.Hit(self, target, damage) end)
-  player:RegisterOnLuaCallbackHandler(function(message) battle.Callback(self, message) end)
-  player:RegisterBattleEventHandler(function(event)
-    if event == "BattleEnd" then
-      battle.ShowOutcome(self)
-      self.finished(report.winner)
-    end
-  end)
+  -- The player's events outlive it, so every handler is taken back when the battle closes.
+  self.handlers = {
+    LoadingComplete = function() battle.Dress(self, names) player:Play() end,
+    OnHpChanged = function(damage, caster, target) battle.Hit(self, target, damage) end,
+    OnLuaCallback = function(message) battle.Callback(self, message) end,
+    BattleEvent = function(event)
+      if event == "BattleEnd" then
+        battle.ShowOutcome(self)
+        self.finished(report.winner)
+      end
+    end,
+  }
+  for event, handler in pairs(self.handlers) do player["Register" .. event .. "Handler"](player, handler) end
 
   player:BattleBegin(LAYOUT)
   player:InitializeRandom(report.seed or 0)
@@ -115,9 +120,18 @@ function battle.Dress(self, names)
     local card = role.node.card:Owner()
     local c = COLOURS[id]
     card:Find("card"):FindComponent(E.SpriteRenderer).color = E.Color(c[1], c[2], c[3], 1)
-    text(card, "name", names[id] or ("Hero " .. id), 28, E.Color(0.08, 0.06, 0.1, 1), 0, 0.6, 3, 0.0065)
-    self.cards[id] = {object = card, home = card:GetTransform():LocalPosition(),
-                      fill = card:Find("fill"):GetTransform()}
+    -- Cards come back from the player's pool for the next battle: a card keeps the name label it was given.
+    local name = names[id] or ("Hero " .. id)
+    local label = card:Find("name")
+    if label then
+      label:FindComponent(E.TextMeshRenderer).text = name
+    else
+      text(card, "name", name, 28, E.Color(0.08, 0.06, 0.1, 1), 0, 0.6, 3, 0.0065)
+    end
+    local fill = card:Find("fill")
+    fill:GetTransform():SetLocalScale(E.Vector3(1, 1, 1))
+    fill:FindComponent(E.SpriteRenderer).color = HEALTHY
+    self.cards[id] = {object = card, home = card:GetTransform():LocalPosition(), fill = fill:GetTransform()}
   end
 end
 
@@ -183,6 +197,7 @@ end
 function battle.Close(self)
   for _, float in ipairs(self.floats) do E.EngineObject.DestroyNow(float.node) end
   self.floats = {}
+  for event, handler in pairs(self.handlers) do self.player["UnRegister" .. event .. "Handler"](self.player, handler) end
   self.player:ClearBattle()
   E.EngineObject.DestroyNow(self.root)
 end

@@ -149,6 +149,8 @@ local function backToLobby()
   roster:SetText(side .. " in " .. game.rounds .. " rounds.")
   status:SetText("Back in the lobby. Press Battle to fight again.")
   game.state = "lobby"
+  -- Back in the lobby nothing moves: a full collection here keeps the battles' garbage from piling up between them.
+  collectgarbage("collect")
   print("lobby: back from the arena")
 end
 
