@@ -152,15 +152,37 @@ ContainerBase& ContainerOf(lua_State* state) {
   return *container;
 }
 
+/// "List", "Array", "Map" or "Set", as messages name a container.
+std::string_view KindOf(const Object* object) {
+  if (const auto* list = dynamic_cast<const ListBase*>(object)) return list->IsFixedSize() ? "Array" : "List";
+  if (dynamic_cast<const MapBase*>(object)) return "Map";
+  if (dynamic_cast<const SetBase*>(object)) return "Set";
+  return "container";
+}
+
+/// Runs a container's operation for a script, naming the container and the member in front of any error it raises:
+/// "List.Add: wanted an object, got integer 5", "List[]: index 7 is out of range for 1 item".
+template <class F>
+int ContainerCall(lua_State* state, std::string_view member, F&& body) {
+  return HostCall(state, [&] {
+    try {
+      return body();
+    } catch (const Error& error) {
+      ObjectBox* box = ToObjectBox(state, 1);
+      throw Error(std::string(KindOf(box ? box->object.Get() : nullptr)) + std::string(member) + ": " + error.what());
+    }
+  });
+}
+
 /// A 0-based list index from a Lua integer.
 int ListIndex(lua_State* state, int index) {
   int isInteger = 0;
   lua_Integer value = lua_tointegerx(state, index, &isInteger);
   if (!isInteger || lua_type(state, index) != LUA_TNUMBER) {
-    throw ArgumentError(std::string("list index: expected integer, got ") + luaL_typename(state, index));
+    throw ArgumentError(std::string("expected an integer index, got ") + luaL_typename(state, index));
   }
   if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
-    throw RangeError("list index " + std::to_string(value) + " is out of range");
+    throw RangeError("index " + std::to_string(value) + " is out of range");
   }
   return static_cast<int>(value);
 }
@@ -177,11 +199,10 @@ const Any& Checked(const ListBase& list, const Any& item) {
 }
 
 int ContainerMethod(lua_State* state) {
-  return HostCall(state, [&] {
-    std::string_view name = lua_tostring(state, lua_upvalueindex(1));
+  std::string_view name = lua_tostring(state, lua_upvalueindex(1));
+  return ContainerCall(state, "." + std::string(name), [&] {
     if (!ToObjectBox(state, 1)) {
-      throw ArgumentError("container." + std::string(name) + ": expected a container (call it with ':'), got " +
-                          luaL_typename(state, 1));
+      throw ArgumentError(std::string("expected a container (call it with ':'), got ") + luaL_typename(state, 1));
     }
     Object* object = ToObjectBox(state, 1)->object.Get();
     if (auto* list = dynamic_cast<ListBase*>(object)) {
@@ -194,7 +215,7 @@ int ContainerMethod(lua_State* state) {
       else if (name == "Clear")
         list->Clear();
       else
-        throw ArgumentError("List: no such member '" + std::string(name) + "'");
+        throw ArgumentError("no such member");
       return 0;
     }
     if (auto* map = dynamic_cast<MapBase*>(object)) {
@@ -205,7 +226,7 @@ int ContainerMethod(lua_State* state) {
       else if (name == "Clear")
         map->Clear(), lua_pushnil(state);
       else
-        throw ArgumentError("Map: no such member '" + std::string(name) + "'");
+        throw ArgumentError("no such member");
       return 1;
     }
     auto& set = dynamic_cast<SetBase&>(*object);
@@ -218,7 +239,7 @@ int ContainerMethod(lua_State* state) {
     else if (name == "Clear")
       set.Clear(), lua_pushnil(state);
     else
-      throw ArgumentError("Set: no such member '" + std::string(name) + "'");
+      throw ArgumentError("no such member");
     return 1;
   });
 }
@@ -230,8 +251,16 @@ bool IsContainerMethod(std::string_view name) {
   return false;
 }
 
+/// How an error names the member that `container[key]` reads or writes: ".Name" for a text key of a list or set,
+/// which has no such member, and "[]" for an item.
+std::string IndexMember(lua_State* state) {
+  ObjectBox* box = ToObjectBox(state, 1);
+  bool map = box && dynamic_cast<MapBase*>(box->object.Get());
+  return lua_type(state, 2) == LUA_TSTRING && !map ? "." + std::string(lua_tostring(state, 2)) : "[]";
+}
+
 int ContainerIndex(lua_State* state) {
-  return HostCall(state, [&] {
+  return ContainerCall(state, IndexMember(state), [&] {
     ContainerBase& container = ContainerOf(state);
     if (lua_type(state, 2) == LUA_TSTRING) {
       std::string_view name = lua_tostring(state, 2);
@@ -244,6 +273,7 @@ int ContainerIndex(lua_State* state) {
         lua_pushcclosure(state, ContainerMethod, 1);
         return 1;
       }
+      if (dynamic_cast<ListBase*>(&container)) throw ArgumentError("no such member, and items have integer indices");
     }
     if (auto* list = dynamic_cast<ListBase*>(&container)) {
       PushAny(state, list->GetAny(ListIndex(state, 2)));
@@ -261,7 +291,7 @@ int ContainerIndex(lua_State* state) {
 }
 
 int ContainerNewIndex(lua_State* state) {
-  return HostCall(state, [&] {
+  return ContainerCall(state, IndexMember(state), [&] {
     ContainerBase& container = ContainerOf(state);
     if (auto* list = dynamic_cast<ListBase*>(&container)) {
       list->SetAny(ListIndex(state, 2), Checked(*list, ToAny(state, 3)));

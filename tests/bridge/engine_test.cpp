@@ -144,7 +144,10 @@ TEST_F(ScriptedEngine, CopiedValuesTravelThroughContainersCallbacksAndEvents) {
     local sum = 0
     for _, point in pairs(probe.path) do sum = sum + point.x end
     assert(sum == 15, sum)
-    expectError('wanted Engine.Vector2, got integer 5', function() probe.path:Add(5) end)
+    expectError('List.Add: wanted Engine.Vector2, got integer 5', function() probe.path:Add(5) end)
+    expectError('List[]: wanted Engine.Vector2, got integer 5', function() probe.path[0] = 5 end)
+    expectError('List[]: index 3 is out of range for 3 items', function() return probe.path[3] end)
+    expectError('List.Nope: no such member', function() return probe.path.Nope end)
     assert(#probe.path == 3)
 
     local tapped
