@@ -9,6 +9,7 @@
 #include "battle/presentation/battle_fx_manager.h"
 #include "battle/role.h"
 #include "core/callback.h"
+#include "core/log.h"
 #include "engine/particles/particle_system.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/time.h"
@@ -56,6 +57,7 @@ void EpisodeBuffFx::Load() {
                                       }
                                       self->state = LoadingState::Loaded;
                                       self->templateObject = arrived;
+                                      if (!arrived) LogError("battle effect did not load: " + requested);
                                       if (self->playState == EpisodePlayState::Play && !self->ShouldWaitResourceLoad())
                                         self->Play(self->isMain);
                                     }));
@@ -221,6 +223,7 @@ void EpisodeBuffFxSustained::Load() {
       return;
     }
     self->templateObject = Cast<Engine::SceneObject>(loaded.AsObject());
+    if (!self->templateObject) LogError("battle buff effect did not load: " + requested);
     self->state = LoadingState::Loaded;
     self->loadStartTime = 0.0f;
     if (self->playState == EpisodePlayState::Play && !self->ShouldWaitResourceLoad()) self->Play(self->isMain);

@@ -9,6 +9,7 @@
 #include "battle/presentation/battle_talking_bubble_manager.h"
 #include "battle/presentation/particle_utility.h"
 #include "battle/role.h"
+#include "core/log.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_object.h"
@@ -41,6 +42,7 @@ void EpisodeSuspend::Load() {
     }
     self->state = LoadingState::Loaded;
     self->template_ = Cast<Engine::SceneObject>(loaded.AsObject());
+    if (!self->template_) LogError("battle pause mask did not load: " + requested.value_or(""));
   });
 }
 

@@ -7,6 +7,7 @@
 #include "battle/battle_player.h"
 #include "battle/role.h"
 #include "core/callback.h"
+#include "core/log.h"
 #include "engine/particles/particle_system.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene.h"
@@ -56,6 +57,7 @@ void EpisodeWinningStreak::Load() {
                                       }
                                       self->state = LoadingState::Loaded;
                                       self->templateObject = arrived;
+                                      if (!arrived) LogError("battle winning streak did not load: " + requested);
                                     }));
 }
 

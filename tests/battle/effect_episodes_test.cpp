@@ -124,6 +124,31 @@ TEST_F(EffectEpisodesTest, AnEarlyPlayStartsWhenTheEffectArrivesAndAnUnloadedOne
   EXPECT_FALSE(Base::SceneObjectPool::GetAssetTemplate("fx/late"));
 }
 
+TEST_F(EffectEpisodesTest, BundlesWithoutTheirEffectAreNamedInTheLog) {
+  Ref<EpisodeBuffFx> fx = BuffFx("fx/empty");
+  fx->Load();
+  Ref<EpisodeBuffFxSustained> sustained = Make<EpisodeBuffFxSustained>();
+  sustained->id = 3;
+  sustained->operation = BuffOperation::Add;
+  sustained->res = "fx/empty-buff";
+  sustained->Load();
+  Ref<EpisodeWinningStreak> streak = Make<EpisodeWinningStreak>();
+  streak->caster = 3;
+  streak->assetPath = "fx/empty-streak";
+  streak->Load();
+  for (int request = 1; request <= 3; ++request) Deliver(request, nullptr);
+  const std::string errors = Logged(LogType::Error);
+  for (const char* line : {"battle effect did not load: fx/empty", "battle buff effect did not load: fx/empty-buff",
+                           "battle winning streak did not load: fx/empty-streak"})
+    EXPECT_NE(errors.find(line), std::string::npos) << line << "\n" << errors;
+  // Loaded, with nothing to show: playing shows nothing and fails nothing.
+  fx->Play(true);
+  sustained->Play(true);
+  streak->Play(true);
+  EXPECT_FALSE(fx->particle);
+  sustained->Unload();
+}
+
 TEST_F(EffectEpisodesTest, OnlyTopLevelEffectsHoldTheBattle) {
   Ref<EpisodeBuffFx> top = BuffFx("fx/a");
   EXPECT_TRUE(top->ShouldWait());

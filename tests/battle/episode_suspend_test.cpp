@@ -120,14 +120,20 @@ TEST_F(StructuralEpisodesTest, LoadResultsOfAnUnloadedPauseOrCutsceneAreGivenBac
   Ref<EpisodeCutscene> hollow = Make<EpisodeCutscene>();
   hollow->res = "cutscenes/empty";
   hollow->Load();
-  lua.Run("pending[3](nil); pending[4](nil)", "deliver nothing");
+  Ref<EpisodeSuspend> bare = Make<EpisodeSuspend>();
+  bare->res = "masks/empty";
+  bare->Load();
+  lua.Run("pending[3](nil); pending[4](nil); pending[5](nil)", "deliver nothing");
   EXPECT_FALSE(prelude->IsLoaded());
   EXPECT_FALSE(hollow->IsLoaded());
+  EXPECT_TRUE(bare->IsLoaded());  // a pause without its mask ends as soon as it plays
   const std::string errors = Logged(LogType::Error);
   EXPECT_NE(errors.find("battle timeline did not load: timelines/empty"), std::string::npos) << errors;
   EXPECT_NE(errors.find("battle cutscene did not load: cutscenes/empty"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("battle pause mask did not load: masks/empty"), std::string::npos) << errors;
   prelude->Unload();
   hollow->Unload();
+  bare->Unload();
   lua.Run(
       "Host.ClearHook('Orrin.Base.AssetLoader', 'LoadAssetAsync'); "
       "Host.ClearHook('Orrin.Base.AssetLoader', 'UnloadAssetBundle')",
