@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle_background_directory.h"
 #include "battle/battle_layout_descriptor.h"
 #include "battle/battle_layout_directory.h"
 #include "battle/battle_random.h"
+#include "core/errors.h"
+#include "engine/math/random.h"
 
 namespace Orrin::Battle {
 namespace {
@@ -118,6 +121,21 @@ TEST(LayoutChoice, DescriptorCountsItsSlots) {
     descriptor->descriptor = text;
     EXPECT_EQ(descriptor->GetMaxSlot(), slots) << text;
   }
+}
+
+TEST(BackgroundChoice, DrawsFromTheEnginesGeneratorAndNeedsANameToDraw) {
+  auto directory = New<BattleBackgroundDirectory>();
+  EXPECT_THROW(directory->SelectBackround(), StateError);
+  for (const char* name : {"bg/forest", "bg/desert", "bg/cave", "bg/shore"}) directory->names.Add(name);
+  const auto picks = [&] {
+    Engine::Random::Seed(7);
+    std::vector<std::string> drawn;
+    for (int i = 0; i < 8; ++i) drawn.push_back(directory->SelectBackround());
+    return drawn;
+  };
+  // The start-up's seed decides the backgrounds.
+  const std::vector<std::string> first = picks();
+  EXPECT_EQ(picks(), first);
 }
 
 }  // namespace
