@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "core/files.h"
 #include "core/log.h"
@@ -27,6 +29,8 @@ TEST_F(PreferencesTest, TypedValuesSurviveReopeningAndKeepTheirTypes) {
   Preferences::SetInt("level", 12);
   Preferences::SetFloat("volume", 0.1f);
   Preferences::SetFloat("whole", 2.0f);
+  Preferences::SetFloat("muted", -std::numeric_limits<float>::infinity());  // what JSON cannot say survives too
+  Preferences::SetFloat("unset", std::numeric_limits<float>::quiet_NaN());
   Preferences::SetString("filesVer", "http://127.0.0.1/resource/7/files.txt");
   Preferences::SetString("gone", "x");
   Preferences::DeleteKey("gone");
@@ -39,6 +43,8 @@ TEST_F(PreferencesTest, TypedValuesSurviveReopeningAndKeepTheirTypes) {
   EXPECT_EQ(Preferences::GetFloat("volume"), 0.1f);
   EXPECT_EQ(Preferences::GetFloat("whole"), 2.0f);
   EXPECT_EQ(Preferences::GetInt("whole", -1), -1) << "a float is no int";
+  EXPECT_EQ(Preferences::GetFloat("muted"), -std::numeric_limits<float>::infinity());
+  EXPECT_TRUE(std::isnan(Preferences::GetFloat("unset")));
   EXPECT_EQ(Preferences::GetString("level", "none"), "none");
   EXPECT_EQ(Preferences::GetString("filesVer"), "http://127.0.0.1/resource/7/files.txt");
   EXPECT_FALSE(Preferences::HasKey("gone"));

@@ -1,5 +1,7 @@
 #include "engine/device/preferences.h"
 
+#include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <variant>
@@ -17,6 +19,9 @@ namespace {
 constexpr std::string_view kValues = "values";
 constexpr std::string_view kInt = "int";
 constexpr std::string_view kFloat = "float";
+constexpr std::string_view kInfinity = "Infinity";
+constexpr std::string_view kMinusInfinity = "-Infinity";
+constexpr std::string_view kNotANumber = "NaN";
 constexpr std::string_view kString = "string";
 constexpr std::string_view kDamagedSuffix = ".damaged";
 
@@ -38,7 +43,14 @@ Store& Shared() {
 Json Encode(const Value& value) {
   Json item = Json::MakeObject();
   if (const auto* integer = std::get_if<int32_t>(&value)) item.Set(kInt, *integer);
-  if (const auto* real = std::get_if<float>(&value)) item.Set(kFloat, static_cast<double>(*real));
+  if (const auto* real = std::get_if<float>(&value)) {
+    // JSON has no infinities and no NaN: those go as their names, so that they survive too.
+    if (std::isfinite(*real))
+      item.Set(kFloat, static_cast<double>(*real));
+    else
+      item.Set(kFloat,
+               std::isnan(*real) ? std::string(kNotANumber) : std::string(*real > 0 ? kInfinity : kMinusInfinity));
+  }
   if (const auto* text = std::get_if<std::string>(&value)) item.Set(kString, *text);
   return item;
 }
@@ -50,6 +62,12 @@ std::optional<Value> Decode(const Json& item) {
   }
   if (const Json* real = item.Find(kFloat); real && real->IsNumber())
     return Value(static_cast<float>(real->AsDouble()));
+  if (const Json* real = item.Find(kFloat); real && real->IsString()) {
+    const std::string& name = real->AsString();
+    if (name == kInfinity) return Value(std::numeric_limits<float>::infinity());
+    if (name == kMinusInfinity) return Value(-std::numeric_limits<float>::infinity());
+    if (name == kNotANumber) return Value(std::numeric_limits<float>::quiet_NaN());
+  }
   if (const Json* text = item.Find(kString); text && text->IsString()) return Value(text->AsString());
   return std::nullopt;
 }
