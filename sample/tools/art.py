@@ -82,11 +82,6 @@ def card(path, width=128, height=160):
     png(path, width, height, pixel)
 
 
-def bar(path, width=140, height=16):
-    """The plain white strip the HP bars are tinted from."""
-    png(path, width, height, lambda x, y: (255, 255, 255, 255))
-
-
 if __name__ == "__main__":
     import sys
     splash(sys.argv[1])

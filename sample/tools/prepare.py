@@ -49,7 +49,6 @@ def main():
     art.tune(music / "tune.wav")
     (music / "bundle.json").write_text("{}")
     art.card(out / "bundles/heroart/card.png")
-    art.bar(out / "bundles/heroart/bar.png")
 
 
 if __name__ == "__main__":

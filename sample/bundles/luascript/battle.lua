@@ -1,5 +1,6 @@
--- The arena: turns the server's battle report into a battle for the host's battle player, plays it, and draws what
--- the cards need on top of it: tints, names, HP bars and the numbers that float up from every blow.
+-- The arena: turns the server's battle report into a battle for the host's battle player and plays it. The bars
+-- over the cards and the numbers that float up from every blow are the arena layout's HUDs and floating texts; the
+-- scripts tint the cards and name them.
 local E = Host.Engine
 local Battle = Host.Orrin.Battle
 
@@ -11,9 +12,10 @@ local STRIKE = "skills/strike"
 local FALL = "skills/fall"
 local TEAM = 6 -- ids 1-6 stand on slots 0-5 (left), 7-12 on slots 6-11 (right)
 local LUNGE = 1.5 -- world units a striker steps towards the foe
-local FLOAT_TIME = 0.9 -- seconds a number floats
-local FLOAT_RISE = 1.5 -- world units it rises meanwhile
-local HEALTHY = E.Color(0.3, 0.9, 0.35, 1) -- a full bar's colour, as the card template has it
+local MAX_MP = 100
+local MP_PER_STRIKE = 25 -- a striker's energy grows with every blow it deals
+local LEVELS = {12, 11, 10, 10, 9, 9, 11, 10, 10, 9, 9, 8} -- shown on the HUDs
+local NUMBER_OFFSET = 40 -- canvas units above a card's middle where its numbers start
 
 -- One colour per hero, so that every card can be told apart.
 local COLOURS = {
@@ -60,7 +62,7 @@ end
 --- Builds the whole battle of `report` on a new player, loads it and plays it; `finished(winner)` is called when
 --- the player reports the battle's end.
 function battle.Play(report, names, finished)
-  local self = {report = report, hp = {}, cards = {}, floats = {}, finished = finished}
+  local self = {report = report, hp = {}, cards = {}, finished = finished}
   self.root = E.SceneObject("Arena")
   self.root:AddComponent(Battle.BattleAssistant)
   -- The player dims the field through a plane of this name, which it finds among its children as it is made.
@@ -90,6 +92,7 @@ function battle.Play(report, names, finished)
   player:InitializeRandom(report.seed or 0)
   for id = 1, 2 * TEAM do
     player:RegisterActor(id, id - 1, CARD)
+    player:SetActorHudData(id, report.life, 0, report.life, MAX_MP, LEVELS[id], "", false, 1, false)
     self.hp[id] = report.life
   end
   -- The builder needs the life left after each blow to know which one kills.
@@ -100,8 +103,13 @@ function battle.Play(report, names, finished)
     for _, strike in ipairs(report.rounds[round]) do
       player:BeginSkill(strike.caster, {strike.target}, STRIKE)
       player:AppendCountDamage(strike.target, strike.caster, strike.damage, 0)
+      player:AppendHud(strike.target, -strike.damage, 0, 0, 0, strike.caster, strike.damage)
+      player:AppendHud(strike.caster, 0, MP_PER_STRIKE, 0, 0, strike.caster, 0)
       left[strike.target] = left[strike.target] - strike.damage
-      if left[strike.target] <= 0 then
+      local fatal = left[strike.target] <= 0
+      player:AppendFloatText(strike.target, fatal and "fatal" or "damage", "-" .. strike.damage, 0, 0,
+                             NUMBER_OFFSET, 0)
+      if fatal then
         local fall = player:AppendAction(strike.target, FALL, 0)
         fall:SetSkillProperty("die", 1)
       end
@@ -113,7 +121,7 @@ function battle.Play(report, names, finished)
   return self
 end
 
---- Once loaded: every card gets its colour, its name and a full HP bar.
+--- Once loaded: every card gets its colour and its name.
 function battle.Dress(self, names)
   for id = 1, 2 * TEAM do
     local role = self.player.roles[id]
@@ -128,26 +136,13 @@ function battle.Dress(self, names)
     else
       text(card, "name", name, 28, E.Color(0.08, 0.06, 0.1, 1), 0, 0.6, 3, 0.0065)
     end
-    local fill = card:Find("fill")
-    fill:GetTransform():SetLocalScale(E.Vector3(1, 1, 1))
-    fill:FindComponent(E.SpriteRenderer).color = HEALTHY
-    self.cards[id] = {object = card, home = card:GetTransform():LocalPosition(), fill = fill:GetTransform()}
+    self.cards[id] = {object = card, home = card:GetTransform():LocalPosition()}
   end
 end
 
---- A blow has landed: the target's bar shrinks and its damage floats up.
+--- A blow has landed: the arena remembers who fell, to show them greyed at the end.
 function battle.Hit(self, target, damage)
-  local card = self.cards[target]
-  if not card then return end
-  self.hp[target] = math.max(self.hp[target] - damage, 0)
-  local share = self.hp[target] / self.report.life
-  card.fill:SetLocalScale(E.Vector3(share, 1, 1))
-  if share < 0.3 then
-    card.object:Find("fill"):FindComponent(E.SpriteRenderer).color = E.Color(0.92, 0.25, 0.2, 1)
-  end
-  local position = card.object:GetTransform():Position()
-  local node = text(nil, "damage", "-" .. damage, 56, E.Color(1, 0.95, 0.3, 1), position.x, position.y + 0.6, 20)
-  table.insert(self.floats, {node = node, age = 0, y = position.y + 0.6})
+  if self.hp[target] then self.hp[target] = math.max(self.hp[target] - damage, 0) end
 end
 
 --- The strike's timeline calls back "lunge" and "back": the caster steps towards its foe and home again.
@@ -178,25 +173,8 @@ function battle.ShowOutcome(self)
                      won and E.Color(1, 0.85, 0.35, 1) or E.Color(0.85, 0.3, 0.3, 1), 0, 0, 30, 0.03)
 end
 
---- Moves the floating numbers up and takes away the ones that have had their time.
-function battle.Update(self, delta)
-  for i = #self.floats, 1, -1 do
-    local float = self.floats[i]
-    float.age = float.age + delta
-    if float.age >= FLOAT_TIME then
-      E.EngineObject.DestroyNow(float.node)
-      table.remove(self.floats, i)
-    else
-      local at = float.node:GetTransform():Position()
-      float.node:GetTransform():SetPosition(E.Vector3(at.x, float.y + FLOAT_RISE * float.age / FLOAT_TIME, at.z))
-    end
-  end
-end
-
 --- Takes the battle away: the player unloads what it loaded.
 function battle.Close(self)
-  for _, float in ipairs(self.floats) do E.EngineObject.DestroyNow(float.node) end
-  self.floats = {}
   for event, handler in pairs(self.handlers) do self.player["UnRegister" .. event .. "Handler"](self.player, handler) end
   self.player:ClearBattle()
   E.EngineObject.DestroyNow(self.root)

@@ -161,7 +161,6 @@ function Update(delta)
     net:Disconnect()
     connect()
   end
-  if game.battle then arena.Update(game.battle, delta) end
   if game.state == "over" then
     game.overFrames = game.overFrames + 1
     -- Without a display the sample quits on the battle's last frame, so that the screenshot shows the arena.

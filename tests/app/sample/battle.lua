@@ -46,6 +46,26 @@ waitFor("twelve cards", 60, function()
   return true
 end)
 assert(not lobby:IsActiveSelf(), "the lobby hides while the battle plays")
+-- The bars are the layout's HUDs, fed by the player, and the numbers come from the float-text manager's template.
+for id = 1, 12 do
+  local hud = player.roles[id].node.Hud
+  assert(hud and hud.data and hud.data.hp_max == 100, "hero " .. id .. " has no HUD of its own")
+end
+local layout = player.roles[1].node.Hud:Owner():GetParent():GetParent()
+local floats = layout:Find("Floats")
+waitFor("a floating number", 60, function()
+  for k = 0, floats:ChildCount() - 1 do
+    local text = floats:GetChild(k):FindComponent(E.Text, E.ComponentSearch.SelfAndDescendants)
+    if floats:GetChild(k):IsActiveSelf() and text and text:GetText():find("^%-%d+$") then return true end
+  end
+end)
+local hurt = waitFor("a HUD that lost life", 60, function()
+  for id = 1, 12 do
+    local hud = player.roles[id].node.Hud
+    if hud.hp < 100 then return hud end
+  end
+end)
+print("arena: HUDs and floating numbers play, one bar at " .. hurt.hp)
 -- The battle ends, the lobby comes back and says who won.
 local roster = lobby:Find("roster"):FindComponent(E.Text)
 waitFor("the lobby again", 120, function() return lobby:IsActiveSelf() and roster:GetText():find("rounds", 1, true) end)
