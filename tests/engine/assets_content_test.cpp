@@ -142,6 +142,30 @@ TEST_F(ContentTest, PlacesTemplatesWithOverrides) {
   EXPECT_FALSE(third->IsActiveSelf());
 }
 
+TEST_F(ContentTest, RectanglesStandWhereTheirFieldsAndOverridesPutThem) {
+  // A placed copy is laid out as it is made; the override's rectangle fields come later and must still count.
+  Ref<Bundle> ui = Bundle::LoadFromMemory(
+      Bytes(WriteBundle("ui/bars", std::vector{Entry("bar", AssetKind::Content, Data(R"({"template": {
+    "name": "Bar", "components": [{"class": "Engine.RectTransform", "fields": {"sizeDelta_": [100, 20]}}],
+    "children": [{"name": "Fill", "components": [{"class": "Engine.RectTransform",
+                                                  "fields": {"pivot_": [0, 0.5], "anchoredPosition_": [-50, 4]}}]}]
+  }})"))})));
+  ASSERT_TRUE(ui);
+  Ref<SceneObject> canvas = Cast<SceneObject>(ContentLoader::Load(R"({"template": {
+    "name": "Canvas", "components": [{"class": "Engine.RectTransform", "fields": {"sizeDelta_": [400, 300]}}],
+    "children": [{"template": "ui/bars:bar", "name": "Left", "overrides": [
+                   {"component": "Engine.RectTransform", "fields": {"anchoredPosition_": [-120, 60]}}]},
+                 {"template": "ui/bars:bar", "name": "Right", "overrides": [
+                   {"path": "Fill", "component": "Engine.RectTransform", "fields": {"anchoredPosition_": [0, -4]}}]}]
+  }})",
+                                                                  "ui/canvas"));
+  ASSERT_TRUE(canvas);
+  EXPECT_EQ(canvas->Find("Left")->GetTransform()->LocalPosition(), Vector3(-120, 60, 0));
+  EXPECT_EQ(canvas->Find("Left/Fill")->GetTransform()->LocalPosition(), Vector3(-50, 4, 0));
+  EXPECT_EQ(canvas->Find("Right")->GetTransform()->LocalPosition(), Vector3(0, 0, 0));
+  EXPECT_EQ(canvas->Find("Right/Fill")->GetTransform()->LocalPosition(), Vector3(0, -4, 0));
+}
+
 TEST_F(ContentTest, FillsDataAssets) {
   Ref<Settings> settings = Cast<Settings>(ContentLoader::Load(
       R"({"class": "Engine.Testing.Settings", "fields": {"label": "main", "names": ["a", "b"]}})", "res/settings"));

@@ -18,6 +18,7 @@
 #include "engine/assets/resources.h"
 #include "engine/math/curve.h"
 #include "engine/scene/runtime.h"
+#include "engine/scene/transform.h"
 
 namespace Engine {
 
@@ -225,6 +226,10 @@ class Reader {
     for (size_t i = 0; i < pending_.size(); ++i) {
       Pending fill = pending_[i];
       FillFields(fill.target, *fill.cls, *fill.fields, fill.place);
+      // A rectangle's stored fields are its layout, written in place: it is laid out again, also when it is part of
+      // a placed template that was laid out as it was copied.
+      if (Ref<RectTransform> rect = Cast<RectTransform>(fill.target))
+        rect->SetAnchoredPosition(rect->AnchoredPosition());
     }
     pending_.clear();
     for (auto& [object, active] : switches_) object->SetActive(active);
