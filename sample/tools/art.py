@@ -82,6 +82,11 @@ def card(path, width=128, height=160):
     png(path, width, height, pixel)
 
 
+def white(path, size=16):
+    """A plain white square, tinted by whoever draws it: the dim plane's."""
+    png(path, size, size, lambda x, y: (255, 255, 255, 255))
+
+
 if __name__ == "__main__":
     import sys
     splash(sys.argv[1])

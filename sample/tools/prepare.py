@@ -49,6 +49,7 @@ def main():
     art.tune(music / "tune.wav")
     (music / "bundle.json").write_text("{}")
     art.card(out / "bundles/heroart/card.png")
+    art.white(out / "bundles/heroart/white.png")
 
 
 if __name__ == "__main__":

@@ -16,6 +16,10 @@ local MAX_MP = 100
 local MP_PER_STRIKE = 25 -- a striker's energy grows with every blow it deals
 local LEVELS = {12, 11, 10, 10, 9, 9, 11, 10, 10, 9, 9, 8} -- shown on the HUDs
 local NUMBER_OFFSET = 40 -- canvas units above a card's middle where its numbers start
+-- Drawn in this order: the dim plane ("Dim") covers the cards, a killing blow's caster and target are lifted above it.
+local SORTING_LAYERS = {"Dim", "HeroLayer1", "Hud", "HudLayer1"}
+local DIM_SCALE = 250 -- the plane's sprite is 0.16 world units wide
+local DIM_ALPHA = 0.6
 
 -- One colour per hero, so that every card can be told apart.
 local COLOURS = {
@@ -65,10 +69,21 @@ function battle.Play(report, names, finished)
   local self = {report = report, hp = {}, cards = {}, finished = finished}
   self.root = E.SceneObject("Arena")
   self.root:AddComponent(Battle.BattleAssistant)
-  -- The player dims the field through a plane of this name, which it finds among its children as it is made.
+  -- The player dims the field through a plane of this name, which it finds among its children as it is made. The
+  -- plane is a white square stretched over the whole field and tinted black; it stands on a sorting layer between
+  -- the cards and the lit cards.
+  Host.Orrin.Base.Config.EnableDimEffect = true
+  for _, layer in ipairs(SORTING_LAYERS) do E.SortingLayers.Add(layer) end
   local dim = E.SceneObject("DimPlane")
   dim:SetParent(self.root, false)
-  dim:AddComponent(Battle.DimPlaneRenderer)
+  dim:GetTransform():SetLocalScale(E.Vector3(DIM_SCALE, DIM_SCALE, 1))
+  local plane = dim:AddComponent(E.SpriteRenderer)
+  plane.color = E.Color(0, 0, 0, 0)
+  plane:SetSortingLayerName("Dim")
+  local config = dim:AddComponent(Battle.DimPlaneConfig)
+  config.maxAlpha = DIM_ALPHA
+  self.dim = dim:AddComponent(Battle.DimPlaneRenderer)
+  Host.Orrin.Script.IOSystem.LoadAssetAsync("heroart", "white", function(sprite) plane.sprite = sprite end)
   local player = self.root:AddComponent(Battle.BattlePlayer)
   self.player = player
   player.mask = E.SceneObject("mask")
@@ -110,6 +125,8 @@ function battle.Play(report, names, finished)
       player:AppendFloatText(strike.target, fatal and "fatal" or "damage", "-" .. strike.damage, 0, 0,
                              NUMBER_OFFSET, 0)
       if fatal then
+        -- A killing blow is played in the spotlight: the field dims around the two of them.
+        player:AppendDimEffect(strike.caster, {strike.caster, strike.target}, Battle.EpisodeDim.Operation.Light, 0)
         local fall = player:AppendAction(strike.target, FALL, 0)
         fall:SetSkillProperty("die", 1)
       end
@@ -137,6 +154,12 @@ function battle.Dress(self, names)
       text(card, "name", name, 28, E.Color(0.08, 0.06, 0.1, 1), 0, 0.6, 3, 0.0065)
     end
     self.cards[id] = {object = card, home = card:GetTransform():LocalPosition()}
+    -- The card lifts its own renderers out of the dim; the name label is the scripts', so it joins as a group.
+    local lit = Battle.DimPlaneRenderer.DimRendererInfo()
+    lit.roleId = id
+    lit.rootObj = card:Find("name")
+    lit.dimSortingLayerName = "HeroLayer1"
+    self.dim:AddDimObject(lit)
   end
 end
 

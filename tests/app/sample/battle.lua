@@ -66,6 +66,18 @@ local hurt = waitFor("a HUD that lost life", 60, function()
   end
 end)
 print("arena: HUDs and floating numbers play, one bar at " .. hurt.hp)
+-- A blow throws sparks from the skill's particle track, and a killing blow is played with the field dimmed.
+local dim = battle:Find("DimPlane"):FindComponent(Host.Orrin.Battle.DimPlaneRenderer)
+local sparks, dimmed = false, false
+waitFor("sparks and a dimmed killing blow", 120, function()
+  for k = 0, layout:Find("Node"):ChildCount() - 1 do
+    local system = layout:Find("Node"):GetChild(k):FindComponent(E.ParticleSystem, E.ComponentSearch.SelfAndDescendants)
+    if system and system:ParticleCount() > 0 then sparks = true end
+  end
+  dimmed = dimmed or dim:IsDim()
+  return sparks and dimmed
+end)
+print("arena: sparks flew and a killing blow dimmed the field")
 -- The battle ends, the lobby comes back and says who won.
 local roster = lobby:Find("roster"):FindComponent(E.Text)
 waitFor("the lobby again", 120, function() return lobby:IsActiveSelf() and roster:GetText():find("rounds", 1, true) end)
