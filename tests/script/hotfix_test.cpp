@@ -73,6 +73,53 @@ TEST_F(HotfixTest, ReserveDataAssetsHaveSlotsOfTheirOwnAndARoutineOfOneFrame) {
   EXPECT_FALSE(routine->IsAlive());
 }
 
+// The seven share their operations' code, so a slot filled for one must reach that class alone, and each keeps
+// the fields of its own.
+TEST_F(HotfixTest, EveryReserveDataAssetHasItsOwnSlotsAndFields) {
+  Lua().Run(R"(
+    local Hotfix = Host.Orrin.Hotfix
+    -- A field of each and a value it takes; 1 and 3 hold 32-bit floats, 4 to 7 64-bit ones.
+    local fields = {
+      {"HotfixScriptable1", "objectList"}, {"HotfixScriptable2", "vector"}, {"HotfixScriptable3", "floatList"},
+      {"HotfixScriptable4", "colorList"}, {"HotfixScriptable5", "vecList"}, {"HotfixScriptable6", "vecList"},
+      {"HotfixScriptable7", "vecList"}, {"HotfixObjectList", "config"},
+    }
+    local assets = {}
+    for i, entry in ipairs(fields) do
+      local asset = Hotfix[entry[1]]()
+      assert(asset[entry[2]] ~= nil, entry[1] .. " lacks " .. entry[2])
+      assets[i] = asset
+    end
+    assets[3].floatList:Add(0.1)
+    assets[4].floatList:Add(0.1)
+    assert(assets[3].floatList[0] ~= 0.1 and assets[4].floatList[0] == 0.1)
+    assert(not pcall(function() return assets[3].i1 end), "HotfixScriptable3 has no i1")
+
+    Host.SetHook("Orrin.Hotfix.HotfixScriptable2", "Func1", function() return 2 end)
+    for i, asset in ipairs(assets) do
+      assert(asset:Func1() == (i == 2 and 2 or 0), fields[i][1] .. " heard the hook of HotfixScriptable2")
+    end
+    for i, entry in ipairs(fields) do
+      Host.SetHook("Orrin.Hotfix." .. entry[1], "Func1", function() return 10 * i end)
+    end
+    Host.ClearHook("Orrin.Hotfix.HotfixScriptable2", "Func1")
+    for i, asset in ipairs(assets) do
+      assert(asset:Func1() == (i == 2 and 0 or 10 * i), fields[i][1] .. " gave " .. asset:Func1())
+    end
+
+    -- The engine calls the destroy operation through the data asset's own, and reaches the hook of that class only.
+    destroyed = {}
+    for _, name in ipairs({"HotfixScriptable4", "HotfixScriptable5"}) do
+      Host.SetHook("Orrin.Hotfix." .. name, "OnDestroy", function(self) destroyed[#destroyed + 1] = name end)
+    end
+    Host.ClearHook("Orrin.Hotfix.HotfixScriptable5", "OnDestroy")
+    Host.Engine.EngineObject.DestroyNow(assets[5])
+    Host.Engine.EngineObject.DestroyNow(assets[4])
+    assert(table.concat(destroyed, " ") == "HotfixScriptable4", table.concat(destroyed, " "))
+  )",
+            "checks");
+}
+
 TEST_F(HotfixTest, TheReserveGraphicReportsClicksInItsOwnSpace) {
   Ref<Engine::SceneObject> node = New<Engine::SceneObject>("clickable");
   Ref<Engine::RectTransform> rect = node->AddComponent<Engine::RectTransform>();

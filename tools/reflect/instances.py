@@ -3,7 +3,8 @@
 libclang shows a class template's members only in terms of its parameters, and an instance's not at all. So the
 folder is parsed a second time with a probe per instance, an alias per member whose type clang works out fully:
 `using f_value = decltype(Self::value);` for a field, `using m_Get = decltype(&Self::Get);` for a method (which
-therefore must not be overloaded).
+therefore must not be overloaded). Each probe also makes its instance complete, so that the fields of a struct it
+takes as its argument and derives from are there to read.
 """
 
 from __future__ import annotations
@@ -29,7 +30,8 @@ def probes(aliases: list[Cursor]) -> str:
             continue
         methods = [c.spelling for c in template.get_children()
                    if c.kind == CursorKind.CXX_METHOD and c.spelling not in MACRO_MEMBERS]
-        lines = [f"namespace OrrinProbe{index} {{", f"using Self = ::{target.spelling};"]
+        lines = [f"namespace OrrinProbe{index} {{", f"using Self = ::{target.spelling};",
+                 "inline constexpr auto size = sizeof(Self);"]
         for child in template.get_children():
             if child.kind == CursorKind.FIELD_DECL:
                 lines.append(f"using f_{child.spelling} = decltype(Self::{child.spelling});")

@@ -96,6 +96,7 @@ class FolderParser:
         self.lenient = lenient
         self.probe_types: dict[str, dict[str, Type]] = {}  # instance alias -> member -> its type there
         self.overrides: dict[str, Type] = {}
+        self.instance_type: Optional[Type] = None  # the generic instance being read, if any
 
     # --- helpers --------------------------------------------------------------------------------------------------
 
@@ -167,10 +168,12 @@ class FolderParser:
         # Member types of the instance come from the probes (see `probes`): libclang shows a template's members
         # only with their parameters unsubstituted.
         self.overrides = self.probe_types.get(alias.spelling, {})
+        self.instance_type = target
         try:
             cls = self.read_class(template, kind, alias=alias)
         finally:
             self.overrides = {}
+            self.instance_type = None
         cls.instance = True
 
     def read_class(self, cursor: Cursor, kind: str, alias: Optional[Cursor] = None) -> Class:
@@ -228,7 +231,39 @@ class FolderParser:
             return False
         return cls.reach == "all" or is_public(member)
 
+    def argument_fields(self, cursor: Cursor) -> list[Cursor]:
+        """The fields that a generic instance inherits from a plain struct given as its argument.
+
+        A class template may derive from one of its parameters, so that one set of operations serves several sets
+        of fields; each instance then reflects its argument's fields as its own, in their declaration order. Only
+        plain structs count: a reflected argument is a class of its own, reached through the registry's bases."""
+        if self.instance_type is None:
+            return []
+        parameter_kinds = (CursorKind.TEMPLATE_TYPE_PARAMETER, CursorKind.TEMPLATE_NON_TYPE_PARAMETER,
+                           CursorKind.TEMPLATE_TEMPLATE_PARAMETER)
+        parameters = [c.spelling for c in cursor.get_children() if c.kind in parameter_kinds]
+        found = []
+        for base in cursor.get_children():
+            if base.kind != CursorKind.CXX_BASE_SPECIFIER or base.type.spelling not in parameters:
+                continue
+            argument = self.instance_type.get_template_argument_type(parameters.index(base.type.spelling))
+            declaration = argument.get_canonical().get_declaration()
+            if declaration.kind not in RECORDS or self.derives_from_object(declaration):
+                continue
+            found.extend(argument.get_canonical().get_fields())
+        return found
+
+    @staticmethod
+    def derives_from_object(declaration: Cursor) -> bool:
+        declaration = declaration.get_definition() or declaration
+        if class_kind(declaration) or qualified_name(declaration) == "Orrin::Object":
+            return True
+        return any(FolderParser.derives_from_object(b.type.get_canonical().get_declaration())
+                   for b in declaration.get_children() if b.kind == CursorKind.CXX_BASE_SPECIFIER)
+
     def read_members(self, cursor: Cursor, cls: Class) -> None:
+        for child in self.argument_fields(cursor):
+            self.read_field(cls, child, annotations(child))
         indexers: list[tuple[Cursor, Method]] = []
         for child in cursor.get_children():
             notes = annotations(child)
