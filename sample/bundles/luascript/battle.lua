@@ -159,6 +159,7 @@ function battle.Dress(self, names)
     lit.roleId = id
     lit.rootObj = card:Find("name")
     lit.dimSortingLayerName = "HeroLayer1"
+    lit.dimPlaneRenderer = self.dim
     self.dim:AddDimObject(lit)
   end
 end
