@@ -1,6 +1,7 @@
 -- The arena: turns the server's battle report into a battle for the host's battle player and plays it. The bars
 -- over the cards and the numbers that float up from every blow are the arena layout's HUDs and floating texts; the
 -- scripts tint the cards and name them.
+local ui = require "ui"
 local E = Host.Engine
 local Battle = Host.Orrin.Battle
 
@@ -135,7 +136,34 @@ function battle.Play(report, names, finished)
     player:RoundEnd()
   end
   player:Load()
+  self.left = left -- who stands at the end, for a battle that is skipped
+  battle.Controls(self)
   return self
+end
+
+--- The battle's two buttons: Skip cuts to the outcome, Replay plays the battle again from its first blow.
+function battle.Controls(self)
+  self.controls = ui.Canvas("ArenaControls")
+  self.controls:SetParent(self.root, false)
+  ui.Button(self.controls, "skip", 0, 312, 150, 52, "Skip", function() battle.Skip(self) end)
+  ui.Button(self.controls, "replay", 0, 250, 150, 52, "Replay", function() battle.Replay(self) end)
+end
+
+function battle.Skip(self)
+  if self.over or not self.dressed then return end
+  self.skipped = true
+  self.player:SkipToPostlude()
+  print("arena: skipped to the outcome")
+end
+
+function battle.Replay(self)
+  if self.over or not self.dressed then return end
+  for id, card in pairs(self.cards) do
+    self.hp[id] = self.report.life
+    card.object:GetTransform():SetLocalPosition(card.home)
+  end
+  self.player:Replay()
+  print("arena: the battle plays again")
 end
 
 --- Once loaded: every card gets its colour and its name.
@@ -162,6 +190,7 @@ function battle.Dress(self, names)
     lit.dimPlaneRenderer = self.dim
     self.dim:AddDimObject(lit)
   end
+  self.dressed = true
 end
 
 --- A blow has landed: the arena remembers who fell, to show them greyed at the end.
@@ -185,8 +214,10 @@ end
 
 --- At the end the fallen come back greyed out, under a banner with the outcome.
 function battle.ShowOutcome(self)
+  self.over = true
+  self.controls:SetActive(false)
   for id, card in pairs(self.cards) do
-    if self.hp[id] <= 0 then
+    if self.hp[id] <= 0 or (self.skipped and self.left[id] <= 0) then
       card.object:SetActive(true)
       card.object:GetTransform():SetLocalPosition(card.home)
       card.object:Find("card"):FindComponent(E.SpriteRenderer).color = E.Color(0.32, 0.3, 0.34, 1)

@@ -67,6 +67,7 @@ local battleButton
 local heroNames = {}
 local FOES = {"Grim Raider", "Ash Marauder", "Bone Reaver", "Dusk Stalker", "Iron Brute", "Hollow Seer"}
 local SHOW_END = 60 -- frames the last blow stays on screen before the lobby comes back
+local REPLAY_AFTER = 90 -- frames into its first battle at which the sample, playing itself, presses Replay
 local function askBattle()
   if game.state ~= "lobby" then return end
   game.state = "waiting"
@@ -166,6 +167,14 @@ function Update(delta)
     -- Without a display the sample quits on the battle's last frame, so that the screenshot shows the arena.
     if config.autoplay and game.overFrames == SHOW_END then Utility.QuitGame() end
     if game.overFrames > SHOW_END then backToLobby() end
+  end
+  -- Playing itself, the sample presses Replay once, a while into its first battle.
+  if config.autoplay and game.state == "fighting" and game.battle.dressed and not game.replayed then
+    game.fightFrames = (game.fightFrames or 0) + 1
+    if game.fightFrames == REPLAY_AFTER then
+      game.replayed = true
+      Utility.ExecuteUIEvents(game.battle.controls:Find("replay"), -1)
+    end
   end
   -- A driver that pictures the lobby sets the global holdLobby, so that the sample waits there.
   if config.autoplay and game.state == "lobby" and battleButton and not rawget(_G, "holdLobby") then

@@ -78,6 +78,23 @@ waitFor("sparks and a dimmed killing blow", 120, function()
   return sparks and dimmed
 end)
 print("arena: sparks flew and a killing blow dimmed the field")
+
+-- Replay starts the battle over with every bar full again; Skip then cuts straight to the outcome, with the fallen
+-- of the whole report greyed, though most of their blows were never shown.
+local controls = battle:Find("ArenaControls")
+Utility.ExecuteUIEvents(controls:Find("replay"), -1)
+for _ = 1, 2 do coroutine.yield() end
+for id = 1, 12 do assert(player.roles[id].node.Hud.hp == 100, "hero " .. id .. " is not whole again") end
+Utility.ExecuteUIEvents(controls:Find("skip"), -1)
+local banner = waitFor("the outcome", 5, function() return battle:Find("banner") end)
+assert(not controls:IsActiveSelf(), "the buttons go with the battle's end")
+local grey = 0
+for id = 1, 12 do
+  local card = player.roles[id].node.card:Owner():Find("card"):FindComponent(E.SpriteRenderer)
+  if card.color.r < 0.4 then grey = grey + 1 end
+end
+assert(grey >= 6, "a whole side lies greyed after a skip: " .. grey)
+print("arena: replayed, then skipped to " .. banner:FindComponent(E.TextMeshRenderer).text)
 -- The battle ends, the lobby comes back and says who won.
 local roster = lobby:Find("roster"):FindComponent(E.Text)
 waitFor("the lobby again", 120, function() return lobby:IsActiveSelf() and roster:GetText():find("rounds", 1, true) end)
