@@ -73,4 +73,12 @@ void RunableTaskExecutor::OnUpdate() {
   }
 }
 
+void RunableTaskExecutor::OnDestroy() {
+  HOOK(OnDestroy);
+  // An entry ends its routine before its task, and the task may hold this executor: the list goes after the move.
+  std::list<Entry> tasks = std::move(ieContainer);
+  ieContainer.clear();
+  curNode = ieContainer.end();
+}
+
 }  // namespace Orrin::Base

@@ -56,6 +56,8 @@ class RunableTaskExecutor : public Engine::Component, public IRunnableTaskExecut
  protected:
   void OnCreate() override;
   void OnUpdate() override;
+  /// Lets go of every task and its routine: a request waiting on its answer holds the executor, which holds it.
+  void OnDestroy() override;
 
  private:
   struct Entry {

@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "engine/device/settings.h"
 #include "engine/scene/runtime.h"
+#include "engine/scene/scene_object.h"
 #include "engine/scene/time.h"
 #include "net/callback_response.h"
 #include "net/download_fixture.h"
@@ -283,6 +284,36 @@ TEST_F(HttpLayerThreaded, TheExecutorTakesTurnsAndDropsAFailingRoutine) {
   for (int i = 0; i < 3; ++i) Engine::Runtime::RunFrame();
   EXPECT_EQ(executor->GetCount(), before);
   EXPECT_GE(tasks[119]->steps, 2);  // the others went on
+}
+
+/// Waits for ever, holding the executor that runs it, as a request waiting on its answer does.
+class WaitingTask : public Object, public IRunnableTask {
+ public:
+  explicit WaitingTask(Ref<RunableTaskExecutor> executor) : executor_(std::move(executor)) {}
+  HttpRoutine OnExcute() override { return Steps(Ref<WaitingTask>(this)); }
+  static HttpRoutine Steps(Ref<WaitingTask> self) {
+    for (;;) co_await NextStep{};
+  }
+
+ private:
+  Ref<RunableTaskExecutor> executor_;
+};
+
+TEST_F(HttpLayerThreaded, ADestroyedExecutorLetsGoOfTheTasksThatHoldIt) {
+  Weak<RunableTaskExecutor> executor;
+  Weak<WaitingTask> task;
+  {
+    const Ref<Engine::SceneObject> holder = New<Engine::SceneObject>("executor");
+    const Ref<RunableTaskExecutor> made = holder->AddComponent<RunableTaskExecutor>();
+    const Ref<WaitingTask> waiting = New<WaitingTask>(made);
+    made->AddTask(waiting);
+    Engine::Runtime::RunFrame();
+    executor = made;
+    task = waiting;
+    Engine::EngineObject::DestroyNow(holder);
+  }
+  EXPECT_FALSE(task.Lock()) << "the waiting task and its routine outlived their executor";
+  EXPECT_FALSE(executor.Lock());
 }
 
 }  // namespace
