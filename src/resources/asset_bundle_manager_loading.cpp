@@ -109,28 +109,29 @@ bool AssetBundleManager::LoadAssetBundle(const std::string& assetBundleName, boo
 bool AssetBundleManager::LoadDependencies(const std::string& assetBundleName) {
   HOOK_STATIC(LoadDependencies, assetBundleName);
   State& state = S();
-  if (!state.manifest) {
+  if (!state.m_AssetBundleManifest) {
     LogError(kManifestMissing);
     return false;
   }
-  if (!state.dependencies.contains(assetBundleName)) {
-    std::vector<std::string> dependencies = state.manifest->AllDependencies(assetBundleName).ToVector();
+  if (!state.m_Dependencies.contains(assetBundleName)) {
+    std::vector<std::string> dependencies = state.m_AssetBundleManifest->AllDependencies(assetBundleName).ToVector();
     if (!dependencies.empty()) {
-      auto& dependencyState = state.dependencyStates[assetBundleName];
+      auto& dependencyState = state.m_abDependenciesStateDic[assetBundleName];
       if (!dependencyState)
         dependencyState = New<CountDictionary<std::string>>(static_cast<int32_t>(dependencies.size()));
       for (const std::string& dependency : dependencies) {
-        auto& owners = state.owners[dependency];
+        auto& owners = state.m_DependencyToOwnerDic[dependency];
         if (owners.capacity() == 0) owners.reserve(8);
         owners.push_back(assetBundleName);
-        const auto record = state.records.find(dependency);
-        if (record != state.records.end() && record->second->m_AssetBundle) dependencyState->Add(dependency, true);
+        const auto record = state.m_LoadedAssetBundles.find(dependency);
+        if (record != state.m_LoadedAssetBundles.end() && record->second->m_AssetBundle)
+          dependencyState->Add(dependency, true);
       }
     }
-    state.dependencies.emplace(assetBundleName, std::move(dependencies));
+    state.m_Dependencies.emplace(assetBundleName, std::move(dependencies));
   }
   bool all = true;
-  const std::vector<std::string> dependencies = state.dependencies[assetBundleName];
+  const std::vector<std::string> dependencies = state.m_Dependencies[assetBundleName];
   for (const std::string& dependency : dependencies) all = LoadAssetBundleInternal(dependency, false) && all;
   return all;
 }
@@ -138,15 +139,15 @@ bool AssetBundleManager::LoadDependencies(const std::string& assetBundleName) {
 std::string AssetBundleManager::RemapVariantName(const std::string& assetBundleName) {
   HOOK_STATIC(RemapVariantName, assetBundleName);
   State& state = S();
-  if (!state.manifest || state.variants.Count() == 0) return assetBundleName;
-  const List<std::string> withVariant = state.manifest->BundlesWithVariant();
+  if (!state.m_AssetBundleManifest || state.m_Variants.Count() == 0) return assetBundleName;
+  const List<std::string> withVariant = state.m_AssetBundleManifest->BundlesWithVariant();
   if (!withVariant.Contains(assetBundleName)) return assetBundleName;
   const std::string base = BaseOf(assetBundleName);
   int best = -1;
   int bestRank = INT32_MAX;
   for (int i = 0; i < withVariant.Count(); ++i) {
     if (BaseOf(withVariant[i]) != base) continue;
-    const int rank = state.variants.IndexOf(VariantOf(withVariant[i]));
+    const int rank = state.m_Variants.IndexOf(VariantOf(withVariant[i]));
     if (rank >= 0 && rank < bestRank) {
       bestRank = rank;
       best = i;
@@ -166,7 +167,7 @@ bool AssetBundleManager::LoadAssetBundleInternal(const std::string& assetBundleN
   if (assetBundleName.empty()) return false;
   State& state = S();
   Ref<LoadedAssetBundle> la;
-  if (const auto found = state.records.find(assetBundleName); found != state.records.end()) {
+  if (const auto found = state.m_LoadedAssetBundles.find(assetBundleName); found != state.m_LoadedAssetBundles.end()) {
     la = found->second;
     la->m_ReferencedCount += 1;
     if (la->m_AssetBundle) return true;
@@ -182,7 +183,7 @@ bool AssetBundleManager::LoadAssetBundleInternal(const std::string& assetBundleN
     la->m_cachedAssetBundle = key;
   } else {
     la = New<LoadedAssetBundle>(key, isLoadingAssetBundleManifest);
-    state.records[assetBundleName] = la;
+    state.m_LoadedAssetBundles[assetBundleName] = la;
   }
   const Ref<hashCheck> source = GetHashCheck(assetBundleName);
   if (!source) {
@@ -225,10 +226,10 @@ void AssetBundleManager::OpenPackaged(Ref<hashCheck> source, std::string name, R
   if (m_EncryptResourceWorker) m_EncryptResourceWorker->RequestLoad(la->m_WWW);
 }
 
-void AssetBundleManager::PushLoading(const Ref<LoadedAssetBundle>& la) { S().loading.push_front(la); }
+void AssetBundleManager::PushLoading(const Ref<LoadedAssetBundle>& la) { S().m_BundleToLoading.push_front(la); }
 
 bool AssetBundleManager::IsLoading(const Ref<LoadedAssetBundle>& la) {
-  const auto& loading = S().loading;
+  const auto& loading = S().m_BundleToLoading;
   return std::find(loading.begin(), loading.end(), la) != loading.end();
 }
 
@@ -247,12 +248,13 @@ void AssetBundleManager::LoadAssetAsync(const std::string& assetBundleName, cons
   const std::string name = isManifest ? assetBundleName : RemapVariantName(assetBundleName);
   State& state = S();
   const bool loaded = LoadAssetBundle(name, isManifest);
-  if (const auto memo = state.memo.find(name); memo != state.memo.end() && Cast<Engine::EngineObject>(memo->second)) {
-    state.listToCallback.push_back(New<CallBackConfig>(std::move(callback), Any(memo->second)));
+  if (const auto memo = state.inMemAssetDic.find(name);
+      memo != state.inMemAssetDic.end() && Cast<Engine::EngineObject>(memo->second)) {
+    state.m_ListToCallback.push_back(New<CallBackConfig>(std::move(callback), Any(memo->second)));
     return;
   }
-  state.waiting[name].push_back(New<LoadConfig>(std::move(callback), LoadConfig::SINGLE));
-  if (loaded) state.bundleToCallback.push_back(name);
+  state.m_abCallbackDic[name].push_back(New<LoadConfig>(std::move(callback), LoadConfig::SINGLE));
+  if (loaded) state.m_BundleToCallback.push_back(name);
 }
 
 void AssetBundleManager::LoadAssetBundleLoadAllAssetsAsync(const std::string& assetBundleName,
@@ -260,10 +262,10 @@ void AssetBundleManager::LoadAssetBundleLoadAllAssetsAsync(const std::string& as
   HOOK_STATIC(LoadAssetBundleLoadAllAssetsAsync, assetBundleName, callback);
   const std::string name = RemapVariantName(assetBundleName);
   State& state = S();
-  state.waiting[name].push_back(New<LoadConfig>(std::move(callback), LoadConfig::ALL));
+  state.m_abCallbackDic[name].push_back(New<LoadConfig>(std::move(callback), LoadConfig::ALL));
   if (LoadAssetBundle(name, false)) {
-    state.memo.erase(name);
-    state.bundleToCallback.push_back(name);
+    state.inMemAssetDic.erase(name);
+    state.m_BundleToCallback.push_back(name);
     return;
   }
   if (const Ref<LoadedAssetBundle> la = GetLoadState(name)) {
@@ -278,10 +280,10 @@ Ref<AssetBundleLoadOperation> AssetBundleManager::LoadLevelAsync(const std::stri
   HOOK_STATIC(LoadLevelAsync, assetBundleName, levelName, isAdditive);
   const std::string name = RemapVariantName(assetBundleName);
   State& state = S();
-  state.waiting[name];
+  state.m_abCallbackDic[name];
   LoadAssetBundle(name, false);
   Ref<AssetBundleLoadOperation> operation = New<AssetBundleLoadLevelOperation>(name, levelName, isAdditive);
-  state.operations.push_back(operation);
+  state.m_InProgressOperations.push_back(operation);
   return operation;
 }
 
@@ -305,7 +307,7 @@ void AssetBundleManager::CheckBundleToLoad() {
   HOOK(CheckBundleToLoad);
   State& state = S();
   m_BundleToRemove.clear();
-  auto& loading = state.loading;
+  auto& loading = state.m_BundleToLoading;
   for (auto node = loading.begin(); node != loading.end();) {
     const Ref<LoadedAssetBundle> la = *node;
     const Ref<EncryptResourceLoader> rq = la->m_WWW;
@@ -327,7 +329,7 @@ void AssetBundleManager::CheckBundleToLoad() {
       if (!bytes || bytes.IsEmpty()) error = "the bundle's bytes could not be read";
     }
     if (error) {
-      state.downloadingErrors[rq->GetAssetBundlePath()] = *error;
+      state.m_DownloadingErrors[rq->GetAssetBundlePath()] = *error;
       LogError("Downloading " + name + *error);
       if (trackEvent) {
         Json properties = Json::MakeObject();
@@ -398,7 +400,7 @@ void AssetBundleManager::CheckBundleToLoad() {
     if (op && op->IsDone()) {
       la->m_AssetBundle = op->GetBundle();
       if (!la->m_AssetBundle) {
-        state.openRequests.erase(name);
+        state.abBundleDic.erase(name);
         la->m_AssetBundleRequest = nullptr;
         LogError("m_AssetBundle create null:" + name);
         // A persistent file that opens nothing would be opened again for ever; without its row it downloads.
@@ -410,7 +412,7 @@ void AssetBundleManager::CheckBundleToLoad() {
   }
   FinishLoaded(m_BundleToRemove);
   m_BundleToRemove.clear();
-  auto& operations = state.operations;
+  auto& operations = state.m_InProgressOperations;
   for (size_t i = 0; i < operations.size();) {
     const Ref<AssetBundleLoadOperation> operation = operations[i];
     if (operation->Update()) {
@@ -423,7 +425,7 @@ void AssetBundleManager::CheckBundleToLoad() {
 
 void AssetBundleManager::RetryFetchLater(const Ref<LoadedAssetBundle>& la, const Ref<WWW>& fetch,
                                          const std::string& failure) {
-  auto& deadlines = S().expireTimes;
+  auto& deadlines = S().ExpireTimeDic;
   const float now = Engine::Time::Real();
   const auto deadline = deadlines.find(la->serial);
   if (deadline == deadlines.end()) {
@@ -439,10 +441,10 @@ void AssetBundleManager::FinishLoaded(const std::vector<Ref<LoadedAssetBundle>>&
   for (const Ref<LoadedAssetBundle>& la : finished) {
     const std::string& name = la->m_cachedAssetBundle.name;
     if (la->m_AssetBundle) {
-      if (const auto owners = state.owners.find(name); owners != state.owners.end()) {
+      if (const auto owners = state.m_DependencyToOwnerDic.find(name); owners != state.m_DependencyToOwnerDic.end()) {
         for (const std::string& owner : std::vector(owners->second)) {
-          if (const auto dependencyState = state.dependencyStates.find(owner);
-              dependencyState != state.dependencyStates.end()) {
+          if (const auto dependencyState = state.m_abDependenciesStateDic.find(owner);
+              dependencyState != state.m_abDependenciesStateDic.end()) {
             dependencyState->second->Add(name, true);
           }
           TriggerCheckLoaded(owner);
@@ -456,18 +458,18 @@ void AssetBundleManager::FinishLoaded(const std::vector<Ref<LoadedAssetBundle>>&
 
 void AssetBundleManager::TriggerCheckLoaded(const std::string& assetBundleName) {
   HOOK_STATIC(TriggerCheckLoaded, assetBundleName);
-  auto& names = S().bundleToCallback;
+  auto& names = S().m_BundleToCallback;
   if (std::find(names.begin(), names.end(), assetBundleName) == names.end()) names.push_back(assetBundleName);
 }
 
 void AssetBundleManager::TriggerUnLoaded(const std::string& abname) {
   HOOK_STATIC(TriggerUnLoaded, abname);
   State& state = S();
-  const auto owners = state.owners.find(abname);
-  if (owners == state.owners.end()) return;
+  const auto owners = state.m_DependencyToOwnerDic.find(abname);
+  if (owners == state.m_DependencyToOwnerDic.end()) return;
   for (const std::string& owner : owners->second) {
-    if (const auto dependencyState = state.dependencyStates.find(owner);
-        dependencyState != state.dependencyStates.end()) {
+    if (const auto dependencyState = state.m_abDependenciesStateDic.find(owner);
+        dependencyState != state.m_abDependenciesStateDic.end()) {
       dependencyState->second->Remove(abname);
     }
   }
@@ -476,15 +478,15 @@ void AssetBundleManager::TriggerUnLoaded(const std::string& abname) {
 void AssetBundleManager::CheckBundleToCallBack() {
   HOOK(CheckBundleToCallBack);
   State& state = S();
-  auto& names = state.bundleToCallback;
+  auto& names = state.m_BundleToCallback;
   for (size_t at = names.size(); at-- > 0;) {
     if (at >= names.size()) continue;
     const std::string name = names[at];
     auto remove = [&] {
       if (at < names.size() && names[at] == name) names.erase(names.begin() + static_cast<std::ptrdiff_t>(at));
     };
-    const auto waiting = state.waiting.find(name);
-    if (waiting == state.waiting.end() || waiting->second.empty() ||
+    const auto waiting = state.m_abCallbackDic.find(name);
+    if (waiting == state.m_abCallbackDic.end() || waiting->second.empty() ||
         waiting->second.front()->loadType == LoadConfig::LEVEL) {
       remove();
       continue;
@@ -492,13 +494,13 @@ void AssetBundleManager::CheckBundleToCallBack() {
     const Ref<LoadConfig> first = waiting->second.front();
     const Ref<LoadedAssetBundle> la = GetLoadState(name);
     Ref<Object> asset;
-    if (const auto memo = state.memo.find(name); memo != state.memo.end()) asset = memo->second;
+    if (const auto memo = state.inMemAssetDic.find(name); memo != state.inMemAssetDic.end()) asset = memo->second;
     // One asset in the memo cannot answer a request for every asset: that request loads them all.
     if (asset && first->loadType == LoadConfig::ALL && !Cast<ListBase>(asset)) asset = nullptr;
     if (!asset) {
       const auto* dependencies = RecordedDependencies(state, name);
-      const auto dependencyState = state.dependencyStates.find(name);
-      if (dependencies && !dependencies->empty() && dependencyState != state.dependencyStates.end() &&
+      const auto dependencyState = state.m_abDependenciesStateDic.find(name);
+      if (dependencies && !dependencies->empty() && dependencyState != state.m_abDependenciesStateDic.end() &&
           dependencyState->second->initCount < static_cast<int32_t>(dependencies->size())) {
         remove();
         continue;
@@ -506,7 +508,7 @@ void AssetBundleManager::CheckBundleToCallBack() {
       if (!la || !la->LoadAsset(first)) continue;
       const Any loaded = first->GetAsset(la->m_LoadAssetRequest);
       asset = loaded.IsNull() ? Ref<Object>() : loaded.AsObject();
-      state.memo[name] = asset;
+      state.inMemAssetDic[name] = asset;
       if (!asset) {
         LogInfo(ToText(Engine::Time::Real()) + Format("trigger loaded error:{0}", name));
         remove();
@@ -515,7 +517,7 @@ void AssetBundleManager::CheckBundleToCallBack() {
     }
     // Taken out first, so that a request made by one of the callbacks waits on a list of its own.
     std::vector<Ref<LoadConfig>> requests = std::move(waiting->second);
-    state.waiting.erase(waiting);
+    state.m_abCallbackDic.erase(waiting);
     remove();
     if (!la || la->m_ReferencedCount <= 0) continue;
     // Requests for every asset that came after one for a single asset wait for a load of all, in a later pass.
@@ -527,7 +529,7 @@ void AssetBundleManager::CheckBundleToCallBack() {
       return true;
     });
     if (!wider.empty()) {
-      auto& rest = state.waiting[name];
+      auto& rest = state.m_abCallbackDic[name];
       rest.insert(rest.begin(), wider.begin(), wider.end());
       TriggerCheckLoaded(name);
     }
@@ -547,7 +549,7 @@ void AssetBundleManager::CheckBundleToCallBack() {
 
 void AssetBundleManager::CheckListToCallBack() {
   HOOK(CheckListToCallBack);
-  auto& ready = S().listToCallback;
+  auto& ready = S().m_ListToCallback;
   while (!ready.empty()) {
     const Ref<CallBackConfig> config = ready.front();
     ready.pop_front();
@@ -567,12 +569,12 @@ void AssetBundleManager::CheckFakeBundle() {
   lastCheckFakeTime = now;
   State& state = S();
   std::vector<Ref<LoadedAssetBundle>> stalled;
-  for (const auto& [name, la] : state.records) {
+  for (const auto& [name, la] : state.m_LoadedAssetBundles) {
     if (!name.empty() && la->MissOperate()) stalled.push_back(la);
   }
   for (const Ref<LoadedAssetBundle>& la : stalled) {
     if (IsLoading(la)) continue;
-    state.openRequests.erase(la->m_cachedAssetBundle.name);
+    state.abBundleDic.erase(la->m_cachedAssetBundle.name);
     ReWWW(la, "MissOperate", nullptr);
   }
 }
@@ -583,7 +585,7 @@ Ref<Engine::BundleRequest> AssetBundleManager::LoadFromFileAsync(const Ref<Loade
                                                                  const std::string& path, uint32_t crc,
                                                                  uint64_t offset) {
   HOOK_STATIC(LoadFromFileAsync, la, path, crc, offset);
-  auto& requests = S().openRequests;
+  auto& requests = S().abBundleDic;
   const std::string& name = la->m_cachedAssetBundle.name;
   if (const auto existing = requests.find(name); existing != requests.end()) {
     LogError("BundleRequest exist-LoadFromFileAsync:" + name);
@@ -597,7 +599,7 @@ Ref<Engine::BundleRequest> AssetBundleManager::LoadFromFileAsync(const Ref<Loade
 Ref<Engine::BundleRequest> AssetBundleManager::LoadFromMemoryAsync(const Ref<LoadedAssetBundle>& la,
                                                                    const Bytes& binary, uint32_t crc) {
   HOOK_STATIC(LoadFromMemoryAsync, la, binary, crc);
-  auto& requests = S().openRequests;
+  auto& requests = S().abBundleDic;
   const std::string& name = la->m_cachedAssetBundle.name;
   if (const auto existing = requests.find(name); existing != requests.end()) {
     LogError("BundleRequest exist-LoadFromMemoryAsync:" + name);
@@ -614,7 +616,7 @@ Ref<LoadedAssetBundle> AssetBundleManager::GetLoadedAssetBundle(const std::strin
                                                                 std::optional<std::string>& error, bool checkAB) {
   HOOK_STATIC(GetLoadedAssetBundle, assetBundleName, error, checkAB);
   State& state = S();
-  if (const auto failed = state.downloadingErrors.find(assetBundleName); failed != state.downloadingErrors.end()) {
+  if (const auto failed = state.m_DownloadingErrors.find(assetBundleName); failed != state.m_DownloadingErrors.end()) {
     error = failed->second;
     return nullptr;
   }
@@ -632,37 +634,38 @@ Ref<LoadedAssetBundle> AssetBundleManager::GetLoadedAssetBundle(const std::strin
 
 Ref<LoadedAssetBundle> AssetBundleManager::GetLoadState(const std::string& assetBundleName) {
   HOOK_STATIC(GetLoadState, assetBundleName);
-  const auto& records = S().records;
+  const auto& records = S().m_LoadedAssetBundles;
   const auto found = records.find(assetBundleName);
   return found == records.end() ? nullptr : found->second;
 }
 
 bool AssetBundleManager::IsIdle() {
   HOOK_STATIC(IsIdle);
-  return S().loading.empty();
+  return S().m_BundleToLoading.empty();
 }
 
 int32_t AssetBundleManager::Count() {
   HOOK_STATIC(Count);
-  return static_cast<int32_t>(S().records.size());
+  return static_cast<int32_t>(S().m_LoadedAssetBundles.size());
 }
 
 int32_t AssetBundleManager::GetResSize(const std::string& assetBundleName) {
   HOOK_STATIC(GetResSize, assetBundleName);
   State& state = S();
-  if (const auto memo = state.sizes.find(assetBundleName); memo != state.sizes.end()) return memo->second;
+  if (const auto memo = state.m_AssetBundleName2Size.find(assetBundleName); memo != state.m_AssetBundleName2Size.end())
+    return memo->second;
   if (!hashRemote) return 0;
   int32_t size = hashRemote->GetSize(assetBundleName);
   if (const auto* dependencies = RecordedDependencies(state, assetBundleName)) {
     for (const std::string& dependency : *dependencies) size += hashRemote->GetSize(dependency);
   }
-  state.sizes[assetBundleName] = size;
+  state.m_AssetBundleName2Size[assetBundleName] = size;
   return size;
 }
 
 Any AssetBundleManager::GetAssets(const std::string& assetBundleName, const Any& asset, const std::string& assetName) {
   HOOK_STATIC(GetAssets, assetBundleName, asset, assetName);
-  auto& memo = S().memo;
+  auto& memo = S().inMemAssetDic;
   const std::string key = assetName.empty() ? assetBundleName : Format("{0}|{1}", assetBundleName, assetName);
   if (asset.Kind() == AnyKind::Object && !asset.IsNull()) memo[key] = asset.AsObject();
   const auto found = memo.find(key);
@@ -673,14 +676,14 @@ List<std::string> AssetBundleManager::CheckLoadDependencies(const std::string& a
   HOOK_STATIC(CheckLoadDependencies, assetBundleName);
   State& state = S();
   state.listDep.Clear();
-  if (!state.manifest) {
+  if (!state.m_AssetBundleManifest) {
     LogError(kManifestMissing);
     return state.listDep;
   }
   const Ref<LoadedAssetBundle> la = GetLoadState(assetBundleName);
   if (!la) return state.listDep;
   if (!la->m_AssetBundle) state.listDep.Add(assetBundleName);
-  for (const std::string& dependency : state.manifest->AllDependencies(assetBundleName)) {
+  for (const std::string& dependency : state.m_AssetBundleManifest->AllDependencies(assetBundleName)) {
     const Ref<LoadedAssetBundle> record = GetLoadState(dependency);
     if (record && !record->m_AssetBundle) state.listDep.Add(dependency);
   }
@@ -691,7 +694,7 @@ List<std::string> AssetBundleManager::CheckLoadDependencies(const std::string& a
 
 void AssetBundleManager::SimulateLoadBundle(const std::string& assetBundleName) {
   HOOK_STATIC(SimulateLoadBundle, assetBundleName);
-  auto& records = S().records;
+  auto& records = S().m_LoadedAssetBundles;
   if (const auto found = records.find(assetBundleName); found != records.end()) {
     found->second->m_ReferencedCount += 1;
     return;
@@ -702,7 +705,7 @@ void AssetBundleManager::SimulateLoadBundle(const std::string& assetBundleName) 
 void AssetBundleManager::SimulateUnloadBundle(const std::string& assetBundleName) {
   HOOK_STATIC(SimulateUnloadBundle, assetBundleName);
   if (assetBundleName.empty()) return;
-  auto& records = S().records;
+  auto& records = S().m_LoadedAssetBundles;
   const auto found = records.find(assetBundleName);
   if (found == records.end()) {
     SceneObjectPool::PrintError("存在多次释放的隐患：" + assetBundleName);
@@ -718,17 +721,17 @@ void AssetBundleManager::OnEvent(const std::string& mark, const List<Any>& args)
 
 List<std::string> AssetBundleManager::GetVariants() {
   HOOK_STATIC(GetVariants);
-  return S().variants;
+  return S().m_Variants;
 }
 
 void AssetBundleManager::SetVariants(const List<std::string>& value) {
   HOOK_STATIC(SetVariants, value);
-  S().variants = value ? value : List<std::string>();
+  S().m_Variants = value ? value : List<std::string>();
 }
 
 void AssetBundleManager::SetAssetBundleManifestObject(const Ref<Engine::BundleManifest>& value) {
   HOOK_STATIC(SetAssetBundleManifestObject, value);
-  S().manifest = value;
+  S().m_AssetBundleManifest = value;
 }
 
 void AssetBundleManager::FireTrack(const std::string& ev, const std::string& json) {
@@ -740,23 +743,23 @@ void AssetBundleManager::FireTrack(const std::string& ev, const std::string& jso
 void AssetBundleManager::DumpState() {
   State& state = S();
   auto yesNo = [](bool value) { return value ? "True" : "False"; };
-  LogInfo(Format("******************m_BundleToLoading{0}", state.loading.size()));
-  for (const Ref<LoadedAssetBundle>& la : state.loading) {
+  LogInfo(Format("******************m_BundleToLoading{0}", state.m_BundleToLoading.size()));
+  for (const Ref<LoadedAssetBundle>& la : state.m_BundleToLoading) {
     LogInfo(Format("Loading-{0},IsResValid:{1},:rc:{2},IsIdle:{3}", la->m_cachedAssetBundle.name,
                    yesNo(la->IsResValid()), la->m_ReferencedCount, yesNo(la->IsIdle())));
   }
-  LogInfo(Format("******************m_BundleToCallback{0}", state.bundleToCallback.size()));
-  for (const std::string& name : state.bundleToCallback) {
+  LogInfo(Format("******************m_BundleToCallback{0}", state.m_BundleToCallback.size()));
+  for (const std::string& name : state.m_BundleToCallback) {
     const Ref<LoadedAssetBundle> la = GetLoadState(name);
     LogInfo(Format("Callback-{0},IsResValid:{1},:rc:{2},IsIdle:{3}", name, la ? yesNo(la->IsResValid()) : "",
                    la ? ToText(la->m_ReferencedCount) : "", la ? yesNo(la->IsIdle()) : ""));
   }
-  for (const auto& [name, requests] : state.waiting) {
+  for (const auto& [name, requests] : state.m_abCallbackDic) {
     if (!requests.empty()) LogInfo(Format("m_abCallbackDic:{0} cbs:{1}", name, requests.size()));
   }
   FSMgr::GetInstance()->Print();
   std::string records;
-  for (const auto& [name, la] : state.records) {
+  for (const auto& [name, la] : state.m_LoadedAssetBundles) {
     if (la->m_ReferencedCount == 0) continue;
     records += Format("la:-{0},rc:{1},IsResValid:{2}\n", name, la->m_ReferencedCount, yesNo(la->IsResValid()));
     if (!la->IsResValid()) continue;
@@ -772,7 +775,7 @@ void AssetBundleManager::DumpState() {
     }
   }
   LogInfo(records);
-  LogInfo(Format("GetAvailMemory:{0} -- {1}", GetAvailMemory(), state.unload.size()));
+  LogInfo(Format("GetAvailMemory:{0} -- {1}", GetAvailMemory(), state.m_BundleToUnLoad.size()));
   LogInfo("***** dump done ******");
 }
 

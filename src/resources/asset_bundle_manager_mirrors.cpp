@@ -122,7 +122,7 @@ std::optional<std::string> AssetBundleManager::GetResUrlOffset(const std::string
   HOOK_STATIC(GetResUrlOffset, assetbundleName);
   if (hashRemote && !hashRemote->GetRow(assetbundleName)) return std::nullopt;
   if (!resource_urls || resource_urls.Count() == 0) return GetResUrl(assetbundleName);
-  const auto& retries = S().retries;
+  const auto& retries = S().cacheRetryTimesDic;
   const auto found = retries.find(assetbundleName);
   const int32_t tries = found == retries.end() ? 0 : found->second;
   const int32_t count = resource_urls.Count();
@@ -287,7 +287,7 @@ bool AssetBundleManager::CheckLocalHash(const std::string& abName) {
   uint32_t crc = 0;
   bool read = true;
   try {
-    Bytes& buffer = S().crcBuffer;
+    Bytes& buffer = S().buff;
     fs->Seek(0);
     for (int32_t got; (got = fs->Read(buffer, 0, static_cast<int32_t>(buffer.Size()))) > 0;) {
       crc = Engine::Crc32(buffer.Span().first(static_cast<size_t>(got)), crc);

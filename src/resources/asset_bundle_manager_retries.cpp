@@ -21,7 +21,7 @@ void AssetBundleManager::ReWWW(const Ref<LoadedAssetBundle>& la, const std::stri
   const std::string name = la->m_cachedAssetBundle.name;
   const std::string fileName = GetEncryAssetBundleName(name);
   RetryTimes(fileName);
-  if (!CheckLocalHash(name)) state.openRequests.erase(name);
+  if (!CheckLocalHash(name)) state.abBundleDic.erase(name);
   if (!hashRemote) return;
   // The failed fetch's own URL would keep the retry on the mirror that just failed.
   const std::string url = GetResUrlOffset(fileName).value_or("");
@@ -35,7 +35,7 @@ void AssetBundleManager::ReWWW(const Ref<LoadedAssetBundle>& la, const std::stri
   if (!IsLoading(la)) PushLoading(la);
   if (IsEncryptType(name)) {
     const std::string keyPath = GetEncryPath(m_BaseDownloadingPath + name, false, name);
-    state.downloadingErrors.erase(keyPath);
+    state.m_DownloadingErrors.erase(keyPath);
     if (url.empty()) {
       LogError("download url is null");
     } else {
@@ -53,11 +53,12 @@ void AssetBundleManager::ReWWW(const Ref<LoadedAssetBundle>& la, const std::stri
       la->m_cWWW = makeWWWPure(url, CONST_MAX_TIME_OUT);
     }
   }
-  state.expireTimes.erase(la->serial);
+  state.ExpireTimeDic.erase(la->serial);
   LogError(ToText(Engine::Time::Real()) +
            Format(" ReWWW:{2},{0},{1},{3}", name, la->m_cachedAssetBundle.hash.ToString(), error, la->m_bgId));
   if (trackEvent) {
-    Map<std::string, Any> properties = param ? param : Map<std::string, Any>();
+    state._event_param.Clear();
+    Map<std::string, Any> properties = param ? param : state._event_param;
     properties.Set("asset_name", name);
     properties.Set("error", error);
     properties.Set("system_memory_size", Engine::Device::SystemMemoryMegabytes());
@@ -67,7 +68,7 @@ void AssetBundleManager::ReWWW(const Ref<LoadedAssetBundle>& la, const std::stri
 
 void AssetBundleManager::RetryTimes(const std::string& assetbundleName) {
   HOOK_STATIC(RetryTimes, assetbundleName);
-  S().retries[assetbundleName] += 1;
+  S().cacheRetryTimesDic[assetbundleName] += 1;
 }
 
 uint32_t AssetBundleManager::LoadBackground(const Ref<LoadedAssetBundle>& la, const std::string& url,

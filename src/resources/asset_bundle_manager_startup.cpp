@@ -71,18 +71,18 @@ HashCheckLoadFunc AssetBundleManager::loadFuncRemote = &AssetBundleManager::Open
 
 void AssetBundleManager::ClearRun() {
   State& state = S();
-  state.owners.clear();
-  state.waiting.clear();
-  state.records.clear();
-  state.loading.clear();
-  state.dependencies.clear();
-  state.openRequests.clear();
-  state.unload.clear();
-  state.bundleToCallback.clear();
-  state.listToCallback.clear();
-  state.operations.clear();
+  state.m_DependencyToOwnerDic.clear();
+  state.m_abCallbackDic.clear();
+  state.m_LoadedAssetBundles.clear();
+  state.m_BundleToLoading.clear();
+  state.m_Dependencies.clear();
+  state.abBundleDic.clear();
+  state.m_BundleToUnLoad.clear();
+  state.m_BundleToCallback.clear();
+  state.m_ListToCallback.clear();
+  state.m_InProgressOperations.clear();
   Engine::Bundle::UnloadAll(false);
-  state.dependencyStates.clear();
+  state.m_abDependenciesStateDic.clear();
   BgDownloadFileMgr::StopCheckSum();
 }
 
@@ -217,7 +217,7 @@ Engine::Routine AssetBundleManager::Initialize(std::string manifestAssetBundleNa
         const Ref<Object> asset = value.IsNull() ? Ref<Object>() : value.AsObject();
         LogInfo("LoadAssetAsync:" + manifestAssetBundleName + (asset ? "True" : "False"));
         isManifestDone = true;
-        S().manifest = Cast<Engine::BundleManifest>(asset);
+        S().m_AssetBundleManifest = Cast<Engine::BundleManifest>(asset);
         Map<std::string, Any> end;
         end.Set("log_begin", 0);
         TrackEvent("manifest_load", end, JsonModule::FullJson);
@@ -234,13 +234,13 @@ Engine::Routine AssetBundleManager::Initialize(std::string manifestAssetBundleNa
   }
   Mark("ABM:AssetBundleManifest");
   trail += ">>8";
-  ShowConfirm(!S().manifest);
+  ShowConfirm(!S().m_AssetBundleManifest);
   if (trackEvent) {
     const float now = Engine::Time::Scaled();
     FireTrack("abm_each_initialize",
               Format("{{\"since_start_time\":{0},\"consume\":{1},\"log_step\":\"{2}\"}}", now, now - startTime, trail));
   }
-  if (S().manifest) {
+  if (S().m_AssetBundleManifest) {
     if (const Ref<AssetBundleManager> manager = S().instance.Lock()) manager->StartRoutine(SetNewCachingPath());
   }
   LogHelpBase::GetInstance()->PrintAll();
@@ -402,14 +402,15 @@ bool AssetBundleManager::IsInCaching(const std::string& abname) {
   HOOK_STATIC(IsInCaching, abname);
   if (!hashRemote) return false;
   State& state = S();
-  auto path = state.cachPaths.find(abname);
-  if (path == state.cachPaths.end()) {
+  auto path = state.cachPathDic.find(abname);
+  if (path == state.cachPathDic.end()) {
     const std::string entry = GetPersistentCachingPath() + abname.substr(0, abname.find('.')) + "/" +
                               (*hashRemote)[GetEncryAssetBundleName(abname)] + "/__data";
-    path = state.cachPaths.emplace(abname, entry).first;
+    path = state.cachPathDic.emplace(abname, entry).first;
   }
-  auto exists = state.cachExists.find(path->second);
-  if (exists == state.cachExists.end()) exists = state.cachExists.emplace(path->second, FileExists(path->second)).first;
+  auto exists = state.checkCachPathExistDic.find(path->second);
+  if (exists == state.checkCachPathExistDic.end())
+    exists = state.checkCachPathExistDic.emplace(path->second, FileExists(path->second)).first;
   return exists->second;
 }
 
@@ -431,12 +432,12 @@ void AssetBundleManager::SetEncryptSets() {
   HOOK_STATIC(SetEncryptSets);
   static const std::vector<std::string> kSets = {"luascript", "configs", "art/characters"};
   // Download threads read the sets while a later start-up run sets them again: the same list is left as it is.
-  if (S().encryptSets != kSets) S().encryptSets = kSets;
+  if (S().sAssetEncrptSets != kSets) S().sAssetEncrptSets = kSets;
 }
 
 bool AssetBundleManager::IsEncryptType(const std::string& fileName) {
   HOOK_STATIC(IsEncryptType, fileName);
-  for (const std::string& set : S().encryptSets) {
+  for (const std::string& set : S().sAssetEncrptSets) {
     if (StringEx::CEndsWith(fileName, set)) return true;
   }
   return false;
@@ -444,7 +445,7 @@ bool AssetBundleManager::IsEncryptType(const std::string& fileName) {
 
 std::string AssetBundleManager::GetEncryAssetBundleName(const std::string& fileName) {
   HOOK_STATIC(GetEncryAssetBundleName, fileName);
-  auto& memo = S().encryNames;
+  auto& memo = S().EncryNameDic;
   if (const auto found = memo.find(fileName); found != memo.end()) return found->second;
   std::string stored = IsEncryptType(fileName) ? fileName + kZip : fileName;
   memo.emplace(fileName, stored);
@@ -531,10 +532,10 @@ Engine::Routine AssetBundleManager::SetNewCachingPath() {
 void AssetBundleManager::ShowConfirm(bool show) {
   HOOK_STATIC(ShowConfirm, show);
   State& state = S();
-  Ref<Engine::SceneObject> confirm = state.confirmUI.Lock();
+  Ref<Engine::SceneObject> confirm = state.mConfirmUI.Lock();
   if (!confirm) {
     confirm = Engine::Scene::FindObject(kConfirmName);
-    state.confirmUI = confirm;
+    state.mConfirmUI = confirm;
   }
   if (confirm && confirm->ChildCount() > 0) confirm->GetChild(0)->SetActive(show);
 }
@@ -543,16 +544,16 @@ void AssetBundleManager::AddOnDestroyAction(Callback<void()> action) {
   HOOK_STATIC(AddOnDestroyAction, action);
   State& state = S();
   Mutex::Guard hold(state.destroyLock);
-  state.onDestroy.push_back(std::move(action));
+  state.OnDestroyAction.push_back(std::move(action));
 }
 
 void AssetBundleManager::RemoveOnDestroyAction(const Callback<void()>& action) {
   HOOK_STATIC(RemoveOnDestroyAction, action);
   State& state = S();
   Mutex::Guard hold(state.destroyLock);
-  for (size_t i = state.onDestroy.size(); i-- > 0;) {
-    if (state.onDestroy[i] == action) {
-      state.onDestroy.erase(state.onDestroy.begin() + static_cast<std::ptrdiff_t>(i));
+  for (size_t i = state.OnDestroyAction.size(); i-- > 0;) {
+    if (state.OnDestroyAction[i] == action) {
+      state.OnDestroyAction.erase(state.OnDestroyAction.begin() + static_cast<std::ptrdiff_t>(i));
       return;
     }
   }
@@ -571,7 +572,7 @@ void AssetBundleManager::Teardown() {
   std::vector<Callback<void()>> actions;
   {
     Mutex::Guard hold(state.destroyLock);
-    actions.swap(state.onDestroy);
+    actions.swap(state.OnDestroyAction);
   }
   for (const Callback<void()>& action : actions) {
     try {
@@ -589,15 +590,15 @@ void AssetBundleManager::Teardown() {
   hashCaching = nullptr;
   hashLocal = nullptr;
   mCacheList = nullptr;
-  state.memo.clear();
-  state.waiting.clear();
-  state.owners.clear();
-  state.records.clear();
-  state.bundleToCallback.clear();
-  state.listToCallback.clear();
-  state.loading.clear();
-  state.unload.clear();
-  state.openRequests.clear();
+  state.inMemAssetDic.clear();
+  state.m_abCallbackDic.clear();
+  state.m_DependencyToOwnerDic.clear();
+  state.m_LoadedAssetBundles.clear();
+  state.m_BundleToCallback.clear();
+  state.m_ListToCallback.clear();
+  state.m_BundleToLoading.clear();
+  state.m_BundleToUnLoad.clear();
+  state.abBundleDic.clear();
   Engine::Bundle::UnloadAll(true);
 }
 

@@ -19,8 +19,8 @@ constexpr float kMemoryCheckSeconds = 2.0f;
 constexpr int32_t kKilobytesPerMegabyte = 1024;
 
 bool HasOwners(AssetBundleManager::State& state, const std::string& name) {
-  const auto owners = state.owners.find(name);
-  return owners != state.owners.end() && !owners->second.empty();
+  const auto owners = state.m_DependencyToOwnerDic.find(name);
+  return owners != state.m_DependencyToOwnerDic.end() && !owners->second.empty();
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ void AssetBundleManager::UnloadAssetBundleInternal(const std::string& assetBundl
     la->m_ReferencedCount = 0;
   }
   if (la->m_ReferencedCount > 0) return;
-  if (!MAJOR_UNLOAD_TYPE || isMajor) S().unload.push_front(la);
+  if (!MAJOR_UNLOAD_TYPE || isMajor) S().m_BundleToUnLoad.push_front(la);
 }
 
 void AssetBundleManager::CheckRemoveBundle() {
@@ -66,9 +66,9 @@ void AssetBundleManager::CheckRemoveBundle() {
   if (now - lastTime <= kMemoryCheckSeconds) return;
   lastTime = now;
   State& state = S();
-  if (state.unload.empty()) return;
+  if (state.m_BundleToUnLoad.empty()) return;
   if (GetAvailMemory() < MEM_UNLOAD_SIZE) UnloadAllUnusedBundle(DEFAULT_UNLOAD_PERCENT);
-  if (static_cast<int32_t>(state.unload.size()) > TRIM_UNLOAD_COUNT) TrimBundleToUnLoad();
+  if (static_cast<int32_t>(state.m_BundleToUnLoad.size()) > TRIM_UNLOAD_COUNT) TrimBundleToUnLoad();
 }
 
 int64_t AssetBundleManager::GetAvailMemory() {
@@ -80,13 +80,13 @@ int64_t AssetBundleManager::GetAvailMemory() {
 void AssetBundleManager::UnloadAllUnusedBundle(int32_t percent) {
   HOOK_STATIC(UnloadAllUnusedBundle, percent);
   State& state = S();
-  auto& list = state.unload;
+  auto& list = state.m_BundleToUnLoad;
   if (!MAJOR_UNLOAD_TYPE) {
     for (const Ref<LoadedAssetBundle>& la : std::vector(list.begin(), list.end())) {
       const std::string name = la->m_cachedAssetBundle.name;
       if (la->m_ReferencedCount > 0 || name.empty()) continue;
-      state.records.erase(name);
-      state.memo.erase(name);
+      state.m_LoadedAssetBundles.erase(name);
+      state.inMemAssetDic.erase(name);
       la->Dispose();
       TriggerUnLoaded(name);
     }
@@ -94,7 +94,7 @@ void AssetBundleManager::UnloadAllUnusedBundle(int32_t percent) {
     return;
   }
   const size_t total = list.size();
-  state.secondUnload.clear();
+  state.secondUnloadSet.clear();
   if (total < static_cast<size_t>(MEM_UNLOAD_COUNT)) return;
   size_t walked = 0;
   for (auto node = list.begin(); node != list.end() && walked < total; ++walked) {
@@ -122,22 +122,23 @@ void AssetBundleManager::UnloadAllUnusedBundle(int32_t percent) {
       }
     }
   }
-  for (const std::string& owner : std::vector(state.secondUnload.begin(), state.secondUnload.end())) {
+  for (const std::string& owner : std::vector(state.secondUnloadSet.begin(), state.secondUnloadSet.end())) {
     UnloadMainBundle(GetLoadState(owner));
   }
-  LogInfo(Format("Major1,{0},{1} {2}", total - list.size(), walked, state.secondUnload.size()));
+  LogInfo(Format("Major1,{0},{1} {2}", total - list.size(), walked, state.secondUnloadSet.size()));
   TrimBundleToUnLoad();
 }
 
 void AssetBundleManager::TrimBundleToUnLoad() {
   HOOK_STATIC(TrimBundleToUnLoad);
-  auto& list = S().unload;
+  auto& list = S().m_BundleToUnLoad;
   const size_t before = list.size();
-  std::unordered_set<std::string> seen;
+  auto& markContainDic = S().markContainDic;
+  markContainDic.clear();
   // From the oldest release on, so that each bundle keeps its oldest entry.
   for (auto node = list.end(); node != list.begin();) {
     --node;
-    if (seen.insert((*node)->m_cachedAssetBundle.name).second) continue;
+    if (markContainDic.insert((*node)->m_cachedAssetBundle.name).second) continue;
     node = list.erase(node);
   }
   TRIM_UNLOAD_COUNT = static_cast<int32_t>(
@@ -151,8 +152,8 @@ void AssetBundleManager::UnloadOneBundle(const Ref<LoadedAssetBundle>& bundle) {
   const std::string name = bundle->m_cachedAssetBundle.name;
   if (name.empty()) return;
   State& state = S();
-  state.memo.erase(name);
-  state.waiting.erase(name);
+  state.inMemAssetDic.erase(name);
+  state.m_abCallbackDic.erase(name);
   bundle->Dispose();
   TriggerUnLoaded(name);
 }
@@ -175,14 +176,14 @@ void AssetBundleManager::UnloadMainBundle(const Ref<LoadedAssetBundle>& bundle) 
 void AssetBundleManager::AddNextUnloadOp(const std::string& abname) {
   HOOK_STATIC(AddNextUnloadOp, abname);
   State& state = S();
-  const auto owners = state.owners.find(abname);
-  if (owners == state.owners.end()) return;
-  for (const std::string& owner : owners->second) state.secondUnload.insert(owner);
+  const auto owners = state.m_DependencyToOwnerDic.find(abname);
+  if (owners == state.m_DependencyToOwnerDic.end()) return;
+  for (const std::string& owner : owners->second) state.secondUnloadSet.insert(owner);
 }
 
 List<std::string> AssetBundleManager::GetUnloadList() {
   List<std::string> names;
-  for (const Ref<LoadedAssetBundle>& la : S().unload) names.Add(la->m_cachedAssetBundle.name);
+  for (const Ref<LoadedAssetBundle>& la : S().m_BundleToUnLoad) names.Add(la->m_cachedAssetBundle.name);
   return names;
 }
 

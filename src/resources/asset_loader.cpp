@@ -71,7 +71,7 @@ Engine::Routine AssetLoader::Start() {
   while (!isReady) {
     co_await Initialize();
     attempts += 1;
-    isReady = static_cast<bool>(AssetBundleManager::S().manifest);
+    isReady = static_cast<bool>(AssetBundleManager::S().m_AssetBundleManifest);
     if (!isReady) {
       AssetBundleManager::NEXT_DNS();
       co_await Engine::Seconds(kRetrySeconds);

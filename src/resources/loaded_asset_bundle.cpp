@@ -107,7 +107,7 @@ void LoadedAssetBundle::Dispose() {
     m_AssetBundle->Unload(true);
     m_AssetBundle = nullptr;
     m_AssetBundleRequest = nullptr;
-    AssetBundleManager::S().openRequests.erase(m_cachedAssetBundle.name);
+    AssetBundleManager::S().abBundleDic.erase(m_cachedAssetBundle.name);
   } else if (m_AssetBundleRequest && !m_AssetBundleRequest->IsDone()) {
     LogError("Dispose find m_AssetBundleRequest un finish: " + m_cachedAssetBundle.name);
   }

@@ -236,7 +236,7 @@ TEST_F(Cache, MirrorUrlsSwapTheSegmentInWhichTheFirstTwoHostsDiffer) {
   AssetBundleManager::InitResUrls(one, hosts);
   std::vector<std::string> tried;
   for (int32_t retries = 0; retries < 3; ++retries) {
-    AssetBundleManager::S().retries["b"] = retries;
+    AssetBundleManager::S().cacheRetryTimesDic["b"] = retries;
     tried.push_back(AssetBundleManager::GetResUrlOffset("b").value_or(""));
   }
   EXPECT_EQ(tried, (std::vector<std::string>{"http://127.0.0.1:8080/res/Android/current/b",

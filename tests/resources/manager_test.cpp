@@ -206,8 +206,8 @@ TEST_F(ManagerTest, AManifestThatDoesNotArriveShowsTheHintAndTheNextRunAsksAgain
 
 TEST_F(ManagerTest, TwoRequestsShareTheBundleAndItsDependency) {
   StartUp();
-  AssetBundleManager::S().manifest->SetBundle("ui/a", AssetBundleManager::S().manifest->GetBundleHash("ui/a"),
-                                              List<std::string>{"shared"});
+  AssetBundleManager::S().m_AssetBundleManifest->SetBundle(
+      "ui/a", AssetBundleManager::S().m_AssetBundleManifest->GetBundleHash("ui/a"), List<std::string>{"shared"});
   std::vector<Ref<Object>> got;
   for (int i = 0; i < 2; ++i) {
     AssetBundleManager::LoadAssetAsync("ui/a", "", nullptr, [&](Any asset) { got.push_back(asset.AsObject()); });
@@ -316,7 +316,7 @@ TEST_F(MirrorThreaded, DamagedBytesAreNeitherStoredNorOpenedAndTheRetrySucceeds)
     script = Cast<Engine::TextAsset>(assets[0])->Text();
   });
   // The fetch ends, its bytes differ from the row, and the sweep retries the idle record.
-  ASSERT_TRUE(FramesUntil([] { return AssetBundleManager::S().retries["luascript.zip"] > 0; }));
+  ASSERT_TRUE(FramesUntil([] { return AssetBundleManager::S().cacheRetryTimesDic["luascript.zip"] > 0; }));
   EXPECT_FALSE(script);
   EXPECT_FALSE(FileExists(Stored()));
   // The sweep's retry fetches again, now the sound file.
@@ -398,7 +398,7 @@ class BackgroundThreaded : public ManagerTest {
   }
 
   void DependOnShared() {
-    const Ref<Engine::BundleManifest> manifest = AssetBundleManager::S().manifest;
+    const Ref<Engine::BundleManifest> manifest = AssetBundleManager::S().m_AssetBundleManifest;
     manifest->SetBundle("ui/a", manifest->GetBundleHash("ui/a"), List<std::string>{"shared"});
   }
 
