@@ -25,9 +25,13 @@ constexpr auto kSaveInterval = std::chrono::milliseconds(2000);
 constexpr size_t kCheckChunk = 4;
 
 struct CachePaths {
+  CachePaths() { cachDataPathDic.reserve(BgDownloadFileMgr::MAX_DOWNLOAD_COUNT); }
+
   Mutex lock;
-  std::unordered_map<std::string, std::string> remembered;
-  std::chrono::steady_clock::time_point lastSave{};
+  /// The cache path of every bundle that has a remote content hash, by bundle name.
+  std::unordered_map<std::string, std::string> cachDataPathDic;
+  /// When the cache catalogue was last considered for saving.
+  std::chrono::steady_clock::time_point lastT{};
   int32_t deleted = 0;
   int32_t skipped = 0;
 };
@@ -245,7 +249,7 @@ std::string BgDownloadFileMgr::GetNewCachingDataPath(const std::string& assetBun
   CachePaths& paths = Paths();
   {
     Mutex::Guard hold(paths.lock);
-    if (const auto found = paths.remembered.find(assetBundleName); found != paths.remembered.end()) {
+    if (const auto found = paths.cachDataPathDic.find(assetBundleName); found != paths.cachDataPathDic.end()) {
       return found->second;
     }
   }
@@ -254,7 +258,7 @@ std::string BgDownloadFileMgr::GetNewCachingDataPath(const std::string& assetBun
   std::string path = PathFor(assetBundleName, hash);
   if (Engine::Hash128::Parse(hash).IsValid()) {
     Mutex::Guard hold(paths.lock);
-    paths.remembered.emplace(assetBundleName, path);
+    paths.cachDataPathDic.emplace(assetBundleName, path);
   }
   return path;
 }
@@ -277,8 +281,8 @@ void BgDownloadFileMgr::CheckSaveCacheFileTxt(const Ref<hashCheck>& hc) {
   const auto now = std::chrono::steady_clock::now();
   {
     Mutex::Guard hold(paths.lock);
-    if (now - paths.lastSave <= kSaveInterval) return;
-    paths.lastSave = now;
+    if (now - paths.lastT <= kSaveInterval) return;
+    paths.lastT = now;
   }
   SaveIfDirty(hc);
 }

@@ -95,6 +95,7 @@ class BgDownloadFileMgr : public Object {
   /// The cache catalogue is also saved after every this many verified files of the check pass.
   static constexpr int32_t CHECK_SUM_NUM = 300;
   static constexpr int32_t CHECK_SUM_BREAK_NUM = 50;
+  /// The number of bundles whose cache paths are given room at start.
   static constexpr int32_t MAX_DOWNLOAD_COUNT = 5000;
 
   /// Makes the cache root on first use.
