@@ -21,6 +21,8 @@ local NUMBER_OFFSET = 40 -- canvas units above a card's middle where its numbers
 local SORTING_LAYERS = {"Dim", "HeroLayer1", "Hud", "HudLayer1"}
 local DIM_SCALE = 250 -- the plane's sprite is 0.16 world units wide
 local DIM_ALPHA = 0.6
+local ACTOR_SHADER = E.Shader.Find("Sprites/Actor")
+local DISSOLVE_KEYWORD = "DISSOLVE_ON"
 
 -- One colour per hero, so that every card can be told apart.
 local COLOURS = {
@@ -172,7 +174,14 @@ function battle.Dress(self, names)
     local role = self.player.roles[id]
     local card = role.node.card:Owner()
     local c = COLOURS[id]
-    card:Find("card"):FindComponent(E.SpriteRenderer).color = E.Color(c[1], c[2], c[3], 1)
+    local art = card:Find("card"):FindComponent(E.SpriteRenderer)
+    art.color = E.Color(c[1], c[2], c[3], 1)
+    -- The fallen burn away: the card's own material takes the actor shader with its dissolve switched on.
+    local material = art:GetMaterial()
+    if material:GetShader() ~= ACTOR_SHADER then
+      material:SetShader(ACTOR_SHADER)
+      material:EnableKeyword(DISSOLVE_KEYWORD)
+    end
     -- Cards come back from the player's pool for the next battle: a card keeps the name label it was given.
     local name = names[id] or ("Hero " .. id)
     local label = card:Find("name")

@@ -68,16 +68,20 @@ end)
 print("arena: HUDs and floating numbers play, one bar at " .. hurt.hp)
 -- A blow throws sparks from the skill's particle track, and a killing blow is played with the field dimmed.
 local dim = battle:Find("DimPlane"):FindComponent(Host.Orrin.Battle.DimPlaneRenderer)
-local sparks, dimmed = false, false
-waitFor("sparks and a dimmed killing blow", 120, function()
+local sparks, dimmed, burning = false, false, false
+waitFor("sparks, a dimmed killing blow and a fallen hero burning away", 120, function()
+  for id = 1, 12 do
+    local art = player.roles[id].node.card:Owner():Find("card"):FindComponent(E.SpriteRenderer)
+    if art:GetMaterial():GetFloat("_SliceAmount") > 0 then burning = true end
+  end
   for k = 0, layout:Find("Node"):ChildCount() - 1 do
     local system = layout:Find("Node"):GetChild(k):FindComponent(E.ParticleSystem, E.ComponentSearch.SelfAndDescendants)
     if system and system:ParticleCount() > 0 then sparks = true end
   end
   dimmed = dimmed or dim:IsDim()
-  return sparks and dimmed
+  return sparks and dimmed and burning
 end)
-print("arena: sparks flew and a killing blow dimmed the field")
+print("arena: sparks flew, a killing blow dimmed the field and the fallen burnt away")
 
 -- Replay starts the battle over with every bar full again; Skip then cuts straight to the outcome, with the fallen
 -- of the whole report greyed, though most of their blows were never shown.
