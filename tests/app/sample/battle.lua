@@ -68,8 +68,13 @@ end)
 print("arena: HUDs and floating numbers play, one bar at " .. hurt.hp)
 -- A blow throws sparks from the skill's particle track, and a killing blow is played with the field dimmed.
 local dim = battle:Find("DimPlane"):FindComponent(Host.Orrin.Battle.DimPlaneRenderer)
-local sparks, dimmed, burning = false, false, false
-waitFor("sparks, a dimmed killing blow and a fallen hero burning away", 120, function()
+local speech = layout:Find("Bubbles"):FindComponent(Host.Orrin.Battle.BattleTalkingBubbleManager)
+local sparks, dimmed, burning, spoke = false, false, false, false
+waitFor("sparks, a dimmed killing blow, a striker's cry and a fallen hero burning away", 120, function()
+  for k = 0, speech.dynamicBubbles.Count - 1 do
+    local words = speech.dynamicBubbles[k].text
+    if words and words:GetText() ~= "" then spoke = true end
+  end
   for id = 1, 12 do
     local art = player.roles[id].node.card:Owner():Find("card"):FindComponent(E.SpriteRenderer)
     if art:GetMaterial():GetFloat("_SliceAmount") > 0 then burning = true end
@@ -79,9 +84,9 @@ waitFor("sparks, a dimmed killing blow and a fallen hero burning away", 120, fun
     if system and system:ParticleCount() > 0 then sparks = true end
   end
   dimmed = dimmed or dim:IsDim()
-  return sparks and dimmed and burning
+  return sparks and dimmed and burning and spoke
 end)
-print("arena: sparks flew, a killing blow dimmed the field and the fallen burnt away")
+print("arena: sparks flew, a killing blow dimmed the field, its striker cried out and the fallen burnt away")
 
 -- Replay starts the battle over with every bar full again; Skip then cuts straight to the outcome, with the fallen
 -- of the whole report greyed, though most of their blows were never shown.
