@@ -87,6 +87,19 @@ def white(path, size=16):
     png(path, size, size, lambda x, y: (255, 255, 255, 255))
 
 
+def rage(path, size=32):
+    """The rage buff's icon: a red disc with a gold upward arrow."""
+    def pixel(x, y):
+        dx, dy = x - size / 2 + 0.5, y - size / 2 + 0.5
+        if math.hypot(dx, dy) > size / 2 - 1:
+            return (0, 0, 0, 0)
+        if (abs(dx) < 4 and -2 < dy < 10) or (-11 < dy <= -2 and abs(dx) < dy + 11):
+            return (255, 214, 90, 255)
+        return (196, 48, 40, 255)
+
+    png(path, size, size, pixel)
+
+
 if __name__ == "__main__":
     import sys
     splash(sys.argv[1])

@@ -50,6 +50,7 @@ def main():
     (music / "bundle.json").write_text("{}")
     art.card(out / "bundles/heroart/card.png")
     art.white(out / "bundles/heroart/white.png")
+    art.rage(out / "bundles/heroart/rage.png")
 
 
 if __name__ == "__main__":

@@ -21,6 +21,7 @@ local NUMBER_OFFSET = 40 -- canvas units above a card's middle where its numbers
 local SORTING_LAYERS = {"Dim", "HeroLayer1", "Hud", "HudLayer1"}
 local DIM_SCALE = 250 -- the plane's sprite is 0.16 world units wide
 local DIM_ALPHA = 0.6
+local RAGE = 1 -- the buff a killer gains, shown on its HUD with a count
 local CRIES = {"For the realm!", "Fall, fiend!", "Is that all?", "This ends now!", "Rest, foe."}
 local ACTOR_SHADER = E.Shader.Find("Sprites/Actor")
 local DISSOLVE_KEYWORD = "DISSOLVE_ON"
@@ -131,6 +132,7 @@ function battle.Play(report, names, finished)
       if fatal then
         -- A killing blow is played in the spotlight: the field dims around the two of them, and the striker speaks.
         player:AppendTalkingBubble(strike.caster, CRIES[(strike.caster + round) % #CRIES + 1], -1, 0)
+        player:AppendAddBuff(strike.caster, RAGE, "rage", 0) -- every kill stokes the striker's rage
         player:AppendDimEffect(strike.caster, {strike.caster, strike.target}, Battle.EpisodeDim.Operation.Light, 0)
         local fall = player:AppendAction(strike.target, FALL, 0)
         fall:SetSkillProperty("die", 1)

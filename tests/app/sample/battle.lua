@@ -69,7 +69,7 @@ print("arena: HUDs and floating numbers play, one bar at " .. hurt.hp)
 -- A blow throws sparks from the skill's particle track, and a killing blow is played with the field dimmed.
 local dim = battle:Find("DimPlane"):FindComponent(Host.Orrin.Battle.DimPlaneRenderer)
 local speech = layout:Find("Bubbles"):FindComponent(Host.Orrin.Battle.BattleTalkingBubbleManager)
-local sparks, dimmed, burning, spoke = false, false, false, false
+local sparks, dimmed, burning, spoke, raging = false, false, false, false, false
 waitFor("sparks, a dimmed killing blow, a striker's cry and a fallen hero burning away", 120, function()
   for k = 0, speech.dynamicBubbles.Count - 1 do
     local words = speech.dynamicBubbles[k].text
@@ -78,15 +78,17 @@ waitFor("sparks, a dimmed killing blow, a striker's cry and a fallen hero burnin
   for id = 1, 12 do
     local art = player.roles[id].node.card:Owner():Find("card"):FindComponent(E.SpriteRenderer)
     if art:GetMaterial():GetFloat("_SliceAmount") > 0 then burning = true end
+    local buffs = player.roles[id].node.Hud.buffs
+    if buffs and #buffs > 0 then raging = true end
   end
   for k = 0, layout:Find("Node"):ChildCount() - 1 do
     local system = layout:Find("Node"):GetChild(k):FindComponent(E.ParticleSystem, E.ComponentSearch.SelfAndDescendants)
     if system and system:ParticleCount() > 0 then sparks = true end
   end
   dimmed = dimmed or dim:IsDim()
-  return sparks and dimmed and burning and spoke
+  return sparks and dimmed and burning and spoke and raging
 end)
-print("arena: sparks flew, a killing blow dimmed the field, its striker cried out and the fallen burnt away")
+print("arena: sparks flew, a killing blow dimmed the field, its striker cried out and raged, and the fallen burnt away")
 
 -- Replay starts the battle over with every bar full again; Skip then cuts straight to the outcome, with the fallen
 -- of the whole report greyed, though most of their blows were never shown.
