@@ -11,6 +11,7 @@ local LAYOUT = "layouts/arena"
 local CARD = "heroes/card"
 local STRIKE = "skills/strike"
 local FALL = "skills/fall"
+local OPENING = "cutscenes/opening"
 local TEAM = 6 -- ids 1-6 stand on slots 0-5 (left), 7-12 on slots 6-11 (right)
 local LUNGE = 1.5 -- world units a striker steps towards the foe
 local MAX_MP = 100
@@ -116,6 +117,8 @@ function battle.Play(report, names, finished)
     self.hp[id] = report.life
   end
   -- The builder needs the life left after each blow to know which one kills.
+  -- Before the first blow the herald opens the battle with a few words over the darkened arena.
+  player:SetupPreludeCutscene(OPENING)
   local left = {}
   for id = 1, 2 * TEAM do left[id] = report.life end
   for round = 1, #report.rounds do

@@ -52,6 +52,17 @@ for id = 1, 12 do
   assert(hud and hud.data and hud.data.hp_max == 100, "hero " .. id .. " has no HUD of its own")
 end
 local layout = player.roles[1].node.Hud:Owner():GetParent():GetParent()
+-- The battle opens with the herald's narration over the arena, which goes once it has been told.
+local function opening()
+  for k = 0, layout:ChildCount() - 1 do
+    local narration = layout:GetChild(k):FindComponent(Host.Orrin.Battle.BattleCutsceneNarration)
+    if narration then return narration end
+  end
+end
+local narration = waitFor("the opening narration", 30, opening)
+assert(narration:IsPlaying(), "the opening plays")
+waitFor("the end of the opening", 30, function() return not opening() end)
+print("arena: the herald opened the battle")
 local floats = layout:Find("Floats")
 waitFor("a floating number", 60, function()
   for k = 0, floats:ChildCount() - 1 do
