@@ -323,5 +323,49 @@ TEST_F(Drawing, ParticlesAndSkinnedMeshesAreDrawn) {
   EXPECT_EQ(At(185, 50), Color8(0, 0, 0));
 }
 
+TEST_F(Drawing, ACameraCanvasStandsInFrontOfItsCameraWhereverTheCameraHangs) {
+  ASSERT_TRUE(started);
+  // Where the camera hangs: apart from the canvas, below it (a layout whose root is the canvas), or on the
+  // canvas's own object, which the canvas cannot stand in front of; the world must show in every case.
+  enum class Hangs { Apart, Below, OnTheCanvas };
+  for (auto [hangs, name] : {std::pair{Hangs::Apart, "camera_canvas_apart"},
+                             {Hangs::Below, "camera_canvas_below"},
+                             {Hangs::OnTheCanvas, "camera_canvas_on_it"}}) {
+    SCOPED_TRACE(name);
+    auto layout = New<SceneObject>("layout");
+    layout->AddComponent<RectTransform>();
+    auto ui = layout->AddComponent<Canvas>();
+    Ref<Camera> camera;
+    if (hangs == Hangs::OnTheCanvas) {
+      layout->GetTransform()->SetPosition({0, 0, -10});
+      camera = layout->AddComponent<Camera>();
+      camera->orthographic = true;
+      camera->orthographicSize = 0.5f;
+    } else {
+      camera = WorldCamera();
+      if (hangs == Hangs::Below) camera->Owner()->SetParent(layout, true);
+    }
+    camera->backgroundColor = Color(0, 0, 0.5f, 1);
+    ui->renderMode = CanvasMode::Camera;
+    ui->worldCamera = camera;
+    ui->planeDistance = 5;
+    Panel("panel", layout, {75, 25, 50, 50})->SetSprite(SolidSprite({255, 0, 0}));
+    auto sprite = New<SceneObject>("sprite")->AddComponent<SpriteRenderer>();
+    sprite->sprite = SolidSprite({255, 255, 0});
+    sprite->sprite->pixelsPerUnit = 4;  // one unit wide: the middle half of the screen
+    Frames(5);
+    Draw(name);
+    EXPECT_EQ(camera->GetTransform()->Position(), Vector3(0, 0, -10));
+    EXPECT_EQ(At(5, 50), Color8(0, 0, 128)) << "the camera's background";
+    EXPECT_EQ(At(60, 50), Color8(255, 255, 0)) << "the sprite beside the panel";
+    if (hangs != Hangs::OnTheCanvas) {
+      EXPECT_EQ(At(100, 50), Color8(255, 0, 0)) << "the panel over the sprite";
+    }
+    EngineObject::DestroyNow(layout);
+    EngineObject::DestroyNow(sprite->Owner());
+    if (hangs == Hangs::Apart) EngineObject::DestroyNow(camera->Owner());
+  }
+}
+
 }  // namespace
 }  // namespace Engine::Testing

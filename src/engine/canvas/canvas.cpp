@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/log.h"
 #include "engine/canvas/event_system.h"
 #include "engine/canvas/graphic.h"
 #include "engine/canvas/layout.h"
@@ -142,6 +143,9 @@ void Canvas::FitToScreen() {
   Vector2 screen{static_cast<float>(Input::ScreenWidth()), static_cast<float>(Input::ScreenHeight())};
   Ref<Camera> camera = renderMode == CanvasMode::Camera ? worldCamera : nullptr;
   if (camera) screen = {camera->PixelRect().width, camera->PixelRect().height};
+  // Taken before the canvas changes, which moves a camera below it.
+  Vector3 eyePosition = camera ? camera->GetTransform()->Position() : Vector3();
+  Quaternion eyeRotation = camera ? camera->GetTransform()->Rotation() : Quaternion();
   Vector2 size = screen / scaleFactor_;
   if (rect->SizeDelta() != size || rect->AnchorMin() != rect->AnchorMax()) {
     rect->SetAnchorMin({0.5f, 0.5f});
@@ -162,9 +166,23 @@ void Canvas::FitToScreen() {
                           ? camera->orthographicSize * 2.0f
                           : 2.0f * planeDistance * std::tan(camera->fieldOfView * 0.5f * kDegreesToRadians);
   float scale = size.y > 0.0f ? worldHeight / size.y : 1.0f;
-  rect->SetPosition(eye->Position() + eye->TransformDirection({0.0f, 0.0f, planeDistance}));
-  rect->SetRotation(eye->Rotation());
   rect->SetLocalScale({scale, scale, scale});
+  if (camera->Owner() == Owner()) {
+    // Moving would move the camera along: the canvas would fly ahead of it every frame, taking the view with it.
+    if (!warnedOwnCamera_)
+      LogWarning("Canvas: " + Owner()->Name() + " cannot stand in front of its own object's camera");
+    warnedOwnCamera_ = true;
+    return;
+  }
+  // A camera below the canvas (a layout whose root is the canvas) keeps its place in the world: were it carried
+  // along, the canvas would chase it a plane's distance further each frame, and its rescaling would pull the
+  // camera onto the canvas's own plane.
+  rect->SetPosition(eyePosition + eyeRotation * Vector3{0.0f, 0.0f, planeDistance});
+  rect->SetRotation(eyeRotation);
+  if (camera->Owner()->IsChildOf(Owner())) {
+    eye->SetPosition(eyePosition);
+    eye->SetRotation(eyeRotation);
+  }
 }
 
 void Canvas::CollectGraphics() {

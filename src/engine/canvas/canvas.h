@@ -51,7 +51,9 @@ class Canvas : public Component {
   Canvas() = default;
 
   CanvasMode renderMode = CanvasMode::Overlay;
-  /// The camera of camera mode, and the event camera of world mode.
+  /// The camera of camera mode, and the event camera of world mode. A camera below a camera-mode canvas keeps its
+  /// place in the world while the canvas moves in front of it; one on the canvas's own object leaves the canvas
+  /// where it stands, with a warning.
   Ref<Camera> worldCamera;
   /// How far in front of its camera a camera-mode canvas stands.
   float planeDistance = 100.0f;
@@ -114,6 +116,7 @@ class Canvas : public Component {
   std::vector<CanvasDraw> draws_;
   std::vector<CanvasBatch> batches_;
   int64_t enableOrder_ = 0;
+  bool warnedOwnCamera_ = false;
 };
 
 /// How a scaler sizes its canvas.
