@@ -200,7 +200,7 @@ bool Net::DeliverOne() {
 }
 
 void Net::RecycleReceived(const Ref<QueueNode<NetData>>& node) {
-  if (m_oRecieveRecycle->Size() < MAX_CACHE_SIZE) m_oRecieveRecycle->Push(node);
+  if (m_oRecieveRecycle->HoldsFewerThan(MAX_CACHE_SIZE)) m_oRecieveRecycle->Push(node);
 }
 
 void Net::CheckConnectError() {
@@ -313,7 +313,7 @@ void Net::OnReconnect(uint32_t nSocketID) {
 void Net::OnFinishSendData(const Ref<QueueNode<NetData>>& node) {
   HOOK(OnFinishSendData, node);
   Mutex::Guard guard(m_sinkLock);
-  if (m_oSendRecycle->Size() < MAX_CACHE_SIZE) m_oSendRecycle->Push(node);
+  if (m_oSendRecycle->HoldsFewerThan(MAX_CACHE_SIZE)) m_oSendRecycle->Push(node);
 }
 
 // ---- destruction -------------------------------------------------------------------------------------------------

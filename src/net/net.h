@@ -109,8 +109,10 @@ class Net : public Engine::Component, public Base::ISocketSink {
   Ref<Base::MemPool> m_oRecieveMemPool;
   uint32_t m_nCurSocketID = 0;
   HOST_ONLY std::atomic<Base::SOCKET_ERROR> m_eReason{Base::SOCKET_ERROR::SOCKET_ERROR_NON};
-  int32_t recvMessageCount = 0;
-  HOST_ONLY std::atomic<bool> isConnected{false};
+  // The main thread writes the count on every message and the receive thread reads the fields around it on every
+  // message: a line of its own spares both threads a miss each time.
+  alignas(Base::kCacheLineSize) int32_t recvMessageCount = 0;
+  alignas(Base::kCacheLineSize) HOST_ONLY std::atomic<bool> isConnected{false};
   Ref<Base::ISocketClient> m_CurrentSocketClient;
   List<Ref<Base::ISocketClient>> m_SocketList;
   HOST_ONLY std::deque<Any> m_Queue;
@@ -123,9 +125,10 @@ class Net : public Engine::Component, public Base::ISocketSink {
 
   /// Covers each sink callback's test and write, and the main thread's change of client, so that a retired
   /// client's threads never overlap the current one's on the single-producer queues and the pool.
-  HOST_ONLY Mutex m_sinkLock;
+  /// The receive thread takes it on every message, so it keeps to a line of its own.
+  alignas(Base::kCacheLineSize) HOST_ONLY Mutex m_sinkLock;
   /// The body handed to the message function, reused from message to message.
-  HOST_ONLY Bytes m_body;
+  alignas(Base::kCacheLineSize) HOST_ONLY Bytes m_body;
 };
 
 }  // namespace Orrin::Script

@@ -11,6 +11,7 @@
 // item, and whoever holds a node after `Pop` owns it. An item of an Object class travels as a `Ref` (`QueueItem`).
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -20,6 +21,10 @@
 #include "core/reflect.h"
 
 namespace Orrin::Base {
+
+/// The width of a cache line. The two ends of a queue sit on lines of their own: a store by one thread to a line
+/// that the other thread reads costs that thread a miss on every message.
+inline constexpr size_t kCacheLineSize = 64;
 
 /// What a queue holds for a T: a reference for an Object class, the value itself otherwise.
 template <class T>
@@ -56,9 +61,8 @@ class NO_HOOKS ThreadQueue : public Object {
 
   /// Makes the sentinel; must run once before any other operation.
   bool Create() {
-    Ref<Node> sentinel = New<Node>();
-    m_oHeadNode = sentinel;
-    m_oTailNode = sentinel;
+    m_oHeadNode = New<Node>();
+    m_oTailNode = m_oHeadNode.Get();
     return true;
   }
 
@@ -68,8 +72,8 @@ class NO_HOOKS ThreadQueue : public Object {
     tail.item = n->item;
     n->next.store(nullptr, std::memory_order_relaxed);
     Ref<Node> linked = n;
+    m_oTailNode = linked.Get();
     tail.next.store(linked.Detach(), std::memory_order_release);  // publishes the item
-    m_oTailNode = n;
     m_nPushCount.store(m_nPushCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
   }
 
@@ -90,6 +94,16 @@ class NO_HOOKS ThreadQueue : public Object {
                                 static_cast<uint32_t>(m_nPopCount.load(std::memory_order_acquire)));
   }
 
+  /// Producer: whether fewer than `count` items wait, as `Size` would say. The consumer's count is read only when an
+  /// earlier reading of it leaves the answer in doubt: pops only add up, so an earlier reading overstates the size,
+  /// and a cap that is far from full costs the producer no look at the consumer's line.
+  HOST_ONLY bool HoldsFewerThan(int32_t count) {
+    const uint32_t pushes = static_cast<uint32_t>(m_nPushCount.load(std::memory_order_relaxed));
+    if (static_cast<int32_t>(pushes - m_nSeenPopCount) < count) return true;
+    m_nSeenPopCount = static_cast<uint32_t>(m_nPopCount.load(std::memory_order_acquire));
+    return static_cast<int32_t>(pushes - m_nSeenPopCount) < count;
+  }
+
   /// Pops until empty; the queue stays usable.
   void Release() {
     while (Pop()) {
@@ -97,10 +111,13 @@ class NO_HOOKS ThreadQueue : public Object {
   }
 
  private:
-  Ref<Node> m_oHeadNode;  // touched by the consumer only
-  Ref<Node> m_oTailNode;  // touched by the producer only
+  alignas(kCacheLineSize) Ref<Node> m_oHeadNode;  // touched by the consumer only
+  // Touched by the producer only. The chain from the head owns every node, the tail too, so the tail takes no
+  // reference of its own: taking one and dropping the last would touch a node that the consumer may be reading.
+  alignas(kCacheLineSize) HOST_ONLY Node* m_oTailNode = nullptr;
   std::atomic<int32_t> m_nPushCount{0};
-  std::atomic<int32_t> m_nPopCount{0};
+  HOST_ONLY uint32_t m_nSeenPopCount = 0;  // the producer's last reading of the pop count
+  alignas(kCacheLineSize) std::atomic<int32_t> m_nPopCount{0};
 };
 
 /// A `ThreadQueue` of plain values, which recycles its nodes through a second queue going the other way: the

@@ -42,6 +42,26 @@ TEST(ThreadQueue, NodesRotateAndItemsKeepTheirOrder) {
   EXPECT_TRUE(queue.IsEmpty());
 }
 
+TEST(ThreadQueue, TheProducersCapTestSeesThePopsSinceItLastLooked) {
+  // The producer reads the consumer's count only when its last reading says the cap is reached; once it is read
+  // again, the pops made meanwhile make room.
+  constexpr int32_t kCap = 3;
+  ThreadQueue<int> queue;
+  queue.Create();
+  for (int i = 0; i < kCap; ++i) {
+    EXPECT_TRUE(queue.HoldsFewerThan(kCap));
+    queue.Push(New<QueueNode<int>>());
+  }
+  EXPECT_FALSE(queue.HoldsFewerThan(kCap));
+  ASSERT_TRUE(queue.Pop());
+  EXPECT_TRUE(queue.HoldsFewerThan(kCap));
+  queue.Push(New<QueueNode<int>>());
+  EXPECT_FALSE(queue.HoldsFewerThan(kCap));
+  while (queue.Pop()) {
+  }
+  EXPECT_TRUE(queue.HoldsFewerThan(1));
+}
+
 TEST(ThreadQueue, LongChainsAreFreedWithoutRecursion) {
   // A queue nobody drains: destroying it must not recurse once per node.
   auto queue = New<ThreadQueue<int>>();
