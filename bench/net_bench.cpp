@@ -4,6 +4,11 @@
 // one. The "allocs_per_message" counter counts every operator new of the process, on every thread, while the
 // iterations ran; "frames_per_message" says how often the main thread found too little to do. The last line is a
 // quiet frame of a `Net`.
+//
+// The server feeds `Net` as a game server feeds a client, never more than kInFlight messages ahead of the scripts:
+// the caps of the recycle queues are made for that many, and a server that runs ahead without limit only grows the
+// receive queue until memory runs out, which no steady state does. The bare loop gets a flood that never lets it
+// wait, so the comparison can only flatter the bare loop.
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -12,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -44,10 +50,17 @@ constexpr std::string_view kScript = R"(
   function onMessage(src, dst, module, action, sid, body) delivered = delivered + #body end
 )";
 
-/// A loopback server that writes 100-byte messages (action 400) to its one client for as long as it lives.
+/// The most messages the server writes ahead of those delivered: what one recycle queue keeps spare.
+constexpr int64_t kInFlight = Script::Net::MAX_CACHE_SIZE;
+/// The fewest it writes at once, as a server answers a frame's requests together: one message per write would
+/// measure system calls and wake-ups, not delivery.
+constexpr int64_t kLeastWrite = kInFlight / 2;
+
+/// A loopback server that writes 100-byte messages (action 400) to its one client for as long as it lives: as fast
+/// as it can, or, given the client's count of delivered messages, never more than kInFlight ahead of it.
 class FloodServer {
  public:
-  FloodServer() {
+  explicit FloodServer(const std::atomic<int64_t>* delivered = nullptr) : delivered_(delivered) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -88,16 +101,38 @@ class FloodServer {
     const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) return;
     client_ = client;
+    // A write held back for an acknowledgement would stall a client that waits for it before granting more.
+    int on = 1;
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    int64_t written = 0;
     while (!stop_) {
-      for (size_t at = 0; at < batch_.size() && !stop_;) {
-        const ssize_t sent = ::send(client, batch_.data() + at, batch_.size() - at, MSG_NOSIGNAL);
-        if (sent <= 0) break;
-        at += static_cast<size_t>(sent);
+      // Messages are written from where the last write stopped in the batch, at most to its end.
+      const int64_t next = written % kBatch;
+      int64_t count = kBatch - next;
+      if (delivered_) {
+        const int64_t allowed = kInFlight - (written - delivered_->load(std::memory_order_acquire));
+        count = std::min(count, allowed);
+        // It spins, as the flood keeps writing: giving the processor away would make the client wait for the
+        // scheduler, which the bare loop never does.
+        if (allowed < kLeastWrite) continue;
       }
+      if (!SendAll(client, batch_.data() + next * kFrameLength, static_cast<size_t>(count * kFrameLength))) break;
+      written += count;
     }
     ::close(client);
   }
 
+  bool SendAll(int client, const uint8_t* at, size_t length) {
+    while (length > 0 && !stop_) {
+      const ssize_t sent = ::send(client, at, length, MSG_NOSIGNAL);
+      if (sent <= 0) return false;
+      at += sent;
+      length -= static_cast<size_t>(sent);
+    }
+    return true;
+  }
+
+  const std::atomic<int64_t>* delivered_;
   int listener_ = -1;
   int port_ = 0;
   std::atomic<int> client_{-1};
@@ -119,7 +154,8 @@ void BM_NetToLua(benchmark::State& state) {
   Engine::Time::SetClock(std::make_unique<Engine::SteppedClock>(0.016));
   Bridge::LuaMachine machine;
   machine.Run(kScript, "bench");
-  FloodServer server;
+  std::atomic<int64_t> delivered{0};
+  FloodServer server(&delivered);
   Script::Net::STATIC_MAX_LOOP = static_cast<int32_t>(state.range(0));
   Ref<Engine::SceneObject> object = New<Engine::SceneObject>("net");
   Ref<Script::Net> net = object->AddComponent<Script::Net>();
@@ -134,7 +170,9 @@ void BM_NetToLua(benchmark::State& state) {
     while (done < count) {
       Engine::Runtime::RunFrame();
       ++frames;
-      done += net->GetrecvMessageCount();
+      const int32_t handed = net->GetrecvMessageCount();
+      done += handed;
+      delivered.fetch_add(handed, std::memory_order_release);
     }
     surplus = done - count;
   };
