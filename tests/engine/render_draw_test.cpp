@@ -367,5 +367,19 @@ TEST_F(Drawing, ACameraCanvasStandsInFrontOfItsCameraWhereverTheCameraHangs) {
   }
 }
 
+TEST_F(Drawing, ACameraCanvasWithoutItsCameraStandsOnTheScreenAsAnOverlayDoes) {
+  ASSERT_TRUE(started);
+  auto layout = New<SceneObject>("layout");
+  layout->AddComponent<RectTransform>();
+  auto ui = layout->AddComponent<Canvas>();
+  ui->renderMode = CanvasMode::Camera;  // and no camera
+  Panel("panel", layout, {75, 25, 50, 50})->SetSprite(SolidSprite({255, 0, 0}));
+  Frames(2);
+  Draw("camera_canvas_without_camera");
+  EXPECT_EQ(At(100, 50), Color8(255, 0, 0)) << "the panel where its overlay layout puts it";
+  EXPECT_EQ(At(10, 50), Color8(0, 0, 0));
+  EngineObject::DestroyNow(layout);
+}
+
 }  // namespace
 }  // namespace Engine::Testing

@@ -654,8 +654,13 @@ void Graphics::RenderFrame() {
   Matrix4 screen =
       Matrix4::Orthographic(0.0f, static_cast<float>(s.width), 0.0f, static_cast<float>(s.height), -1000.0f, 1000.0f);
   Canvas::SortingCanvasesInto(s.canvases);
-  for (Canvas* canvas : s.canvases)
-    if (canvas->RootCanvas()->renderMode == CanvasMode::Overlay) DrawCanvas(*canvas, screen);
+  for (Canvas* canvas : s.canvases) {
+    // A camera-mode canvas without its camera is laid out and hit on the screen as an overlay is, so it is drawn
+    // there too.
+    const Ref<Canvas> root = canvas->RootCanvas();
+    if (root->renderMode == CanvasMode::Overlay || (root->renderMode == CanvasMode::Camera && !root->worldCamera))
+      DrawCanvas(*canvas, screen);
+  }
   glDisable(GL_STENCIL_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   s.lastDrawCalls = s.drawCalls;
