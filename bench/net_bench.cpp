@@ -5,10 +5,11 @@
 // iterations ran; "frames_per_message" says how often the main thread found too little to do. The last line is a
 // quiet frame of a `Net`.
 //
-// The server feeds `Net` as a game server feeds a client, never more than kInFlight messages ahead of the scripts:
-// the caps of the recycle queues are made for that many, and a server that runs ahead without limit only grows the
-// receive queue until memory runs out, which no steady state does. The bare loop gets a flood that never lets it
-// wait, so the comparison can only flatter the bare loop.
+// `BM_NetToLua` floods `Net` as it floods the bare loop: the cost per message when the server never makes either
+// wait. A flood that outruns the scripts grows the receive queue past what the recycle queues keep spare, so its
+// allocations say nothing of a steady state. `BM_NetToLuaPaced` feeds `Net` as a game server feeds a client, never
+// more than kInFlight messages ahead of the scripts: that is the steady state, which allocates nothing. Its time also
+// holds the server's waits for the client, which the bare loop never has.
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -149,13 +150,13 @@ void CountAllocations(benchmark::State& state, int64_t before) {
 }
 
 /// Through `Net`: frames run until kBatch messages have reached the Lua function. The argument is the most
-/// messages a frame hands over.
-void BM_NetToLua(benchmark::State& state) {
+/// messages a frame hands over; `paced` keeps the server within kInFlight messages of the scripts.
+void DeliverThroughNet(benchmark::State& state, bool paced) {
   Engine::Time::SetClock(std::make_unique<Engine::SteppedClock>(0.016));
   Bridge::LuaMachine machine;
   machine.Run(kScript, "bench");
   std::atomic<int64_t> delivered{0};
-  FloodServer server(&delivered);
+  FloodServer server(paced ? &delivered : nullptr);
   Script::Net::STATIC_MAX_LOOP = static_cast<int32_t>(state.range(0));
   Ref<Engine::SceneObject> object = New<Engine::SceneObject>("net");
   Ref<Script::Net> net = object->AddComponent<Script::Net>();
@@ -185,7 +186,10 @@ void BM_NetToLua(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(frames) / (static_cast<double>(state.iterations()) * kBatch));
   Engine::EngineObject::DestroyNow(object);
 }
+void BM_NetToLua(benchmark::State& state) { DeliverThroughNet(state, false); }
 BENCHMARK(BM_NetToLua)->Arg(50)->Arg(kBatch)->UseRealTime();
+void BM_NetToLuaPaced(benchmark::State& state) { DeliverThroughNet(state, true); }
+BENCHMARK(BM_NetToLuaPaced)->Arg(50)->Arg(kBatch)->UseRealTime();
 
 /// The bare loop: blocking reads on this thread, frames cut in place, one call of the same function per message.
 void BM_BareLoopToLua(benchmark::State& state) {
