@@ -42,7 +42,9 @@ void BattleActorManager::InitializeAfterLoad() {
   for (int32_t i = 0; i < nodeList.Count(); ++i) {
     const Ref<BattleActorNode> node = nodeList[i];
     if (!node) continue;
-    sceneBounds.Encapsulate(node->GetgridBounds());
+    // A slot without a mask has no grid to measure; its authored bounds stand for it, where the grid's empty box
+    // would add the world's origin and leave a scene of bare slots a point.
+    sceneBounds.Encapsulate(node->Mask ? node->GetgridBounds() : node->GetaligmentBounds());
     BattleAudio::RouteToBattle(node->Owner());
   }
 }

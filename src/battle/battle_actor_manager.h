@@ -56,7 +56,8 @@ class BattleActorManager : public BattleComponent {
   /// Joins the hub, then serves each slot by the node at its index in `nodeList`.
   void OnCreate() override;
   void OnStart() override;
-  /// Measures `sceneBounds` and routes the nodes' sound into the battle group.
+  /// Measures `sceneBounds` (the nodes' masks, or the authored bounds of a node without one) and routes the
+  /// nodes' sound into the battle group.
   void InitializeAfterLoad() override;
   void Clear() override;
   void NotifyDead(const Ref<Role>& role) override;

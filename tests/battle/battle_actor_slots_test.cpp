@@ -193,6 +193,22 @@ TEST_F(ActorSlots, AfterLoadingTheSceneIsMeasuredAndNodesSoundThroughTheBattleGr
   EXPECT_NEAR(actors->sceneBounds.Max().y, 1.0f, 1e-5f);
 }
 
+TEST_F(ActorSlots, SlotsWithoutMasksMeasureTheSceneByTheirAuthoredBounds) {
+  Build(2);
+  // Slot 1 keeps its mask (x from 2 to 4); slot 0, a bare slot at x 0, is fitted by hand into 3 × 4 about itself.
+  const Ref<BattleActorNode> bare = actors->nodeList[0];
+  Engine::EngineObject::DestroyNow(bare->Mask);
+  bare->Mask = nullptr;
+  bare->flags = BattleActorNode::Flag::ManualBound;
+  bare->bounds = Engine::Box({0, 0, 0}, {3, 4, 0});
+  Start();
+  hub->IniatilaizeAfterLoad();
+  EXPECT_NEAR(actors->sceneBounds.Min().x, -1.5f, 1e-5f);
+  EXPECT_NEAR(actors->sceneBounds.Max().x, 4.0f, 1e-5f);
+  EXPECT_NEAR(actors->sceneBounds.Min().y, -2.0f, 1e-5f);
+  EXPECT_NEAR(actors->sceneBounds.Max().y, 2.0f, 1e-5f);
+}
+
 TEST_F(ActorSlots, TapsHitTheFirstNodeWhoseMaskHoldsThePoint) {
   Build(3);
   // Slot 1's mask also covers slot 0's right half: overlapping nodes answer in list order.
