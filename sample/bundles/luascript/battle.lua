@@ -18,8 +18,9 @@ local MAX_MP = 100
 local MP_PER_STRIKE = 25 -- a striker's energy grows with every blow it deals
 local LEVELS = {12, 11, 10, 10, 9, 9, 11, 10, 10, 9, 9, 8} -- shown on the HUDs
 local NUMBER_OFFSET = 40 -- canvas units above a card's middle where its numbers start
--- Drawn in this order: the dim plane ("Dim") covers the cards, a killing blow's caster and target are lifted above it.
-local SORTING_LAYERS = {"Dim", "HeroLayer1", "Hud", "HudLayer1"}
+-- Drawn in this order: the dim plane ("Dim") covers the cards, a killing blow's caster and target are lifted above it,
+-- and a striker's leaping copy ("Jumpout") stands above them all but the HUDs.
+local SORTING_LAYERS = {"Dim", "HeroLayer1", "Jumpout", "Hud", "HudLayer1"}
 local DIM_SCALE = 250 -- the plane's sprite is 0.16 world units wide
 local DIM_ALPHA = 0.6
 local RAGE = 1 -- the buff a killer gains, shown on its HUD with a count
@@ -214,13 +215,25 @@ function battle.Hit(self, target, damage)
   if self.hp[target] then self.hp[target] = math.max(self.hp[target] - damage, 0) end
 end
 
---- The strike's timeline calls back "lunge" and "back": the caster steps towards its foe and home again.
+--- Paints the art of `card` in hero `id`'s colour, keeping the alpha that a timeline fades it by.
+local function tint(card, id)
+  local art = card:Find("card"):FindComponent(E.SpriteRenderer)
+  local c = COLOURS[id]
+  art.color = E.Color(c[1], c[2], c[3], art.color.a)
+end
+
+--- The strike's timeline calls back "lunge" and "back": the caster steps towards its foe and home again. Between
+--- them it calls back "leap" once its jump-out copy stands, still unseen: the copy comes plain from the card's
+--- cache, so it takes its hero's colour here, before it fades in.
 function battle.Callback(self, message)
   local what, caster = string.match(message, "^(%w+)#(%d+)")
   local card = self.cards[tonumber(caster)]
   if not card then return end
   local home = card.home
-  if what == "lunge" then
+  if what == "leap" then
+    local copy = self.player.roles[tonumber(caster)].node.card.avatar
+    if copy then tint(copy:Owner(), tonumber(caster)) end
+  elseif what == "lunge" then
     local towards = tonumber(caster) <= TEAM and LUNGE or -LUNGE
     card.object:GetTransform():SetLocalPosition(E.Vector3(home.x + towards, home.y, home.z))
   elseif what == "back" then

@@ -77,6 +77,27 @@ local hurt = waitFor("a HUD that lost life", 60, function()
   end
 end)
 print("arena: HUDs and floating numbers play, one bar at " .. hurt.hp)
+-- A striker leaps out of its slot: a copy of its card stands above the field, fitted as the card is and in its colour.
+local leaper = waitFor("a jump-out copy", 60, function()
+  for id = 1, 12 do
+    local copy = player.roles[id].node.card.avatar
+    if copy and copy:Owner():Find("card"):FindComponent(E.SpriteRenderer).color.a > 0.5 then return id end
+  end
+end)
+local card = player.roles[leaper].node.card
+local copyArt = card.avatar:Owner():Find("card"):FindComponent(E.SpriteRenderer)
+local cardArt = card:Owner():Find("card"):FindComponent(E.SpriteRenderer)
+for _, channel in ipairs({"r", "g", "b"}) do
+  assert(math.abs(copyArt.color[channel] - cardArt.color[channel]) < 1e-4, "the copy of " .. leaper .. " is untinted")
+end
+local copyScale, cardScale = card.avatar:GetTransform():LossyScale().x, card:GetTransform():LossyScale().x
+assert(math.abs(copyScale / cardScale - 1) < 0.2, "the copy is not fitted as its card: " .. copyScale / cardScale)
+-- It stands in its side's jump-out box, which lies inside the arena's slots.
+local jumps = layout:Find("Jumpout"):FindComponent(Host.Orrin.Battle.BattleJumpoutManager)
+local box, at = jumps:GetJumpBounds(player.roles[leaper].node), card.avatar:GetTransform():Position()
+assert(math.abs(at.x - box.center.x) < box.extents.x and math.abs(at.y - box.center.y) < box.extents.y,
+       "the copy of " .. leaper .. " was pushed out of its box to " .. at.x .. ", " .. at.y)
+print("arena: hero " .. leaper .. " leapt out of its slot")
 -- A blow throws sparks from the skill's particle track, and a killing blow is played with the field dimmed.
 local dim = battle:Find("DimPlane"):FindComponent(Host.Orrin.Battle.DimPlaneRenderer)
 local speech = layout:Find("Bubbles"):FindComponent(Host.Orrin.Battle.BattleTalkingBubbleManager)
