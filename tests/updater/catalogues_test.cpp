@@ -3,6 +3,7 @@
 
 #include "core/files.h"
 #include "engine/device/preferences.h"
+#include "net/runnable_task_executor.h"
 #include "resources/asset_bundle_manager.h"
 #include "updater_fixture.h"
 
@@ -74,6 +75,8 @@ TEST_F(Catalogues, ACompletePackageGivesUpOnASlowMirrorWhoseLateAnswerIsStillKep
   EXPECT_EQ(Engine::Preferences::GetString("filesVer"), FilesUrl());
   EXPECT_NE(Tracked("update_file_finish")[1].find("\"finish_id\": 1"), std::string::npos);
   EXPECT_EQ(AssetBundleManager::hashRemote, packaged);  // the hand-over stands
+  // The race's other attempts at the slow mirror end too, each handing back what it holds.
+  EXPECT_TRUE(FramesUntil([] { return Base::RunableTaskExecutor::Getinstance()->GetCount() == 0; }));
 }
 
 TEST_F(Catalogues, WithoutACatalogueUrlNothingIsAwaitedAndCombiningKeepsOnlyWhatTheRemoteConfirms) {
