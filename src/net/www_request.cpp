@@ -38,11 +38,24 @@ bool CWWWRequest::Request(EMHTTP_METHOD RequestType, const std::string& strFileU
 HttpRoutine CWWWRequest::OnExcute() { return Steps(Ref<CWWWRequest>(this)); }
 
 HttpRoutine CWWWRequest::Steps(Ref<CWWWRequest> self) {
+  // A routine dropped before its end (its executor went) unties the request from its handler, which holds it, so that
+  // neither keeps the other alive; nothing is reported then.
+  struct Untie {
+    CWWWRequest& request;
+    bool ended = false;
+    ~Untie() {
+      if (ended) return;
+      request.m_pHandler = nullptr;
+      request.m_pWww = nullptr;
+      request.m_RoutinePoolExcutor = nullptr;
+    }
+  } untie{*self};
   self->m_pWww = New<WWW>(self->m_strFileUrl, WWW::TIME_OUT);
   while (self->m_pWww && !self->m_pWww->GetisDone()) {
     if (self->m_pHandler) self->m_pHandler->OnDataStream(nullptr, 0, self->m_pWww->Getprogress(), self->m_strFileUrl);
     co_await NextStep{};
   }
+  untie.ended = true;
   self->Report();
   self->Release();
 }
