@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The sample's pictures, drawn here and written as PNG files: no image is stored in the repository."""
+"""The sample's pictures, drawn here and written as PNG files when the content is prepared: the sample stores none."""
 
 import math
 import struct
