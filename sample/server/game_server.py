@@ -2,13 +2,16 @@
 """The sample's game server: the framed TCP link on loopback, a login and battles decided from a seed.
 
 A frame is a 2-byte little-endian length (bit 15: an LZO1X-compressed payload) and the payload; a payload of 16383
-bytes says that more follows, and the frame DD BA DD BA after a full piece ends a message. A message is an 8-byte
+bytes (counted decoded, for a compressed one) says that more follows, and the frame DD BA DD BA after a full piece
+ends a message. A compressed payload is the bare LZO1X stream, without python-lzo's own head; the server compresses
+every piece of a large answer (the battle report) that comes out shorter for it. A message is an 8-byte
 head (source, destination, module as u16, action as u32, little-endian) and a body; bodies here are lines of
 key=value pairs separated by ";". A battle report lists its strikes as round:caster:target:damage, separated by ",".
 
-Usage: game_server.py PORT_FILE [--drop-once]
+Usage: game_server.py PORT_FILE [--drop-once] [--log FILE]
 
-Listens on a free loopback port and writes it to PORT_FILE. With --drop-once, the first link is closed by the server
+Listens on a free loopback port and writes it to PORT_FILE. With --log, every compressed frame it sends is logged
+to FILE as "compressed ACTION: PLAIN -> PACKED bytes", so that a run can tell that the client decompressed it. With --drop-once, the first link is closed by the server
 right after its welcome, as a realm that restarts would, so that the client must notice and come back.
 """
 
@@ -18,7 +21,14 @@ import socket
 import struct
 import threading
 
+import lzo
+
 CONTINUED = 16383
+COMPRESSED = 0x8000
+LENGTH = 0x7FFF
+COMPRESS_FROM = 256  # bytes of a piece below which compressing saves too little to be worth it
+LZO1X_999 = 9  # python-lzo's level for the slow, tight form; any LZO1X stream decodes alike
+DECODED_AT_MOST = 65536  # room for one decoded piece; the client's pieces are never above 16383 bytes
 TERMINATOR = b"\xdd\xba\xdd\xba"
 LOGIN, BATTLE = 1, 2
 HELLO, WELCOME, ASK_BATTLE, REPORT = 1000, 1001, 2000, 2001
@@ -26,15 +36,27 @@ HEROES = ["Aster the Bold", "Brin Stormcaller", "Cato of the Vale", "Dara Emberh
           "Fen Lightbringer"]
 
 
-def frames_of(message):
+def frame(piece, log=None, action=None):
+    """One frame of `piece`: compressed when that makes it shorter, plain otherwise."""
+    if len(piece) >= COMPRESS_FROM:
+        packed = lzo.compress(piece, LZO1X_999, False)
+        if len(packed) < len(piece):
+            if log:
+                log("compressed %d: %d -> %d bytes" % (action, len(piece), len(packed)))
+            return struct.pack("<H", COMPRESSED | len(packed)) + packed
+    return struct.pack("<H", len(piece)) + piece
+
+
+def frames_of(message, log=None):
+    action = struct.unpack_from("<I", message, 4)[0] if len(message) >= 8 else 0
     out, rest = [], message
     while True:
         piece, rest = rest[:CONTINUED], rest[CONTINUED:]
-        out.append(struct.pack("<H", len(piece)) + piece)
+        out.append(frame(piece, log, action))
         if len(piece) < CONTINUED:
             return b"".join(out)
         if not rest:
-            out.append(struct.pack("<H", 4) + TERMINATOR)
+            out.append(struct.pack("<H", len(TERMINATOR)) + TERMINATOR)
             return b"".join(out)
 
 
@@ -56,7 +78,9 @@ def read_message(stream):
     joined = b""
     while True:
         (field,) = struct.unpack("<H", read_exact(stream, 2))
-        payload = read_exact(stream, field & 0x7FFF)
+        payload = read_exact(stream, field & LENGTH)
+        if field & COMPRESSED:
+            payload = lzo.decompress(payload, False, DECODED_AT_MOST)
         if len(payload) == CONTINUED:
             joined += payload
             continue
@@ -101,7 +125,7 @@ def decide(seed):
     return rounds, winner, strikes
 
 
-def serve(connection, drop):
+def serve(connection, drop, log):
     with connection:
         seed = 7
         try:
@@ -112,7 +136,7 @@ def serve(connection, drop):
                 fields = dict(part.split("=", 1) for part in body.split(";") if "=" in part)
                 if module == LOGIN and action == HELLO:
                     reply = "player=%s;seed=%d;heroes=%s" % (fields.get("player", "?"), seed, ",".join(HEROES))
-                    connection.sendall(frames_of(message(LOGIN, WELCOME, reply)))
+                    connection.sendall(frames_of(message(LOGIN, WELCOME, reply), log))
                     if drop.is_set():
                         drop.clear()
                         connection.shutdown(socket.SHUT_RDWR)
@@ -121,8 +145,8 @@ def serve(connection, drop):
                     rounds, winner, strikes = decide(int(fields.get("seed", seed)))
                     acts = ",".join("%d:%d:%d:%d" % strike for strike in strikes)
                     report = "rounds=%d;winner=%s;life=%d;acts=%s" % (rounds, winner, LIFE, acts)
-                    connection.sendall(frames_of(message(BATTLE, REPORT, report)))
-        except (EOFError, ConnectionError, ValueError):
+                    connection.sendall(frames_of(message(BATTLE, REPORT, report), log))
+        except (EOFError, ConnectionError, ValueError, lzo.error):
             return
 
 
@@ -130,7 +154,16 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("port_file")
     parser.add_argument("--drop-once", action="store_true")
+    parser.add_argument("--log")
     args = parser.parse_args()
+    log = None
+    if args.log:
+        lock = threading.Lock()
+
+        def log(line):
+            with lock, open(args.log, "a") as out:
+                out.write(line + "\n")
+
     drop = threading.Event()
     if args.drop_once:
         drop.set()
@@ -142,7 +175,7 @@ def main():
         out.write(str(listener.getsockname()[1]))
     while True:
         connection, _ = listener.accept()
-        threading.Thread(target=serve, args=(connection, drop), daemon=True).start()
+        threading.Thread(target=serve, args=(connection, drop, log), daemon=True).start()
 
 
 if __name__ == "__main__":

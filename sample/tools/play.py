@@ -2,15 +2,17 @@
 """Plays the sample: starts its two mirrors and its game server on loopback, writes and packs its content for
 their ports, runs the client, and stops the servers again.
 
-Usage: play.py --client ORRIN --packer ORRIN_PACK --out DIR [--fresh] [--headless] [--check] [--lua FILE]
-               [CLIENT OPTION ...]
+Usage: play.py --client ORRIN --packer ORRIN_PACK --out DIR [--fresh] [--headless] [--check] [--fetch-nothing]
+               [--lua FILE] [CLIENT OPTION ...]
 
 The packed sample goes to DIR/package and DIR/mirror, the client's data to DIR/data (kept between runs unless
 --fresh empties it first). With
 --headless the client runs without a window on a stepped clock and plays itself through, and its pictures go to
 DIR/screens: battle.png (the battle's last blow), then, from two more starts, updater.png and lobby.png (the latter
 by orrin-script, which must sit beside the client). With --check the run
-fails unless the client quit by itself, the battle reached its end and no error was logged. With --lua the client
+fails unless the client quit by itself, the battle reached its end, its report came in compressed frames
+and no error was logged; with --fetch-nothing also when the start fetched any bundle (a start from a filled data
+folder has them all). With --lua the client
 is `orrin-script` (given as --client), which boots on the package and then runs FILE in the game's script machine;
 --check then wants only its success and no error logged. The exit code is the client's, or 1 for a failed check.
 
@@ -63,6 +65,7 @@ class Result:
     log: str  # what the client wrote to its standard error
     killed: bool = False
     seen_at: float = None  # when the watched text appeared, in seconds after the start
+    compressed: int = 0  # compressed frames the game server sent during the start
 
     def errors(self):
         return [line for line in self.log.splitlines() if line.startswith(ERRORS)]
@@ -92,7 +95,8 @@ class Sample:
                     arguments += ["--faults", str(faults)]
                 process, self.ports[name] = start(arguments, self.runs / f"mirror-{name}")
                 self.servers.append(process)
-            game = [str(SAMPLE / "server" / "game_server.py"), str(self.runs / "game")]
+            self.game_log.write_text("")
+            game = [str(SAMPLE / "server" / "game_server.py"), str(self.runs / "game"), "--log", str(self.game_log)]
             process, self.ports["game"] = start(game + (["--drop-once"] if drop_once else []), self.runs / "game")
             self.servers.append(process)
             self.prepare()
@@ -121,6 +125,18 @@ class Sample:
     @property
     def data(self):
         return self.out / "data"
+
+    @property
+    def game_log(self):
+        return self.runs / "game.log"
+
+    def compressed_frames(self):
+        """The compressed frames the game server has sent, as it logged them."""
+        return self.game_log.read_text().count("compressed ") if self.game_log.exists() else 0
+
+    def bundles_fetched(self):
+        """The bundles the live mirrors were asked for since the last `forget_requests`."""
+        return sorted({path.split("?")[0] for path in self.requests() if path.startswith("/res/")})
 
     def request_log(self, mirror):
         return self.runs / f"mirror-{mirror}.log"
@@ -192,6 +208,7 @@ class Sample:
         self.empty_data(fresh)
         log = self.runs / log_name
         killed, seen_at = False, None
+        compressed = self.compressed_frames()
         with open(log, "w") as errors:
             began = time.monotonic()
             process = subprocess.Popen(self.command(lua, options), stderr=errors)
@@ -208,7 +225,7 @@ class Sample:
         text = log.read_text(errors="replace")
         if watch and seen_at is None and watch in text:
             seen_at = time.monotonic() - began
-        return Result(process.returncode, text, killed, seen_at)
+        return Result(process.returncode, text, killed, seen_at, self.compressed_frames() - compressed)
 
 
 def problems_of(result, battle=True):
@@ -218,6 +235,8 @@ def problems_of(result, battle=True):
         problems.append(f"the client exited with {result.returncode}")
     if battle and "battle: " not in result.log:
         problems.append("the battle never reached its end")
+    if battle and not result.compressed:
+        problems.append("the game server sent no compressed frame")
     return problems + [f"logged: {line}" for line in result.errors()]
 
 
@@ -229,6 +248,7 @@ def main():
     parser.add_argument("--fresh", action="store_true")
     parser.add_argument("--headless", action="store_true")
     parser.add_argument("--check", action="store_true")
+    parser.add_argument("--fetch-nothing", action="store_true")
     parser.add_argument("--lua")
     args, client_options = parser.parse_known_args()
     with Sample(args.out, args.client, args.packer, headless=args.headless) as sample:
@@ -240,8 +260,11 @@ def main():
                 for problem in sample.pictures():
                     print(f"play: {problem}", file=sys.stderr)
             return code
+        sample.forget_requests()
         result = sample.run(fresh=args.fresh, lua=args.lua, options=client_options)
         problems = problems_of(result, battle=not args.lua)
+        if args.fetch_nothing and sample.bundles_fetched():
+            problems.append(f"a start from the filled data folder fetched {sample.bundles_fetched()}")
         if sample.headless and not args.lua:
             problems += sample.pictures()
         for problem in problems:

@@ -30,10 +30,6 @@ KILLS = 4  # moments of a first start at which the client is killed
 DAMAGE = ("cannot open the bundle", "cannot load", "does not match its CRC", "not a bundle")
 
 
-def bundles_fetched(sample):
-    return sorted({path.split("?")[0] for path in sample.requests() if path.startswith("/res/")})
-
-
 def update(sample, seed):
     problems = play.problems_of(sample.run(fresh=True))
     sample.forget_requests()
@@ -60,7 +56,7 @@ def update(sample, seed):
     problems += [f"updated start: {p}" for p in play.problems_of(result)]
     if UPDATE_MARK not in result.log:
         problems.append("the updated script did not run")
-    fetched = bundles_fetched(sample)
+    fetched = sample.bundles_fetched()
     # The changed bundle, and the manifest that lists it, may come; nothing else.
     others = [path for path in fetched if not path.endswith(("/luascript.zip", "/Android"))]
     if not any(path.endswith("/luascript.zip") for path in fetched):
