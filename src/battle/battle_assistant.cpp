@@ -44,22 +44,22 @@ void Unsubscribe(const BindEvent::Handler& handler) {
 
 namespace Hotfix {
 
-Ref<BattleTracksBinding> BattleAssistant::GetTrackbinding() {
-  HOOK_STATIC(GetTrackbinding);
+Ref<BattleTracksBinding> BattleAssistant::Gettrackbinding() {
+  HOOK_STATIC(Gettrackbinding);
   Ref<BattleTracksBinding>& binder = BinderOf<BattleTracksBinding>();
   if (!binder) binder = New<BattleTracksBinding>();
   return binder;
 }
 
-void BattleAssistant::SetTrackbinding(Ref<BattleTracksBinding> binding) {
-  HOOK_STATIC(SetTrackbinding, binding);
+void BattleAssistant::Settrackbinding(Ref<BattleTracksBinding> binding) {
+  HOOK_STATIC(Settrackbinding, binding);
   BinderOf<BattleTracksBinding>() = std::move(binding);
 }
 
 void BattleAssistant::OnActionBind(Ref<Engine::Director> director, Ref<Engine::TimelineAsset> timeline,
                                    Ref<Orrin::Battle::EpisodeAction> e) {
   HOOK(OnActionBind, director, timeline, e);
-  BindOutputs(GetTrackbinding(), director, timeline, e);
+  BindOutputs(Gettrackbinding(), director, timeline, e);
 }
 
 void BattleAssistant::OnCreate() {
@@ -85,24 +85,24 @@ namespace Battle {
 // twin of the same name has hook slots while this one has none.
 using BuiltInAssistant = BattleAssistant;
 
-Ref<BattleTracksBinding> BuiltInAssistant::GetTrackbinding() {
+Ref<BattleTracksBinding> BuiltInAssistant::Gettrackbinding() {
   // Made at first use, not at program start, so that it copies the handlers the scripts registered before.
   Ref<BattleTracksBinding>& binder = BinderOf<BattleTracksBinding>();
   if (!binder) binder = New<BattleTracksBinding>();
   return binder;
 }
 
-void BuiltInAssistant::SetTrackbinding(Ref<BattleTracksBinding> binding) {
+void BuiltInAssistant::Settrackbinding(Ref<BattleTracksBinding> binding) {
   BinderOf<BattleTracksBinding>() = std::move(binding);
 }
 
 void BuiltInAssistant::OnActionBind(Ref<Engine::Director> director, Ref<Engine::TimelineAsset> timeline,
                                     Ref<EpisodeAction> e) {
-  BindOutputs(GetTrackbinding(), director, timeline, e);
+  BindOutputs(Gettrackbinding(), director, timeline, e);
 }
 
 void BuiltInAssistant::OnCreate() {
-  GetTrackbinding();
+  Gettrackbinding();
   player = Owner()->FindComponent<BattlePlayer>();
 }
 

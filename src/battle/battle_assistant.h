@@ -32,8 +32,8 @@ class BattleAssistant : public Engine::Component {
   Ref<Orrin::Battle::BattlePlayer> player;
 
   /// The binder of every assistant of this kind.
-  PROPERTY static Ref<BattleTracksBinding> GetTrackbinding();
-  PROPERTY static void SetTrackbinding(Ref<BattleTracksBinding> binding);
+  PROPERTY static Ref<BattleTracksBinding> Gettrackbinding();
+  PROPERTY static void Settrackbinding(Ref<BattleTracksBinding> binding);
 
   /// `Bind` of each output of `timeline`, in order.
   void OnActionBind(Ref<Engine::Director> director, Ref<Engine::TimelineAsset> timeline,
@@ -62,8 +62,8 @@ class NO_HOOKS BattleAssistant : public Engine::Component {
   Ref<BattlePlayer> player;
 
   /// The binder of every assistant of this kind, made on first use.
-  PROPERTY static Ref<BattleTracksBinding> GetTrackbinding();
-  PROPERTY static void SetTrackbinding(Ref<BattleTracksBinding> binding);
+  PROPERTY static Ref<BattleTracksBinding> Gettrackbinding();
+  PROPERTY static void Settrackbinding(Ref<BattleTracksBinding> binding);
 
   /// `Bind` of each output of `timeline`, in order.
   void OnActionBind(Ref<Engine::Director> director, Ref<Engine::TimelineAsset> timeline, Ref<EpisodeAction> e);

@@ -232,6 +232,12 @@ TEST_F(TracksBindingTest, ScriptHandlersReachBothBinders) {
   skill->Bind(director, timeline);
   EXPECT_EQ(lua.Run("return calls", "count")[0].As<int64_t>(), 2);
   EXPECT_EQ(director->GetBinding(timeline->tracks[1]), hub->Owner()->FindComponent<Engine::Animator>());
+  // Scripts reach each kind's one binder by its field's name.
+  lua.Run(R"(
+    assert(Host.Orrin.Battle.BattleAssistant.trackbinding.bindings['CameraShakeTrack'] ~= nil)
+    assert(Host.Orrin.Hotfix.BattleAssistant.trackbinding ~= nil)
+  )",
+          "binders");
 
   // A script handler for a built-in class makes the built-in binder fail to build.
   lua.Run("Host.Orrin.Hotfix.BattleTracksBinding.GetAllBindings()['CameraShakeTrack'] = function() end", "clash");
