@@ -6,7 +6,9 @@ bytes (counted decoded, for a compressed one) says that more follows, and the fr
 ends a message. A compressed payload is the bare LZO1X stream, without python-lzo's own head; the server compresses
 every piece of a large answer (the battle report) that comes out shorter for it. A message is an 8-byte
 head (source, destination, module as u16, action as u32, little-endian) and a body; bodies here are lines of
-key=value pairs separated by ";". A battle report lists its strikes as round:caster:target:damage, separated by ",".
+key=value pairs separated by ";". A greeting names the account the platform signed in ("user" and "token"); one
+without them is refused by closing the link. A battle report lists its strikes as round:caster:target:damage,
+separated by ",".
 
 Usage: game_server.py PORT_FILE [--drop-once] [--log FILE]
 
@@ -135,7 +137,13 @@ def serve(connection, drop, log):
                 body = data[8:].decode(errors="replace")
                 fields = dict(part.split("=", 1) for part in body.split(";") if "=" in part)
                 if module == LOGIN and action == HELLO:
-                    reply = "player=%s;seed=%d;heroes=%s" % (fields.get("player", "?"), seed, ",".join(HEROES))
+                    # A player comes with the account the platform signed in; without one there is nobody to
+                    # welcome.
+                    if not fields.get("user") or not fields.get("token"):
+                        if log:
+                            log("refused a greeting without an account")
+                        return
+                    reply = "player=Player %s;seed=%d;heroes=%s" % (fields["user"], seed, ",".join(HEROES))
                     connection.sendall(frames_of(message(LOGIN, WELCOME, reply), log))
                     if drop.is_set():
                         drop.clear()
@@ -175,6 +183,8 @@ def main():
         out.write(str(listener.getsockname()[1]))
     while True:
         connection, _ = listener.accept()
+        if log:
+            log("link opened")
         threading.Thread(target=serve, args=(connection, drop, log), daemon=True).start()
 
 

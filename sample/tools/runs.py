@@ -11,6 +11,8 @@ Usage: runs.py RUN --client ORRIN --packer ORRIN_PACK --out DIR [--seed N]
              lobby. No start ever opens a damaged bundle.
   reconnect  The game server drops the link right after its welcome; the scripts hear of it, connect again and
              play the battle.
+  signin     The platform's account service refuses the sign-in: the scripts say so and quit, and the game server
+             never hears from them.
 
 The exit code is 0 when the run holds, 1 otherwise, with what went wrong on standard error.
 """
@@ -116,7 +118,20 @@ def reconnect(sample, seed):
     return problems
 
 
-RUNS = {"update": (update, {}), "faults": (faults, {"dead": "a"}), "reconnect": (reconnect, {"drop_once": True})}
+def signin(sample, seed):
+    result = sample.run(fresh=True, options=["--set", "desktop.loginSucceeds=false"])
+    problems = [f"logged: {line}" for line in result.errors()]
+    if result.returncode != 0:
+        problems.append(f"the client exited with {result.returncode}")
+    if "login failed" not in result.log:
+        problems.append("the scripts never heard that the sign-in failed")
+    if "link opened" in sample.game_log.read_text() or LOBBY in result.log:
+        problems.append("the scripts went to the game server without an account")
+    return problems
+
+
+RUNS = {"update": (update, {}), "faults": (faults, {"dead": "a"}), "reconnect": (reconnect, {"drop_once": True}),
+        "signin": (signin, {})}
 
 
 def main():

@@ -1,22 +1,22 @@
--- The sample game: logs in to its game server, shows the lobby, asks for a battle, plays it in the arena and comes
--- back to the lobby with its outcome.
+-- The sample game: signs in through the platform's account service, logs in to its game server with what that
+-- returned, shows the lobby, asks for a battle, plays it in the arena and comes back to the lobby with its outcome.
 local config = require "config"
 local ui = require "ui"
 local arena = require "battle"
 require("hooks").Install()
-local E, Script = Host.Engine, Host.Orrin.Script
+local E, Script, Platform = Host.Engine, Host.Orrin.Script, Host.Orrin.Platform
 local Utility = Script.Utility
 
 local Module = {Login = 1, Battle = 2}
 local Action = {Hello = 1000, Welcome = 1001, AskBattle = 2000, Report = 2001}
 
-local game = {frames = 0, state = "connecting"}
+local game = {frames = 0, state = "signing in"}
 
 E.SceneObject("events"):AddComponent(E.EventSystem)
 local canvas = ui.Canvas("Lobby")
 ui.Panel(canvas, "background", 0, 0, 1280, 720, E.Color(0.12, 0.16, 0.26, 1))
 local title = ui.Label(canvas, "title", 0, 300, 1000, 80, "Orrin Arena", 56, E.Color(1, 0.85, 0.4, 1))
-local status = ui.Label(canvas, "status", 0, -300, 1000, 40, "Connecting to the realm...", 24)
+local status = ui.Label(canvas, "status", 0, -300, 1000, 40, "Signing in...", 24)
 local roster = ui.Label(canvas, "roster", 250, 110, 560, 220, "", 26)
 
 -- The heroes of both sides, one row each: the hero's colour in the arena, the name, and the side.
@@ -124,7 +124,7 @@ local function connect()
     if code == Code.Success then
       game.linked = true
       status:SetText("Connected. Greeting the realm...")
-      send(Module.Login, Action.Hello, "player=Sample")
+      send(Module.Login, Action.Hello, "user=" .. game.account.user .. ";token=" .. game.account.token)
       return
     end
     -- Whether the link went away or never came, try again after a while, from wherever we were.
@@ -140,7 +140,25 @@ local function connect()
     game.retryAt = game.frames + RETRY_FRAMES
   end)
 end
-connect()
+
+-- The game server knows a player by the account the platform signed in: its user id and session token go with the
+-- greeting. Without an account there is no realm to enter.
+local LoginResult = {Success = 0, Cancelled = 1, Failed = 2}
+Platform.TarnSDK.Instance:Login(function(code, message, token, user)
+  if code ~= LoginResult.Success then
+    print("login failed: " .. tostring(code) .. " " .. tostring(message))
+    status:SetText("Signing in failed: " .. tostring(message))
+    game.state = "signed out"
+    -- Playing itself, the sample has nothing left to do.
+    if config.autoplay then Utility.QuitGame() end
+    return
+  end
+  game.account = {user = user, token = token}
+  game.state = "connecting"
+  status:SetText("Connecting to the realm...")
+  print("login: signed in as user " .. user)
+  connect()
+end, "guestLogin")
 
 local function backToLobby()
   arena.Close(game.battle)
