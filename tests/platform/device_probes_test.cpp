@@ -2,6 +2,8 @@
 
 #include "engine/input/input.h"
 #include "engine/java/desktop_java.h"
+#include "engine/scene/scene_object.h"
+#include "platform/fps_utility.h"
 #include "platform_fixture.h"
 
 namespace Orrin::Platform::Testing {
@@ -95,6 +97,69 @@ TEST_F(DeviceProbesTest, KeyboardHeightOnTheDesktop) {
   EXPECT_EQ(Utility::VirtualKeyboard::GetHeight(info, false, "mDialog", 1), 0);
   EXPECT_EQ(info.visibleDisplayHeight, 2000);
   EXPECT_EQ(info.error, Utility::KeyboardError::OK);
+}
+
+// A window closes on the first frame strictly after its half second, and reports twice its frame count whatever
+// its real length; `Clean` restarts the statistics but not the running window.
+TEST_F(DeviceProbesTest, FrameRateWindows) {
+  auto owned = std::make_unique<Engine::SteppedClock>(kFrameStep);
+  Engine::SteppedClock* clock = owned.get();
+  Engine::Time::SetClock(std::move(owned));
+  auto meter = New<Utility::FPSUtility>();
+  meter->Start();
+  auto frames = [&](int count) {
+    for (int i = 0; i < count; ++i) meter->Update();
+  };
+  frames(30);
+  clock->Advance(0.5);
+  frames(1);
+  EXPECT_EQ(meter->GetFpsCount(), 0u) << "a window at exactly its end is still open";
+  clock->Advance(0.1);
+  frames(1);
+  EXPECT_EQ(meter->currentFps, 64u);
+  clock->Advance(0.2);
+  frames(19);
+  clock->Advance(0.4);
+  frames(1);
+  EXPECT_EQ(meter->currentFps, 40u);
+  EXPECT_EQ(meter->GetMinFps(), 40u);
+  EXPECT_EQ(meter->GetMaxFps(), 64u);
+  EXPECT_EQ(meter->GetFpsCount(), 2u);
+  EXPECT_EQ(meter->GetTotalFps(), 104u);
+
+  frames(4);
+  meter->Clean();
+  EXPECT_EQ(meter->GetFpsCount(), 0u);
+  EXPECT_EQ(meter->GetMinFps(), 0u);
+  EXPECT_EQ(meter->GetMaxFps(), 0u);
+  EXPECT_EQ(meter->GetTotalFps(), 0u);
+  EXPECT_EQ(meter->currentFps, 40u) << "Clean leaves the last rate";
+  clock->Advance(0.6);
+  frames(1);
+  EXPECT_EQ(meter->currentFps, 10u) << "the frames before Clean still count in their window";
+  EXPECT_EQ(meter->GetMinFps(), 10u);
+  EXPECT_EQ(meter->GetMaxFps(), 10u);
+  EXPECT_EQ(meter->GetFpsCount(), 1u);
+}
+
+// The component starts its meter with itself and counts every frame the engine runs.
+TEST_F(DeviceProbesTest, FrameRateCounterComponent) {
+  auto object = New<Engine::SceneObject>("fps");
+  Ref<Utility::FPSCounter> counter = object->AddComponent<Utility::FPSCounter>();
+  int frames = 0;
+  while (counter->GetFpsCount() == 0 && frames < 100) {
+    Engine::Runtime::RunFrame();
+    ++frames;
+  }
+  // Frames of 1/30 s: the window that opened in the first frame closes in the 17th or 18th.
+  EXPECT_GE(frames, 16);
+  EXPECT_LE(frames, 18);
+  EXPECT_EQ(counter->GetcurrentFps(), static_cast<uint32_t>(2 * frames));
+  EXPECT_EQ(counter->GetMinFps(), counter->GetcurrentFps());
+  EXPECT_EQ(counter->GetTotalFps(), counter->GetcurrentFps());
+  counter->Clean();
+  EXPECT_EQ(counter->GetFpsCount(), 0u);
+  EXPECT_EQ(counter->GetcurrentFps(), static_cast<uint32_t>(2 * frames));
 }
 
 }  // namespace
