@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/format.h"
 #include "core/log.h"
 #include "ui/input/pointer_hits.h"
 #include "ui_fixture.h"
@@ -179,6 +180,49 @@ TEST_F(DragDrop, PanelsFollowThePointerThatPressedThem) {
   DragTo({at.x - 40, at.y - 40}, {at.x, at.y});
   EXPECT_EQ(panel->GetTransform()->Position(), at);
   EXPECT_EQ(panel->SiblingIndex(), root->ChildCount() - 1);
+}
+
+// `Drag` hands the script the pointer's screen position at each step; `DragInforTransmit` relays the whole event.
+TEST_F(DragDrop, DragReportersTellTheScriptsEachStep) {
+  auto pad = Child("pad", root, {200, 100, 100, 100});
+  pad->AddComponent<Image>();
+  auto reporter = pad->AddComponent<Drag>();
+  auto relay = pad->AddComponent<DragInforTransmit>();
+  std::vector<std::string> steps;
+  auto note = [&steps](const char* what) {
+    return [&steps, what](Vector2 at) {
+      steps.push_back(Format("{0} {1},{2}", what, static_cast<int32_t>(at.x), static_cast<int32_t>(at.y)));
+    };
+  };
+  reporter->onBeginDrag = note("begin");
+  reporter->onDrag = note("drag");
+  reporter->onEndDrag = note("end");
+  reporter->onDrop = note("drop");
+  std::vector<std::string> relayed;
+  auto relay_note = [&relayed](const char* what) {
+    return Callback<void(Ref<PointerEvent>)>([&relayed, what](Ref<PointerEvent> event) {
+      relayed.push_back(Format("{0} {1}", what, static_cast<int32_t>(event->position.x)));
+    });
+  };
+  relay->GetonBeginDrag()->AddListener(relay_note("begin"));
+  relay->GetonDrag()->AddListener(relay_note("drag"));
+  relay->GetonEndDrag()->AddListener(relay_note("end"));
+  Frames(1);
+
+  DragTo({220, 150}, {280, 150});  // the drag begins on the first move, at 240
+  // The drop reaches the object under the pointer, here the pad itself, before the drag's end.
+  EXPECT_EQ(steps,
+            (std::vector<std::string>{"begin 240,150", "drag 240,150", "drag 280,150", "drop 280,150", "end 280,150"}));
+  EXPECT_EQ(relayed, (std::vector<std::string>{"begin 240", "drag 240", "drag 280", "end 280"}));
+
+  // Without callbacks, or with the relay's events replaced, a drag reports nothing and breaks nothing.
+  reporter->onDrag = nullptr;
+  relay->SetonDrag(New<DragInforTransmit::DragEvent>());
+  steps.clear();
+  relayed.clear();
+  DragTo({220, 150}, {260, 150});
+  EXPECT_EQ(steps, (std::vector<std::string>{"begin 240,150", "drop 260,150", "end 260,150"}));
+  EXPECT_EQ(relayed, (std::vector<std::string>{"begin 240", "end 260"}));
 }
 
 // ---- pointer hits ---------------------------------------------------------------------------------------------
