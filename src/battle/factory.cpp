@@ -1,7 +1,12 @@
 #include "battle/factory.h"
 
+#include <string>
+
 #include "battle/battle_player.h"
 #include "battle/role.h"
+#include "core/errors.h"
+#include "core/registry.h"
+#include "core/registry_call.h"
 
 namespace Orrin::Battle {
 
@@ -13,6 +18,42 @@ void Factory::DestroyEpisode(Ref<Episode> episode) {
   if (!episode.Get()) return;
   const std::type_index type = typeid(*episode.Get());
   TakeBack(type, std::move(episode));
+}
+
+namespace {
+
+/// The episode class a script named, checked.
+const ClassInfo& EpisodeClass(const ClassInfo* type, const char* operation) {
+  if (!type) throw ArgumentError(std::string("Factory.") + operation + ": the class is null");
+  if (!type->IsA(Episode::StaticClass()) || !type->cpp)
+    throw ArgumentError(std::string("Factory.") + operation + ": " + type->fullName + " is not an episode class");
+  return *type;
+}
+
+}  // namespace
+
+Ref<Episode> Factory::CreateEpisode(const ClassInfo* type, Ref<BattlePlayer> player) {
+  HOOK(CreateEpisode, type, player);
+  const ClassInfo& cls = EpisodeClass(type, "CreateEpisode");
+  std::vector<Ref<Episode>>& pool = GetPool(*cls.cpp);
+  Ref<Episode> episode;
+  if (!pool.empty()) {
+    episode = std::move(pool.back());
+    pool.pop_back();
+  } else {
+    if (cls.IsAbstract()) throw ArgumentError(std::string("Factory.CreateEpisode: ") + cls.fullName + " is abstract");
+    episode = Cast<Episode>(Reflect::Construct(cls));
+  }
+  HandOut(episode, player);
+  return episode;
+}
+
+void Factory::DestroyEpisode(const ClassInfo* type, Ref<Episode> episode) {
+  HOOK(DestroyEpisode, type, episode);
+  const ClassInfo& cls = EpisodeClass(type, "DestroyEpisode");
+  if (episode.Get() && !episode->GetClass().IsA(cls))
+    throw ArgumentError(std::string("Factory.DestroyEpisode: the episode is no ") + cls.fullName);
+  TakeBack(*cls.cpp, std::move(episode));
 }
 
 Ref<Role> Factory::CreateRole(Ref<BattlePlayer> player) {

@@ -47,6 +47,12 @@ class Factory : public Object {
     TakeBack(typeid(T), t);
   }
 
+  /// The scripts' forms of the two generic operations: `type` names an episode class and stands for `T`
+  /// (`factory:CreateEpisode(Host.Orrin.Battle.EpisodeHud, player)`); both share the pools of the generic forms.
+  /// A class that is no episode, or cannot be made without arguments, raises `ArgumentError`.
+  Ref<Episode> CreateEpisode(const ClassInfo* type, Ref<BattlePlayer> player);
+  void DestroyEpisode(const ClassInfo* type, Ref<Episode> episode);
+
   /// The participant returned last, else a new one made for `player`; its `player` is set to `player`.
   Ref<Role> CreateRole(Ref<BattlePlayer> player);
   /// Takes a participant back, with its `player` cleared.

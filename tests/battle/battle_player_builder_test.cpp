@@ -135,5 +135,25 @@ TEST_F(BattleBuilder, ASecondBattleOfTheSameSizeTakesEverythingFromThePools) {
   )");
 }
 
+TEST_F(BattleBuilder, ScriptsTakeEpisodesFromThePoolsByClass) {
+  Run(R"(
+    local factory = player.factory
+    local hud = factory:CreateEpisode(Battle.EpisodeHud, player)
+    assert(hud.player == player and hud.caster == 0)
+    factory:DestroyEpisode(hud)
+    assert(hud.player == nil)
+    assert(factory:CreateEpisode(Battle.EpisodeHud, player) == hud, "the episode returned last comes back")
+    -- Filed under a base class, an episode is handed out for that class; the host's generic form shares the pools.
+    local skill = factory:CreateEpisode(Battle.EpisodeAction, player)
+    factory:DestroyEpisode(Battle.Episode, skill)
+    assert(factory:CreateEpisode(Battle.Episode, player) == skill)
+    for _, bad in ipairs({Battle.BattlePlayer, Battle.Role}) do
+      local ok, err = pcall(factory.CreateEpisode, factory, bad, player)
+      assert(not ok and tostring(err):find("is not an episode class"), tostring(err))
+    end
+    assert(not pcall(factory.DestroyEpisode, factory, Battle.EpisodeHud, skill), "a skill is no HUD episode")
+  )");
+}
+
 }  // namespace
 }  // namespace Orrin::Battle
