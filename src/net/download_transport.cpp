@@ -378,6 +378,35 @@ void WebRequest::Complete(std::function<void()> work) {
   completion_->Post(std::move(work));
 }
 
+bool WebRequest::StartTransfer(const Ref<WebRequestAsyncObject>& state, const Bytes& bytes, int32_t offset,
+                               int32_t size, bool open, const char* doing, const WebRequestCallback& callback,
+                               std::function<int32_t()> transfer,
+                               std::function<void(const Ref<WebRequestAsyncObject>&)> finished) {
+  try {
+    CheckRange(bytes, offset, size);
+    if (!open || !state) {
+      // A connect or handshake that failed has recorded why; keep that, it says more than this call would.
+      if (m_nErrorCode == 0) throw SocketFailure(ENOTCONN, doing);
+      return false;
+    }
+  } catch (const std::exception& failure) {
+    Record(failure);
+    return false;
+  }
+  state->SetCallback(callback);
+  Complete([self = Ref<WebRequest>(this), state, transfer = std::move(transfer), finished = std::move(finished)] {
+    int32_t moved = 0;
+    try {
+      moved = transfer();
+    } catch (const std::exception& failure) {
+      self->Record(failure);
+    }
+    state->SetRetLength(moved);
+    finished(state);
+  });
+  return true;
+}
+
 // ---- HttpSocket ----
 
 HttpSocket::HttpSocket() = default;
@@ -456,29 +485,11 @@ void HttpSocket::ConnectCallback(const Ref<WebRequestAsyncObject>& ar) {
 
 bool HttpSocket::SendData(const Bytes& data, int32_t offset, int32_t size, const WebRequestCallback& callback) {
   HOOK(SendData, data, offset, size, callback);
-  try {
-    CheckRange(data, offset, size);
-    if (!connected_ || !m_asyncObject) {
-      // A connect that failed has recorded why; keep that, it says more than this send would.
-      if (m_nErrorCode == 0) throw SocketFailure(ENOTCONN, "sending");
-      return false;
-    }
-  } catch (const std::exception& failure) {
-    Record(failure);
-    return false;
-  }
-  m_asyncObject->SetCallback(callback);
-  Complete([self = Ref<HttpSocket>(this), state = m_asyncObject, data, offset, size] {
-    int32_t sent = 0;
-    try {
-      sent = SendOnce(self->m_HttpSocket, data.Data() + offset, size);
-    } catch (const std::exception& failure) {
-      self->Record(failure);
-    }
-    state->SetRetLength(sent);
-    self->SendCallback(state);
-  });
-  return true;
+  const Ref<HttpSocket> self(this);
+  return StartTransfer(
+      m_asyncObject, data, offset, size, connected_, "sending", callback,
+      [self, data, offset, size] { return SendOnce(self->m_HttpSocket, data.Data() + offset, size); },
+      [self](const Ref<WebRequestAsyncObject>& state) { self->SendCallback(state); });
 }
 
 void HttpSocket::SendCallback(const Ref<WebRequestAsyncObject>& ar) {
@@ -488,28 +499,11 @@ void HttpSocket::SendCallback(const Ref<WebRequestAsyncObject>& ar) {
 
 bool HttpSocket::RecvData(Bytes buffer, int32_t offset, int32_t size, const WebRequestCallback& callback) {
   HOOK(RecvData, buffer, offset, size, callback);
-  try {
-    CheckRange(buffer, offset, size);
-    if (!connected_ || !m_asyncObject) {
-      if (m_nErrorCode == 0) throw SocketFailure(ENOTCONN, "receiving");
-      return false;
-    }
-  } catch (const std::exception& failure) {
-    Record(failure);
-    return false;
-  }
-  m_asyncObject->SetCallback(callback);
-  Complete([self = Ref<HttpSocket>(this), state = m_asyncObject, buffer, offset, size] {
-    int32_t received = 0;
-    try {
-      received = ReceiveOnce(self->m_HttpSocket, const_cast<Bytes&>(buffer).Data() + offset, size);
-    } catch (const std::exception& failure) {
-      self->Record(failure);
-    }
-    state->SetRetLength(received);
-    self->RecvCallback(state);
-  });
-  return true;
+  const Ref<HttpSocket> self(this);
+  return StartTransfer(
+      m_asyncObject, buffer, offset, size, connected_, "receiving", callback,
+      [self, buffer, offset, size]() mutable { return ReceiveOnce(self->m_HttpSocket, buffer.Data() + offset, size); },
+      [self](const Ref<WebRequestAsyncObject>& state) { self->RecvCallback(state); });
 }
 
 void HttpSocket::RecvCallback(const Ref<WebRequestAsyncObject>& ar) {
@@ -666,28 +660,20 @@ void HttpsSocket::AuthenticateAsClientCallback(const Ref<WebRequestAsyncObject>&
 
 bool HttpsSocket::SendData(const Bytes& data, int32_t offset, int32_t size, const WebRequestCallback& callback) {
   HOOK(SendData, data, offset, size, callback);
-  try {
-    CheckRange(data, offset, size);
-    if (!m_sslStream || !m_sslStream->authenticated || !m_asyncObject) {
-      // A refused handshake has recorded why, and nothing is sent after it.
-      if (m_nErrorCode == 0) throw SocketFailure(ENOTCONN, "sending");
-      return false;
-    }
-  } catch (const std::exception& failure) {
-    Record(failure);
-    return false;
-  }
-  m_asyncObject->SetCallback(callback);
-  m_asyncObject->SetRetLength(size);  // a TLS write is all or nothing
-  Complete([self = Ref<HttpsSocket>(this), state = m_asyncObject, data, offset, size] {
-    try {
-      self->SendData(data, offset, size);
-    } catch (const std::exception& failure) {
-      self->Record(failure);
-    }
-    self->SendCallback(state);
-  });
-  return true;
+  const Ref<HttpsSocket> self(this);
+  const bool open = m_sslStream && m_sslStream->authenticated;
+  return StartTransfer(
+      m_asyncObject, data, offset, size, open, "sending", callback,
+      [self, data, offset, size] {
+        // A TLS write is all or nothing, so the count is the size even when the write fails.
+        try {
+          self->SendData(data, offset, size);
+        } catch (const std::exception& failure) {
+          self->Record(failure);
+        }
+        return size;
+      },
+      [self](const Ref<WebRequestAsyncObject>& state) { self->SendCallback(state); });
 }
 
 void HttpsSocket::SendCallback(const Ref<WebRequestAsyncObject>& ar) {
@@ -697,28 +683,12 @@ void HttpsSocket::SendCallback(const Ref<WebRequestAsyncObject>& ar) {
 
 bool HttpsSocket::RecvData(Bytes buffer, int32_t offset, int32_t size, const WebRequestCallback& callback) {
   HOOK(RecvData, buffer, offset, size, callback);
-  try {
-    CheckRange(buffer, offset, size);
-    if (!m_sslStream || !m_sslStream->authenticated || !m_asyncObject) {
-      if (m_nErrorCode == 0) throw SocketFailure(ENOTCONN, "receiving");
-      return false;
-    }
-  } catch (const std::exception& failure) {
-    Record(failure);
-    return false;
-  }
-  m_asyncObject->SetCallback(callback);
-  Complete([self = Ref<HttpsSocket>(this), state = m_asyncObject, buffer, offset, size] {
-    int32_t received = 0;
-    try {
-      received = self->RecvData(buffer, offset, size);
-    } catch (const std::exception& failure) {
-      self->Record(failure);
-    }
-    state->SetRetLength(received);
-    self->RecvCallback(state);
-  });
-  return true;
+  const Ref<HttpsSocket> self(this);
+  const bool open = m_sslStream && m_sslStream->authenticated;
+  return StartTransfer(
+      m_asyncObject, buffer, offset, size, open, "receiving", callback,
+      [self, buffer, offset, size] { return self->RecvData(buffer, offset, size); },
+      [self](const Ref<WebRequestAsyncObject>& state) { self->RecvCallback(state); });
 }
 
 void HttpsSocket::RecvCallback(const Ref<WebRequestAsyncObject>& ar) {

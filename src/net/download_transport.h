@@ -11,6 +11,7 @@
 // receive, and to the connect, so a stalled server ends a blocking call with a failure after `m_nTimeout` seconds.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,6 +92,13 @@ class WebRequest : public Object {
   HOST_ONLY void Record(const std::exception& failure);
   /// Runs `work` on this transport's completion thread.
   HOST_ONLY void Complete(std::function<void()> work);
+  /// Starts one asynchronous send or receive: checks the range and that the stream is `open`, then runs `transfer`
+  /// on the completion thread, stores the count it returns (0 when it raised, with the failure recorded) as the
+  /// state's `RetLength` and hands the state to `finished`. False, with the reason recorded, when it cannot start.
+  HOST_ONLY bool StartTransfer(const Ref<WebRequestAsyncObject>& state, const Bytes& bytes, int32_t offset,
+                               int32_t size, bool open, const char* doing, const WebRequestCallback& callback,
+                               std::function<int32_t()> transfer,
+                               std::function<void(const Ref<WebRequestAsyncObject>&)> finished);
 
   int32_t m_nTimeout = kDefaultTimeoutSeconds;
   int32_t m_nErrorCode = 0;
