@@ -282,6 +282,31 @@ Ref<Object> Construct(const ClassInfo& cls, std::span<const Any> args) {
 
 namespace {
 
+/// Where a constructor's object lands.
+void KeepMade(CallFrame& frame, uint32_t index, const TypeInfo& type, Arg value) {
+  if (index == 0 && type.kind == TypeKind::Object)
+    *static_cast<Ref<Object>*>(frame.context) = Ref<Object>(value.object);
+}
+
+}  // namespace
+
+Ref<Object> ConstructWithoutArguments(const ClassInfo& cls) {
+  if (cls.IsAbstract() || cls.IsInterface() || cls.IsValueType()) return nullptr;
+  for (const MethodInfo& constructor : cls.constructors) {
+    if (constructor.signature.required != 0) continue;
+    Ref<Object> made;
+    CallFrame frame;
+    frame.signature = &constructor.signature;
+    frame.push = &KeepMade;
+    frame.context = &made;
+    constructor.invoke(frame);
+    if (made) return made;
+  }
+  return nullptr;
+}
+
+namespace {
+
 const FieldInfo* FindData(const ClassInfo& cls, std::string_view member) {
   if (const FieldInfo* field = cls.FindField(member)) return field;
   return cls.FindConstant(member);

@@ -28,6 +28,9 @@ CallResult Call(const Ref<Object>& self, std::string_view method, std::span<cons
 CallResult CallStatic(const ClassInfo& cls, std::string_view method, std::span<const Any> args = {});
 /// Makes an object of `cls` through its best-fitting constructor (which runs its constructor hook).
 Ref<Object> Construct(const ClassInfo& cls, std::span<const Any> args = {});
+/// A new object of `cls` from its first constructor that needs no arguments, for host code that makes objects of a
+/// class it knows only by its table (copies, stored content); null when the class has no such constructor.
+Ref<Object> ConstructWithoutArguments(const ClassInfo& cls);
 
 /// A field, property or constant of `self`, by name.
 Any Get(const Ref<Object>& self, std::string_view member);

@@ -13,6 +13,7 @@
 #include "core/json.h"
 #include "core/log.h"
 #include "core/registry.h"
+#include "core/registry_call.h"
 #include "engine/assets/asset.h"
 #include "engine/assets/bundle.h"
 #include "engine/assets/resources.h"
@@ -68,27 +69,7 @@ class TemplateSpace {
   Ref<SceneObject> holder_;
 };
 
-void KeepObject(CallFrame& frame, uint32_t index, const TypeInfo& type, Arg value) {
-  if (index == 0 && type.kind == TypeKind::Object)
-    *static_cast<Ref<Object>*>(frame.context) = Ref<Object>(value.object);
-}
 void IgnoreResult(CallFrame&, uint32_t, const TypeInfo&, Arg) {}
-
-/// An object of `type` made with its constructor that takes no arguments; null when it has none.
-Ref<Object> Construct(const ClassInfo& type) {
-  if (type.IsAbstract() || type.IsInterface() || type.IsValueType()) return nullptr;
-  for (const MethodInfo& constructor : type.constructors) {
-    if (constructor.signature.required != 0) continue;
-    Ref<Object> made;
-    CallFrame frame;
-    frame.signature = &constructor.signature;
-    frame.push = &KeepObject;
-    frame.context = &made;
-    constructor.invoke(frame);
-    if (made) return made;
-  }
-  return nullptr;
-}
 
 /// The Arg of a simple any-value, for a parameter of `type`; false when it does not fit.
 bool ArgOf(const Any& value, const TypeInfo& type, Arg& arg, std::string& text) {
@@ -696,7 +677,7 @@ class Reader {
     const ClassInfo& cls = ClassNamed(value["class"], Join(place, "class"));
     if (cls.IsA(Component::StaticClass()) || cls.IsA(SceneObject::StaticClass()))
       Fail(Join(place, "class"), "a class that is made on its own, not a part of a scene object");
-    Ref<Object> made = Construct(cls);
+    Ref<Object> made = Orrin::Reflect::ConstructWithoutArguments(cls);
     if (!made) Fail(Join(place, "class"), std::string("a class that can be made without arguments: ") + cls.fullName);
     Defer(made, ClassOf(*made), value, place);
     if (Ref<DataAsset> asset = Cast<DataAsset>(made)) dataAssets_.push_back(std::move(asset));

@@ -7,6 +7,7 @@
 #include "core/container.h"
 #include "core/event.h"
 #include "core/registry.h"
+#include "core/registry_call.h"
 #include "engine/scene/lifecycle.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
@@ -15,11 +16,6 @@ namespace Engine {
 
 namespace {
 
-/// Where a constructor's or a getter's result lands.
-void KeepObject(CallFrame& frame, uint32_t index, const TypeInfo& type, Arg value) {
-  if (index == 0 && type.kind == TypeKind::Object)
-    *static_cast<Ref<Object>*>(frame.context) = Ref<Object>(value.object);
-}
 void Ignore(CallFrame&, uint32_t, const TypeInfo&, Arg) {}
 
 const ClassInfo& CheckedType(const ClassInfo* type, const char* what) {
@@ -30,16 +26,7 @@ const ClassInfo& CheckedType(const ClassInfo* type, const char* what) {
 /// Makes an object of `type` with its constructor that takes no arguments.
 Ref<Object> Make(const ClassInfo& type) {
   if (type.IsAbstract() || type.IsInterface()) throw ArgumentError(std::string(type.fullName) + " is abstract");
-  for (const MethodInfo& constructor : type.constructors) {
-    if (constructor.signature.required != 0) continue;
-    Ref<Object> made;
-    CallFrame frame;
-    frame.signature = &constructor.signature;
-    frame.push = &KeepObject;
-    frame.context = &made;
-    constructor.invoke(frame);
-    if (made) return made;
-  }
+  if (Ref<Object> made = Orrin::Reflect::ConstructWithoutArguments(type)) return made;
   throw ArgumentError(std::string(type.fullName) + " has no constructor without arguments");
 }
 

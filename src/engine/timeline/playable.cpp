@@ -7,6 +7,7 @@
 #include "core/container.h"
 #include "core/errors.h"
 #include "core/registry.h"
+#include "core/registry_call.h"
 #include "engine/scene/scene_object.h"
 #include "engine/timeline/director.h"
 
@@ -14,23 +15,9 @@ namespace Engine {
 
 namespace {
 
-void PushObject(CallFrame& frame, uint32_t index, const TypeInfo& type, Arg value) {
-  if (index == 0 && type.kind == TypeKind::Object)
-    *static_cast<Ref<Object>*>(frame.context) = Ref<Object>(value.object);
-}
-
 /// A new object of `cls` through its constructor without arguments.
 Ref<Object> MakeObject(const ClassInfo& cls) {
-  for (const MethodInfo& constructor : cls.constructors) {
-    if (constructor.signature.required != 0) continue;
-    Ref<Object> made;
-    CallFrame frame;
-    frame.signature = &constructor.signature;
-    frame.push = &PushObject;
-    frame.context = &made;
-    constructor.invoke(frame);
-    if (made) return made;
-  }
+  if (Ref<Object> made = Orrin::Reflect::ConstructWithoutArguments(cls)) return made;
   throw StateError(std::string(cls.fullName) + " has no constructor without arguments");
 }
 
