@@ -171,33 +171,8 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t uploadTotal, curl_
 
 /// Replaces OpenSSL's chain check: runs it, adds the host-name check, and lets the validator decide.
 int VerifyCertificate(X509_STORE_CTX* store, void* user) {
-  auto& state = *static_cast<State*>(user);
-  CertificateCheck check;
-  check.chainTrusted = X509_verify_cert(store) == 1;
-  const int chainError = X509_STORE_CTX_get_error(store);
-  X509* leaf = X509_STORE_CTX_get0_cert(store);
-  if (leaf) {
-    check.hostMatches = X509_check_host(leaf, state.host.c_str(), state.host.size(), 0, nullptr) == 1 ||
-                        X509_check_ip_asc(leaf, state.host.c_str(), 0) == 1;
-    const int length = i2d_X509(leaf, nullptr);
-    if (length > 0) {
-      check.certificate = Bytes::Zeroed(static_cast<size_t>(length));
-      unsigned char* out = check.certificate.Data();
-      i2d_X509(leaf, &out);
-    }
-  }
-  bool accepted = false;
-  try {
-    accepted = state.order.validator(check);
-  } catch (const std::exception& error) {
-    LogException(error);
-  }
-  if (accepted) {
-    X509_STORE_CTX_set_error(store, X509_V_OK);
-    return 1;
-  }
-  X509_STORE_CTX_set_error(store, chainError != X509_V_OK ? chainError : X509_V_ERR_APPLICATION_VERIFICATION);
-  return 0;
+  const auto& state = *static_cast<State*>(user);
+  return DecideCertificate(store, state.host, state.order.validator);
 }
 
 CURLcode PrepareTls(CURL*, void* context, void* user) {
