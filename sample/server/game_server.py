@@ -34,8 +34,6 @@ DECODED_AT_MOST = 65536  # room for one decoded piece; the client's pieces are n
 TERMINATOR = b"\xdd\xba\xdd\xba"
 LOGIN, BATTLE = 1, 2
 HELLO, WELCOME, ASK_BATTLE, REPORT = 1000, 1001, 2000, 2001
-HEROES = ["Aster the Bold", "Brin Stormcaller", "Cato of the Vale", "Dara Emberheart", "Evander Swiftblade",
-          "Fen Lightbringer"]
 
 
 def frame(piece, log=None, action=None):
@@ -143,7 +141,11 @@ def serve(connection, drop, log):
                         if log:
                             log("refused a greeting without an account")
                         return
-                    reply = "player=Player %s;seed=%d;heroes=%s" % (fields["user"], seed, ",".join(HEROES))
+                    # The sides by their heroes' ids in the client's heroes' table: the party stands on the
+                    # left, the foes on the right.
+                    party = ",".join(str(hero) for hero in range(1, TEAM + 1))
+                    foes = ",".join(str(hero) for hero in range(TEAM + 1, 2 * TEAM + 1))
+                    reply = "player=Player %s;seed=%d;party=%s;foes=%s" % (fields["user"], seed, party, foes)
                     connection.sendall(frames_of(message(LOGIN, WELCOME, reply), log))
                     if drop.is_set():
                         drop.clear()

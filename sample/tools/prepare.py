@@ -4,17 +4,31 @@
 Usage: prepare.py SAMPLE OUT --mirror-a PORT --mirror-b PORT --game PORT [--autoplay]
 
 Every text file of SAMPLE is copied to OUT with @MIRROR_A@, @MIRROR_B@, @GAME_PORT@ and @AUTOPLAY@ replaced; other
-files are copied as they are. The servers and tools folders stay out; the pictures and the music are made
-here (art.py).
+files are copied as they are. The servers, tools and tables folders stay out; the pictures and the music are made
+here (art.py), and the data tables are written from their readable source, tables/heroes.json, into the bundle
+"gamescp" by the content tools' table writer.
 """
 
 import argparse
 import shutil
+import sys
 from pathlib import Path
 
 import art
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools" / "tables"))
+import table_writer  # noqa: E402
+
 TEXT = {".json", ".lua", ".scene", ".template", ".asset", ".txt"}
+
+
+def tables(source, bundle):
+    """Writes the data set of `source` into the bundle folder `bundle`. Each file gets the extension of a text
+    asset, so that the asset keeps the file's whole name ("GameScheme.dsr"), by which the data set names it."""
+    table_writer.main([str(source), str(bundle)])
+    for file in list(bundle.iterdir()):
+        file.rename(file.with_name(file.name + ".bytes"))
+    (bundle / "bundle.json").write_text("{}")
 
 
 def main():
@@ -33,7 +47,7 @@ def main():
         shutil.rmtree(out)
     for file in sorted(sample.rglob("*")):
         relative = file.relative_to(sample)
-        if relative.parts[0] in ("server", "tools") or not file.is_file():
+        if relative.parts[0] in ("server", "tools", "tables") or not file.is_file():
             continue
         target = out / relative
         target.parent.mkdir(parents=True, exist_ok=True)
@@ -51,6 +65,7 @@ def main():
     art.card(out / "bundles/heroart/card.png")
     art.white(out / "bundles/heroart/white.png")
     art.rage(out / "bundles/heroart/rage.png")
+    tables(sample / "tables" / "heroes.json", out / "bundles" / "gamescp")
 
 
 if __name__ == "__main__":

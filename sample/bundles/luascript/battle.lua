@@ -1,6 +1,6 @@
 -- The arena: turns the server's battle report into a battle for the host's battle player and plays it. The bars
 -- over the cards and the numbers that float up from every blow are the arena layout's HUDs and floating texts; the
--- scripts tint the cards and name them.
+-- scripts tint the cards and name them after the heroes' table.
 local ui = require "ui"
 local E = Host.Engine
 local Battle = Host.Orrin.Battle
@@ -16,7 +16,6 @@ local TEAM = 6 -- ids 1-6 stand on slots 0-5 (left), 7-12 on slots 6-11 (right)
 local LUNGE = 1.5 -- world units a striker steps towards the foe
 local MAX_MP = 100
 local MP_PER_STRIKE = 25 -- a striker's energy grows with every blow it deals
-local LEVELS = {12, 11, 10, 10, 9, 9, 11, 10, 10, 9, 9, 8} -- shown on the HUDs
 local NUMBER_OFFSET = 40 -- canvas units above a card's middle where its numbers start
 -- Drawn in this order: the dim plane ("Dim") covers the cards, a killing blow's caster and target are lifted above it,
 -- and a striker's leaping copy ("Jumpout") stands above them all but the HUDs.
@@ -28,13 +27,8 @@ local CRIES = {"For the realm!", "Fall, fiend!", "Is that all?", "This ends now!
 local ACTOR_SHADER = E.Shader.Find("Sprites/Actor")
 local DISSOLVE_KEYWORD = "DISSOLVE_ON"
 
--- One colour per hero, so that every card can be told apart.
-local COLOURS = {
-  {0.93, 0.36, 0.30}, {0.98, 0.66, 0.22}, {0.95, 0.88, 0.32}, {0.45, 0.82, 0.38}, {0.30, 0.78, 0.76},
-  {0.36, 0.56, 0.95}, {0.62, 0.42, 0.92}, {0.90, 0.42, 0.78}, {0.70, 0.52, 0.36}, {0.55, 0.62, 0.68},
-  {0.82, 0.82, 0.86}, {0.40, 0.46, 0.30},
-}
-battle.COLOURS = COLOURS
+-- Stands in for a hero the server names and the table does not know, so that the battle still plays.
+local STRANGER = {name = "Stranger", level = 1, colour = {0.6, 0.6, 0.6}}
 
 --- Reads a report's strikes, "round:caster:target:damage" separated by ",", into rounds of strikes. Anything that
 --- is not four numbers, or names a hero outside the two teams, is an error: the server and the client disagree.
@@ -70,10 +64,11 @@ local function text(parent, name, content, size, colour, x, y, order, unit)
   return node, label
 end
 
---- Builds the whole battle of `report` on a new player, loads it and plays it; `finished(winner)` is called when
---- the player reports the battle's end.
-function battle.Play(report, names, finished)
-  local self = {report = report, hp = {}, cards = {}, finished = finished}
+--- Builds the whole battle of `report` on a new player, loads it and plays it; `lineup[id]` is the hero of the
+--- heroes' table who stands on slot `id`. `finished(winner)` is called when the player reports the battle's end.
+function battle.Play(report, lineup, finished)
+  local self = {report = report, hp = {}, cards = {}, finished = finished, heroes = {}}
+  for id = 1, 2 * TEAM do self.heroes[id] = lineup[id] or STRANGER end
   self.root = E.SceneObject("Arena")
   self.root:AddComponent(Battle.BattleAssistant)
   -- The player dims the field through a plane of this name, which it finds among its children as it is made. The
@@ -98,7 +93,7 @@ function battle.Play(report, names, finished)
 
   -- The player's events outlive it, so every handler is taken back when the battle closes.
   self.handlers = {
-    LoadingComplete = function() battle.Dress(self, names) player:Play() end,
+    LoadingComplete = function() battle.Dress(self) player:Play() end,
     OnHpChanged = function(damage, caster, target) battle.Hit(self, target, damage) end,
     OnLuaCallback = function(message) battle.Callback(self, message) end,
     BattleEvent = function(event)
@@ -114,7 +109,7 @@ function battle.Play(report, names, finished)
   player:InitializeRandom(report.seed or 0)
   for id = 1, 2 * TEAM do
     player:RegisterActor(id, id - 1, CARD)
-    player:SetActorHudData(id, report.life, 0, report.life, MAX_MP, LEVELS[id], "", false, 1, false)
+    player:SetActorHudData(id, report.life, 0, report.life, MAX_MP, self.heroes[id].level, "", false, 1, false)
     self.hp[id] = report.life
   end
   -- The builder needs the life left after each blow to know which one kills.
@@ -176,12 +171,12 @@ function battle.Replay(self)
   print("arena: the battle plays again")
 end
 
---- Once loaded: every card gets its colour and its name.
-function battle.Dress(self, names)
+--- Once loaded: every card gets its hero's colour and name.
+function battle.Dress(self)
   for id = 1, 2 * TEAM do
     local role = self.player.roles[id]
     local card = role.node.card:Owner()
-    local c = COLOURS[id]
+    local c = self.heroes[id].colour
     local art = card:Find("card"):FindComponent(E.SpriteRenderer)
     art.color = E.Color(c[1], c[2], c[3], 1)
     -- The fallen burn away: the card's own material takes the actor shader with its dissolve switched on.
@@ -191,7 +186,7 @@ function battle.Dress(self, names)
       material:EnableKeyword(DISSOLVE_KEYWORD)
     end
     -- Cards come back from the player's pool for the next battle: a card keeps the name label it was given.
-    local name = names[id] or ("Hero " .. id)
+    local name = self.heroes[id].name
     local label = card:Find("name")
     if label then
       label:FindComponent(E.TextMeshRenderer).text = name
@@ -215,10 +210,9 @@ function battle.Hit(self, target, damage)
   if self.hp[target] then self.hp[target] = math.max(self.hp[target] - damage, 0) end
 end
 
---- Paints the art of `card` in hero `id`'s colour, keeping the alpha that a timeline fades it by.
-local function tint(card, id)
+--- Paints the art of `card` in colour `c`, keeping the alpha that a timeline fades it by.
+local function tint(card, c)
   local art = card:Find("card"):FindComponent(E.SpriteRenderer)
-  local c = COLOURS[id]
   art.color = E.Color(c[1], c[2], c[3], art.color.a)
 end
 
@@ -232,7 +226,7 @@ function battle.Callback(self, message)
   local home = card.home
   if what == "leap" then
     local copy = self.player.roles[tonumber(caster)].node.card.avatar
-    if copy then tint(copy:Owner(), tonumber(caster)) end
+    if copy then tint(copy:Owner(), self.heroes[tonumber(caster)].colour) end
   elseif what == "lunge" then
     local towards = tonumber(caster) <= TEAM and LUNGE or -LUNGE
     card.object:GetTransform():SetLocalPosition(E.Vector3(home.x + towards, home.y, home.z))

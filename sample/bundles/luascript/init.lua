@@ -1,8 +1,10 @@
--- The sample game: signs in through the platform's account service, logs in to its game server with what that
--- returned, shows the lobby, asks for a battle, plays it in the arena and comes back to the lobby with its outcome.
+-- The sample game: opens its data tables, signs in through the platform's account service, logs in to its game
+-- server with what that returned, shows the lobby, asks for a battle, plays it in the arena and comes back to the
+-- lobby with its outcome.
 local config = require "config"
 local ui = require "ui"
 local arena = require "battle"
+local heroTable = require "heroes"
 require("hooks").Install()
 local E, Script, Platform = Host.Engine, Host.Orrin.Script, Host.Orrin.Platform
 local Utility = Script.Utility
@@ -10,16 +12,16 @@ local Utility = Script.Utility
 local Module = {Login = 1, Battle = 2}
 local Action = {Hello = 1000, Welcome = 1001, AskBattle = 2000, Report = 2001}
 
-local game = {frames = 0, state = "signing in"}
+local game = {frames = 0, state = "reading the tables"}
 
 E.SceneObject("events"):AddComponent(E.EventSystem)
 local canvas = ui.Canvas("Lobby")
 ui.Panel(canvas, "background", 0, 0, 1280, 720, E.Color(0.12, 0.16, 0.26, 1))
 local title = ui.Label(canvas, "title", 0, 300, 1000, 80, "Orrin Arena", 56, E.Color(1, 0.85, 0.4, 1))
-local status = ui.Label(canvas, "status", 0, -300, 1000, 40, "Signing in...", 24)
+local status = ui.Label(canvas, "status", 0, -300, 1000, 40, "Reading the roll of heroes...", 24)
 local roster = ui.Label(canvas, "roster", 250, 110, 560, 220, "", 26)
 
--- The heroes of both sides, one row each: the hero's colour in the arena, the name, and the side.
+-- The heroes of both sides, one row each: the hero's colour in the arena, the name, and the level.
 local ROW_HEIGHT, ROWS_SHOWN = 64, 6
 local FOES_FROM = 7 -- the first foe's row
 local heroList = ui.List(canvas, "heroes", -330, 10, 460, 420, ROW_HEIGHT, ROWS_SHOWN,
@@ -31,11 +33,11 @@ local heroList = ui.List(canvas, "heroes", -330, 10, 460, 420, ROW_HEIGHT, ROWS_
     return {back = back, swatch = swatch, name = name, side = side}
   end,
   function(view, index, record)
-    local c = arena.COLOURS[index]
+    local c = record.colour
     view:Get("swatch"):SetColor(E.Color(c[1], c[2], c[3], 1))
     view:Get("back"):SetColor(record.foe and E.Color(0.3, 0.17, 0.2, 1) or E.Color(0.18, 0.24, 0.38, 1))
-    view:Get("name"):SetText(record.name)
-    view:Get("side"):SetText(record.foe and "foe" or "party")
+    view:Get("name"):SetText(record.title)
+    view:Get("side"):SetText("Lv " .. record.level)
     view:Get("side"):SetColor(record.foe and E.Color(1, 0.55, 0.5, 1) or E.Color(0.6, 0.85, 1, 1))
   end)
 
@@ -64,8 +66,7 @@ local function decode(text)
 end
 
 local battleButton
-local heroNames = {}
-local FOES = {"Grim Raider", "Ash Marauder", "Bone Reaver", "Dusk Stalker", "Iron Brute", "Hollow Seer"}
+local heroes = {} -- the heroes' table, by id
 local SHOW_END = 60 -- frames the last blow stays on screen before the lobby comes back
 local REPLAY_AFTER = 90 -- frames into its first battle at which the sample, playing itself, presses Replay
 local function askBattle()
@@ -80,22 +81,30 @@ net:RegistMessageFunction(function(src, dst, module, action, sid, body)
   if action == Action.Welcome then
     game.state = "lobby"
     game.seed = tonumber(fields.seed)
-    local lines = {}
-    for hero in string.gmatch(fields.heroes or "", "[^,]+") do lines[#lines + 1] = hero end
-    for i, hero in ipairs(lines) do heroNames[i] = string.match(hero, "^%S+") end
-    for i, foe in ipairs(FOES) do heroNames[#lines + i] = foe end
-    local records = {}
-    for i, hero in ipairs(lines) do records[i] = {name = hero} end
-    for _, foe in ipairs(FOES) do records[#records + 1] = {name = foe, foe = true} end
-    heroList:SetData(records, #records)
+    -- The server names both sides by their heroes' ids in the table; the arena's slots take the party first.
+    local lineup, party = {}, 0
+    for _, side in ipairs({"party", "foes"}) do
+      for id in string.gmatch(fields[side] or "", "%d+") do
+        local hero = heroes[tonumber(id)]
+        if hero then
+          lineup[#lineup + 1] = hero
+          if side == "party" then party = party + 1 end
+        else
+          print("lobby: the table knows no hero " .. id)
+        end
+      end
+    end
+    game.lineup = lineup
+    heroList:SetData(lineup, #lineup)
     heroList:Refresh()
-    roster:SetText("Your heroes\n" .. (lines[1] or "nobody") .. " leads " .. #lines .. " into the arena.")
+    local leader = lineup[1] and not lineup[1].foe and lineup[1].title or "nobody"
+    roster:SetText("Your heroes\n" .. leader .. " leads " .. party .. " into the arena.")
     status:SetText("Welcome, " .. (fields.player or "stranger") .. ". Press Battle to fight.")
     battleButton = battleButton or ui.Button(canvas, "battle", 250, -180, 260, 80, "Battle", askBattle)
     Host.Orrin.Platform.MusicController.SetBackgroundMusic(1001, true, true, function(seconds)
       print(string.format("music: %.1f s", seconds))
     end)
-    print("lobby: " .. #lines .. " heroes")
+    print("lobby: " .. party .. " heroes")
   elseif action == Action.Report then
     local ok, report = pcall(arena.Decode, fields)
     if not ok then
@@ -108,7 +117,7 @@ net:RegistMessageFunction(function(src, dst, module, action, sid, body)
     game.state = "fighting"
     game.rounds = fields.rounds or "?"
     canvas:SetActive(false)
-    game.battle = arena.Play(report, heroNames, function(winner)
+    game.battle = arena.Play(report, game.lineup, function(winner)
       game.state = "over"
       game.winner = winner
       game.overFrames = 0
@@ -144,21 +153,30 @@ end
 -- The game server knows a player by the account the platform signed in: its user id and session token go with the
 -- greeting. Without an account there is no realm to enter.
 local LoginResult = {Success = 0, Cancelled = 1, Failed = 2}
-Platform.TarnSDK.Instance:Login(function(code, message, token, user)
-  if code ~= LoginResult.Success then
-    print("login failed: " .. tostring(code) .. " " .. tostring(message))
-    status:SetText("Signing in failed: " .. tostring(message))
-    game.state = "signed out"
-    -- Playing itself, the sample has nothing left to do.
-    if config.autoplay then Utility.QuitGame() end
-    return
-  end
-  game.account = {user = user, token = token}
-  game.state = "connecting"
-  status:SetText("Connecting to the realm...")
-  print("login: signed in as user " .. user)
-  connect()
-end, "guestLogin")
+local function signIn()
+  game.state = "signing in"
+  status:SetText("Signing in...")
+  Platform.TarnSDK.Instance:Login(function(code, message, token, user)
+    if code ~= LoginResult.Success then
+      print("login failed: " .. tostring(code) .. " " .. tostring(message))
+      status:SetText("Signing in failed: " .. tostring(message))
+      game.state = "signed out"
+      -- Playing itself, the sample has nothing left to do.
+      if config.autoplay then Utility.QuitGame() end
+      return
+    end
+    game.account = {user = user, token = token}
+    game.state = "connecting"
+    status:SetText("Connecting to the realm...")
+    print("login: signed in as user " .. user)
+    connect()
+  end, "guestLogin")
+end
+
+heroTable.Load(function(byId)
+  heroes = byId
+  signIn()
+end)
 
 local function backToLobby()
   arena.Close(game.battle)

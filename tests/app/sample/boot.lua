@@ -1,6 +1,6 @@
 -- Run by orrin-script --package on the sample: the client has booted through the updater and the scripts' start,
 -- and this file runs in the game's own machine, where it waits for the lobby the game server fills. Then the
--- lobby's hero list shows the party through its few recycled rows, and a tap on the herald's link scrolls it to the
+-- lobby's hero list shows the party, as the heroes' data table describes it, through its few recycled rows, and a tap on the herald's link scrolls it to the
 -- foes.
 local E = Host.Engine
 local lobby
@@ -30,6 +30,14 @@ end
 for _ = 1, 10 do coroutine.yield() end
 assert(list.recordCount == 12 and list.repositionTileList.Count == 7, "twelve records on seven views")
 assert(shown():find("^Aster the Bold, Brin Stormcaller"), shown())
+-- The server names the heroes by id alone: their names and levels are the heroes' data table's.
+local level
+for k = 0, list.repositionTileList.Count - 1 do
+  if list.repositionTileIndexList[k] == 0 then level = list.repositionTileList[k]:Get("side"):GetText() end
+end
+assert(level == "Lv 12", "the leader's level from the table: " .. tostring(level))
+local exported = {}
+assert(ExportGameSchemeToLua(0, exported) and #exported[0][2] == 12, "the heroes' table exports twelve heroes")
 
 local link = lobby:Find("herald"):FindComponent(Host.Orrin.UI.LinkImageTextEx)
 assert(link.m_OutputText:find("#8fd3ff", 1, true), "the hook paints the link: " .. link.m_OutputText)
