@@ -25,16 +25,6 @@ namespace {
 
 using namespace Engine;
 
-/// A C++ replacement for a hooked method, as a script function would be.
-class LambdaTarget final : public HookTarget {
- public:
-  explicit LambdaTarget(std::function<void(CallFrame&)> body) : body_(std::move(body)) {}
-  void Invoke(CallFrame& frame) override { body_(frame); }
-
- private:
-  std::function<void(CallFrame&)> body_;
-};
-
 /// A battle player whose event entry writes "episode:event:param" down, and several casters with a director each.
 class EventTrackTest : public TimelineTest {
  protected:

@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "battle/battle_actor_node.h"
 #include "battle/presentation/battle_hud.h"
 #include "battle/presentation/battle_hud_manager.h"
 #include "battle/presentation/card.h"
 #include "battle/presentation/card_config.h"
+#include "core/hook.h"
 #include "engine/animation/animator.h"
 #include "engine/animation/skeletal.h"
 #include "engine/canvas/image.h"
@@ -25,6 +28,16 @@
 namespace Orrin::Timeline::Testing {
 
 inline constexpr double kFrameStep = 0.1;
+
+/// A C++ replacement for a hooked method, as a script function would be.
+class LambdaTarget final : public HookTarget {
+ public:
+  explicit LambdaTarget(std::function<void(CallFrame&)> body) : body_(std::move(body)) {}
+  void Invoke(CallFrame& frame) override { body_(frame); }
+
+ private:
+  std::function<void(CallFrame&)> body_;
+};
 
 class TimelineTest : public ::testing::Test {
  protected:

@@ -130,15 +130,6 @@ TEST_F(Jumpout, TriggersFireOnceAtTheirDelayAndNeverPastTheEnd) {
   director->Stop();
 }
 
-class LambdaTarget final : public HookTarget {
- public:
-  explicit LambdaTarget(std::function<void(CallFrame&)> body) : body_(std::move(body)) {}
-  void Invoke(CallFrame& frame) override { body_(frame); }
-
- private:
-  std::function<void(CallFrame&)> body_;
-};
-
 /// An actor with a role, whose copies come from the character cache; the test answers the cache's requests.
 class CachedJumpout : public Jumpout {
  protected:

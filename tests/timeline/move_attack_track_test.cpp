@@ -16,15 +16,6 @@ namespace {
 using namespace Engine;
 using SnapshotInfo = Battle::NodeSnapshotManager::SnapshotInfo;
 
-class LambdaTarget final : public HookTarget {
- public:
-  explicit LambdaTarget(std::function<void(CallFrame&)> body) : body_(std::move(body)) {}
-  void Invoke(CallFrame& frame) override { body_(frame); }
-
- private:
-  std::function<void(CallFrame&)> body_;
-};
-
 /// An attacker at the origin facing right whose snapshot is a 2 × 2 plane, and a target at x = 4 in slot 7.
 class MoveAttack : public TimelineTest {
  protected:
