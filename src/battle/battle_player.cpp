@@ -12,6 +12,7 @@
 #include "battle/episode_action.h"
 #include "battle/presentation/dim_plane_renderer.h"
 #include "battle/role.h"
+#include "battle/scene_path.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/log.h"
@@ -24,14 +25,6 @@ namespace {
 
 constexpr std::string_view kCanvasPath = "UIRoot/CanvasBelowHUD";
 constexpr std::string_view kDimPlaneName = "DimPlane";
-
-/// The object at a path whose first name is found anywhere in the loaded scenes and the rest below it.
-Ref<Engine::SceneObject> FindByPath(std::string_view path) {
-  const size_t slash = path.find('/');
-  Ref<Engine::SceneObject> first = Engine::Scene::FindObject(path.substr(0, slash));
-  if (!first || slash == std::string_view::npos) return first;
-  return first->Find(path.substr(slash + 1));
-}
 
 }  // namespace
 
@@ -53,7 +46,8 @@ void BattlePlayer::OnCreate() {
   Instance = self;
   activeList.Add(self);
   if (!UICanvas) {
-    if (Ref<Engine::SceneObject> canvas = FindByPath(kCanvasPath)) UICanvas = canvas->FindComponent<Engine::Canvas>();
+    if (Ref<Engine::SceneObject> canvas = FindScenePath(kCanvasPath))
+      UICanvas = canvas->FindComponent<Engine::Canvas>();
   }
   eventDirector = Owner()->FindComponent<Engine::Director>();
   loadingTask = List<Ref<LoadingTask>>();

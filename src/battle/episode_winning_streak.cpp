@@ -6,6 +6,7 @@
 #include "battle/battle_component_hub.h"
 #include "battle/battle_player.h"
 #include "battle/role.h"
+#include "battle/scene_path.h"
 #include "core/callback.h"
 #include "core/log.h"
 #include "engine/particles/particle_system.h"
@@ -23,14 +24,6 @@ constexpr const char* kHudLayer = "Hud";
 constexpr const char* kLitHudLayer = "HudLayer1";
 /// The effect stands this far up the caster's box from its centre, as a fraction of the box height.
 constexpr float kHeightAboveCentre = 0.75f;
-
-/// The object at a path whose first name is found anywhere in the loaded scenes and the rest below it.
-Ref<Engine::SceneObject> FindByPath(std::string_view path) {
-  const size_t slash = path.find('/');
-  Ref<Engine::SceneObject> first = Engine::Scene::FindObject(path.substr(0, slash));
-  if (!first || slash == std::string_view::npos) return first;
-  return first->Find(path.substr(slash + 1));
-}
 
 }  // namespace
 
@@ -101,7 +94,7 @@ Engine::Routine EpisodeWinningStreak::DelayPlay() {
   Ref<Role> participant = owner ? owner->GetRole(caster, true) : nullptr;
   if (!participant || !participant->node) co_return;
   if (!winningStreakRootTrans)
-    if (Ref<Engine::SceneObject> root = FindByPath(kRootPath)) winningStreakRootTrans = root->GetTransform();
+    if (Ref<Engine::SceneObject> root = FindScenePath(kRootPath)) winningStreakRootTrans = root->GetTransform();
   Ref<Engine::SceneObject> instance = Base::SceneObjectPool::GetTemplatePoolSceneObject(
       templateObject, Base::PoolType::WinningStreak, winningStreakRootTrans ? winningStreakRootTrans->Owner() : nullptr,
       false);
