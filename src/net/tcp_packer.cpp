@@ -44,7 +44,7 @@ Ref<ThreadQueue<ByteData>> TcpPacker::GetRecvQueue() {
   return RecvQueue;
 }
 
-int32_t TcpPacker::Pack(const Bytes& inData, int32_t inOffset, int32_t inLen, Bytes outData, int32_t outOffset) {
+int32_t TcpPacker::Pack(const Bytes& inData, int32_t inOffset, int32_t inLen, Bytes& outData, int32_t outOffset) {
   HOOK(Pack, inData, inOffset, inLen, outData, outOffset);
   if (inLen < 0 || inOffset < 0 || static_cast<size_t>(inOffset) + static_cast<size_t>(inLen) > inData.Size() ||
       inLen > kLengthMask) {

@@ -26,7 +26,8 @@ class IPacker {
   virtual ~IPacker() = default;
   /// Whole received messages, oldest first.
   PROPERTY virtual Ref<ThreadQueue<ByteData>> GetRecvQueue() = 0;
-  virtual int32_t Pack(const Bytes& inData, int32_t inOffset, int32_t inLen, Bytes outData, int32_t outOffset) = 0;
+  virtual int32_t Pack(const Bytes& inData, int32_t inOffset, int32_t inLen, IN_OUT Bytes& outData,
+                       int32_t outOffset) = 0;
   virtual int32_t Unpack(const Bytes& inData, int32_t inLen, const Ref<MemPool>& pool) = 0;
 };
 
@@ -47,8 +48,9 @@ class TcpPacker : public Object, public IPacker {
 
   PROPERTY Ref<ThreadQueue<ByteData>> GetRecvQueue() override;
   /// Writes one plain frame of `inLen` bytes at `outOffset`; returns inLen + 2, or 0 (writing nothing) when
-  /// `outData` is too short.
-  int32_t Pack(const Bytes& inData, int32_t inOffset, int32_t inLen, Bytes outData, int32_t outOffset) override;
+  /// `outData` is too short. A script cannot write into the string it passes, so it gets the filled buffer back
+  /// as a second result.
+  int32_t Pack(const Bytes& inData, int32_t inOffset, int32_t inLen, IN_OUT Bytes& outData, int32_t outOffset) override;
   /// Appends received bytes, queues every message they complete and returns how many wait in `RecvQueue`. Throws
   /// `FormatError` for a compressed frame that does not decode.
   int32_t Unpack(const Bytes& inData, int32_t inLen, const Ref<MemPool>& pool) override;

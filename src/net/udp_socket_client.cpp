@@ -41,7 +41,7 @@ Ref<ThreadQueue<ByteData>> UDPPacker::GetRecvQueue() {
   return RecvQueue;
 }
 
-int32_t UDPPacker::Pack(const Bytes& inData, int32_t inOffset, int32_t inLen, Bytes outData, int32_t outOffset) {
+int32_t UDPPacker::Pack(const Bytes& inData, int32_t inOffset, int32_t inLen, Bytes& outData, int32_t outOffset) {
   HOOK(Pack, inData, inOffset, inLen, outData, outOffset);
   return 0;
 }

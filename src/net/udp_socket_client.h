@@ -32,7 +32,7 @@ class UDPPacker : public Object, public IPacker {
 
  public:
   PROPERTY Ref<ThreadQueue<ByteData>> GetRecvQueue() override;
-  int32_t Pack(const Bytes& inData, int32_t inOffset, int32_t inLen, Bytes outData, int32_t outOffset) override;
+  int32_t Pack(const Bytes& inData, int32_t inOffset, int32_t inLen, IN_OUT Bytes& outData, int32_t outOffset) override;
   int32_t Unpack(const Bytes& inData, int32_t inLen, const Ref<MemPool>& pool) override;
 
  private:

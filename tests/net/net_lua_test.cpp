@@ -16,6 +16,20 @@ using Base::Testing::Message;
 using Base::Testing::PeerScript;
 using Orrin::Testing::PythonPeer;
 
+TEST(NetLua, ScriptsGetBackTheBuffersThatTheFormatWrites) {
+  // Lua strings cannot be written to: the filled buffer comes back as a result.
+  Bridge::LuaMachine machine;
+  machine.Run(R"(
+    local Base = Host.Orrin.Base
+    local count, frame = Base.TcpPacker():Pack("\1\2\3\4\5", 1, 3, string.rep("\0", 16), 2)
+    assert(count == 5, count)
+    assert(frame == "\0\0\3\0\2\3\4" .. string.rep("\0", 9), #frame)
+    local header, at = Base.NetData.Push(0x8f0104, 4, 1, "\0\0\0\0\0")
+    assert(header == "\0\4\1\143\0" and at == 5, at)
+  )",
+              "pack");
+}
+
 // The scripts' side of the link: sending through the wire format, and receiving action and plain messages.
 constexpr std::string_view kScript = R"(
   local Net = Host.Orrin.Script.Net
