@@ -10,13 +10,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
 #include "base/log_debug.h"
 #include "core/format.h"
 #include "core/log.h"
+#include "core/regex.h"
 
 namespace Orrin::Base {
 
@@ -51,31 +51,6 @@ void SetBlocking(int fd, bool blocking) {
   int flags = ::fcntl(fd, F_GETFL, 0);
   if (flags < 0) return;
   ::fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
-}
-
-bool IsWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-
-bool IsWordBoundary(const std::string& text, size_t at) {
-  const bool before = at > 0 && IsWordCharacter(text[at - 1]);
-  const bool after = at < text.size() && IsWordCharacter(text[at]);
-  return before != after;
-}
-
-/// The address pattern, four dot-separated groups of one to three digits between word boundaries, matched from
-/// `at` for the groups from `group` on, trying every group length as a regular expression would.
-bool MatchesAddressFrom(const std::string& text, size_t at, int group) {
-  constexpr int kGroups = 4;
-  constexpr size_t kMostDigits = 3;
-  for (size_t digits = 1; digits <= kMostDigits && at + digits <= text.size(); ++digits) {
-    if (!std::isdigit(static_cast<unsigned char>(text[at + digits - 1]))) break;
-    const size_t end = at + digits;
-    if (group == kGroups - 1) {
-      if (IsWordBoundary(text, end)) return true;
-    } else if (end < text.size() && text[end] == '.' && MatchesAddressFrom(text, end + 1, group + 1)) {
-      return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -450,10 +425,8 @@ void TCPSocketClient::Update() { HOOK(Update); }
 
 bool IP::IsIPAdress(const std::string& str) {
   HOOK_STATIC(IsIPAdress, str);
-  for (size_t start = 0; start < str.size(); ++start) {
-    if (IsWordBoundary(str, start) && MatchesAddressFrom(str, start, 0)) return true;
-  }
-  return false;
+  static const Regex kAddress(R"(\b\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3}\b)");
+  return kAddress.IsMatch(str);
 }
 
 std::string IP::GetIPV6Adress(const std::string& hostName) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+
 #include "core/json.h"
 #include "net/net_fixture.h"
 #include "net/tcp_socket_client.h"
@@ -129,6 +132,51 @@ TEST(TcpClientThreaded, RefusesBadAddressesWhenConnecting) {
   client->Close();
 }
 
+TEST(TcpClientThreaded, ClosingAbandonsAPendingConnectWithoutAWord) {
+  // A listener that never accepts, its backlog filled: a connect to it stays pending for minutes.
+  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  std::vector<int> fillers;
+  for (int i = 0; i < 3; ++i) {
+    fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+  }
+  const size_t descriptors = OpenDescriptors();
+  {
+    Connection link(ntohs(address.sin_port));
+    link.client->Send(Outgoing(400, {1}));
+    EXPECT_TRUE(link.client->CanClose());
+    const auto start = std::chrono::steady_clock::now();
+    link.client->Close();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(link.sink->Events().empty());
+  }
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+  for (int fd : fillers) ::close(fd);
+  ::close(listener);
+}
+
+TEST(TcpClient, AFailedFrameEndsItsMessageWithTheError) {
+  // Without a socket every write fails: each message stops at its first frame and says why.
+  auto client = New<TCPSocketClient>();
+  Bytes message = Bytes::Zeroed(40000);
+  testing::internal::CaptureStderr();
+  for (int32_t size : {100, 16383, 40000}) EXPECT_EQ(client->_ThreadSend(message, 0, size, 0), EBADF) << size;
+  const std::string log = testing::internal::GetCapturedStderr();
+  size_t failures = 0;
+  for (size_t at = log.find("_ThreadSend error>>"); at != std::string::npos;
+       at = log.find("_ThreadSend error>>", at + 1)) {
+    ++failures;
+  }
+  EXPECT_EQ(failures, 3u);
+}
+
 TEST(TcpClientThreaded, ReconnectingEndsTheEarlierLinkSilently) {
   PythonPeer peer(PeerScript("game_peer.py"), {"report"});
   const size_t descriptors = OpenDescriptors();
@@ -159,6 +207,7 @@ TEST(IP, NameFunctions) {
   EXPECT_FALSE(IP::IsIPAdress("game.example"));
   EXPECT_FALSE(IP::IsIPAdress("1234.1.1.1"));
   EXPECT_TRUE(IP::IsIPAdress("at:1.2.3.4:80"));
+  EXPECT_FALSE(IP::IsIPAdress("\u00e91.2.3.4"));  // a letter of any script is part of the word
   EXPECT_EQ(IP::GetIpV6("game.example"), "game.example");
   EXPECT_EQ(IP::Url2IPv6("http://a/b"), "http://a/b");
   EXPECT_EQ(IP::GetIPV6Adress(""), "");
