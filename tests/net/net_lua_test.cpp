@@ -157,5 +157,43 @@ TEST(NetLuaThreaded, ScriptsReceiveCompressedFramesAndFiftyMessagesAFrame) {
   machine.Run("for _, node in ipairs(nodes) do Host.Engine.EngineObject.DestroyNow(node) end", "cleanup");
 }
 
+// A hook that the receive thread meets inside the connection's sink lock takes the script lock there, while a script
+// that reconnects holds the script lock and waits for the sink lock: the wait must let the script lock go. A flood
+// keeps the receive thread inside the sink lock most of the time.
+constexpr std::string_view kHookedScript = R"(
+  hooked, received = 0, 0
+  Host.SetHook("Orrin.Base.NetData", "SetClassID", function(self, id)
+    self.m_nClassID = id
+    hooked = hooked + 1
+  end)
+  node = Host.Engine.SceneObject("net")
+  net = node:AddComponent(Host.Orrin.Script.Net)
+  net:RegistMessageFunction(function() received = received + 1 end)
+  function reconnect()
+    net:Disconnect()
+    received = 0
+    net:Connect("127.0.0.1", port, 1, function() end)
+  end
+)";
+
+TEST(NetLuaThreaded, AHookInsideTheSinkLockLetsAScriptReconnect) {
+  Engine::Time::SetClock(std::make_unique<Engine::SteppedClock>(0.016));
+  PythonPeer stream(PeerScript("game_peer.py"), {"flood", "--count", "20000"});
+  Bridge::LuaMachine machine;
+  machine.SetGlobal("port", static_cast<int64_t>(stream.Port()));
+  machine.Run(kHookedScript, "hooked");
+  for (int round = 0; round < 20; ++round) {
+    machine.Run("reconnect()");
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!machine.Run("return received >= 5")[0].As<bool>()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << round;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      Engine::Runtime::RunFrame();
+    }
+  }
+  EXPECT_TRUE(machine.Run("return hooked >= 100")[0].As<bool>());
+  machine.Run("Host.ClearHook('Orrin.Base.NetData', 'SetClassID'); Host.Engine.EngineObject.DestroyNow(node)", "end");
+}
+
 }  // namespace
 }  // namespace Orrin::Script

@@ -189,6 +189,45 @@ TEST(UdpClientThreaded, AQuietServerTimesOutAfterTenSecondsAndThreeHundredFrames
   EXPECT_EQ(events.back().reason, SOCKET_ERROR::SOCKET_ERROR_CLIENT_HANDSHAKE_TIMEOUT);
 }
 
+/// Closes its client from inside the first message it hears, as an owner may.
+class ClosingSink : public RecordingSink {
+ public:
+  void OnReceive(uint32_t id, const Bytes& buffer, int32_t offset, int32_t size) override {
+    RecordingSink::OnReceive(id, buffer, offset, size);
+    if (client) client->Close();
+  }
+  UDPSocketClient* client = nullptr;
+};
+
+TEST(UdpClientThreaded, ASinkMayCloseTheClientInTheMiddleOfAFrame) {
+  PythonPeer peer(PeerScript("kcp_peer.py"));
+  auto sink = New<ClosingSink>();
+  auto client = New<UDPSocketClient>();
+  client->SetSink(sink);
+  uint32_t now = UDPSocketClient::iclock();
+  client->CreateConnection("127.0.0.1", peer.Port());
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  auto stepUntil = [&](const std::function<bool()>& done) {
+    while (!done()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      client->update(now += 10);
+    }
+  };
+  stepUntil([&] { return RecordingSink::Count(sink->Events(), "connect") == 1; });
+  // Two answers that may well arrive in one frame: the first one's close ends the frame's work.
+  sink->client = client.Get();
+  for (char name : {'a', 'b'}) {
+    ByteList message = Message(400, {static_cast<uint8_t>(name)});
+    client->Send(Bytes(message), static_cast<int32_t>(message.size()));
+  }
+  stepUntil([&] { return RecordingSink::Count(sink->Events(), "receive") == 1; });
+  for (int i = 0; i < 50; ++i) client->update(now += 10);
+  auto events = sink->Events();
+  EXPECT_EQ(events.size(), 2u);
+  EXPECT_TRUE(client->CanClose());
+}
+
 TEST(UdpClientThreaded, ReconnectsAfterADisconnect) {
   PythonPeer peer(PeerScript("kcp_peer.py"));
   Driven link(peer.Port());
