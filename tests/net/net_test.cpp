@@ -156,6 +156,11 @@ TEST_F(NetThreaded, TheCallbackHearsHowEachConnectionWent) {
     EXPECT_FALSE(net->GetisConnected());
     net->Disconnect();
   }
+  // Port 0 is refused too, and the report keeps the reason of the event before it.
+  events.clear();
+  net->Connect("127.0.0.1", 0, kTcp, onConnect);
+  Frame();
+  EXPECT_EQ(events, (std::vector<Event>{{2, 3}}));
 }
 
 TEST_F(NetThreaded, AServerThatClosesAtOnceNeverLeavesItConnected) {
