@@ -124,15 +124,7 @@ bool Graphic::Raycast(Vector2 screenPoint, const Ref<Camera>& eventCamera) {
 
 // ---- maskable ----
 
-int32_t MaskableGraphic::StencilDepth() const {
-  int32_t depth = 0;
-  for (Ref<SceneObject> object = Owner()->GetParent(); object; object = object->GetParent()) {
-    if (object->FindComponent<Mask>(ComponentSearch::Self, false)) ++depth;
-    Ref<Canvas> canvas = object->FindComponent<Canvas>(ComponentSearch::Self, false);
-    if (canvas && canvas->IsRootCanvas()) break;
-  }
-  return depth;
-}
+int32_t MaskableGraphic::StencilDepth() const { return MasksAbove(*Owner()); }
 
 Ref<Material> MaskableGraphic::GetMaterialForRendering() {
   Ref<Material> material = GetMaterial();

@@ -18,15 +18,17 @@ void Mask::SetShowMaskGraphic(bool show) {
 
 Ref<Graphic> Mask::GetGraphic() const { return Owner()->FindComponent<Graphic>(); }
 
-int32_t Mask::Depth() const {
+int32_t MasksAbove(const SceneObject& object) {
   int32_t depth = 0;
-  for (Ref<SceneObject> object = Owner()->GetParent(); object; object = object->GetParent()) {
-    if (object->FindComponent<Mask>(ComponentSearch::Self, false)) ++depth;
-    Ref<Canvas> canvas = object->FindComponent<Canvas>(ComponentSearch::Self, false);
+  for (Ref<SceneObject> above = object.GetParent(); above; above = above->GetParent()) {
+    if (above->FindComponent<Mask>(ComponentSearch::Self, false)) ++depth;
+    Ref<Canvas> canvas = above->FindComponent<Canvas>(ComponentSearch::Self, false);
     if (canvas && canvas->IsRootCanvas()) break;
   }
   return depth;
 }
+
+int32_t Mask::Depth() const { return MasksAbove(*Owner()); }
 
 Ref<Material> Mask::ChangeMaterial(const Ref<Material>& material) {
   if (!IsActiveAndEnabled()) return material;

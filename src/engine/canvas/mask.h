@@ -38,4 +38,8 @@ class Mask : public Component, public IMaterialChanger, public IHitFilter {
   STORED bool showMaskGraphic_ = true;
 };
 
+/// The number of masks on the objects above `object`, up to and including its root canvas's object: how many
+/// stencil bits a graphic on `object` must match.
+int32_t MasksAbove(const SceneObject& object);
+
 }  // namespace Engine
