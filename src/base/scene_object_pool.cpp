@@ -242,8 +242,6 @@ void SceneObjectPool::UnloadAssetBundle(const std::string& bundle) {
   Reflect::CallStatic(AssetLoaderClass(bundle), "UnloadAssetBundle", args);
 }
 
-Ref<CachedSceneObjectPool> SceneObjectPool::CachedPool() { return State().cachedPool; }
-
 Ref<Engine::SceneObject> SceneObjectPool::PoolRoot() { return State().poolRoot; }
 
 void SceneObjectPool::Initialize() {

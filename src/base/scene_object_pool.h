@@ -167,7 +167,6 @@ class SceneObjectPool : public Engine::Component {
   HOST_ONLY NO_HOOK static Ref<LoadNode> GetLoadNode();
   HOST_ONLY NO_HOOK static void ReleaseLoadNode(const Ref<LoadNode>& node);
 
-  HOST_ONLY NO_HOOK static Ref<CachedSceneObjectPool> CachedPool();
   /// The inactive root of free asset-pool instances, or null before `Initialize`.
   HOST_ONLY NO_HOOK static Ref<Engine::SceneObject> PoolRoot();
   HOST_ONLY NO_HOOK static void LoadAssetAsync(const std::string& bundle, const std::string& asset,

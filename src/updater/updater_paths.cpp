@@ -81,9 +81,4 @@ void UnpackQueue::Close() {
   ready_.Set();
 }
 
-bool UnpackQueue::IsClosed() {
-  Mutex::Guard hold(lock_);
-  return closed_;
-}
-
 }  // namespace Orrin::HotUpdate

@@ -46,7 +46,6 @@ class UnpackQueue {
   bool Pop(ZipData& item);
   /// Wakes the worker for good.
   void Close();
-  bool IsClosed();
 
  private:
   Mutex lock_;
