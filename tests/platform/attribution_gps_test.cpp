@@ -1,3 +1,5 @@
+#include <functional>
+#include <iterator>
 #include <thread>
 
 #include "engine/device/location.h"
@@ -37,6 +39,53 @@ TEST_F(AttributionThreaded, ReportsAreLoggedAndRaised) {
             "AttributionCallbacks:: generated userInviteLink l\n");
   Frames(1);
   EXPECT_NE(Logged(LogType::Log).find("AttributionCallbacks on Start"), std::string::npos);
+}
+
+// Each report reaches the handlers of its own event alone, with its own log line.
+TEST_F(AttributionThreaded, EachReportRaisesItsOwnEvent) {
+  using Subscribe = void (AttributionCallbacks::*)(AttributionCallback);
+  struct Row {
+    Subscribe add;
+    std::function<void()> report;
+    const char* line;
+    const char* result;
+  };
+  const Ref<AttributionCallbacks> c = callbacks;
+  const Row rows[] = {
+      {&AttributionCallbacks::add_event_didReceiveConversionData, [c] { c->didReceiveConversionData("a"); },
+       ":: got conversion data = a", "a"},
+      {&AttributionCallbacks::add_event_didReceiveConversionDataWithError,
+       [c] { c->didReceiveConversionDataWithError("b"); }, ":: got conversion data error = b", "b"},
+      {&AttributionCallbacks::add_event_didFinishValidateReceipt, [c] { c->didFinishValidateReceipt("c"); },
+       ":: got didFinishValidateReceipt  = c", "c"},
+      {&AttributionCallbacks::add_event_didFinishValidateReceiptWithError,
+       [c] { c->didFinishValidateReceiptWithError("d"); }, ":: got idFinishValidateReceiptWithError error = d", "d"},
+      {&AttributionCallbacks::add_event_onAppOpenAttribution, [c] { c->onAppOpenAttribution("e"); },
+       ":: got onAppOpenAttribution  = e", "e"},
+      {&AttributionCallbacks::add_event_onAppOpenAttributionFailure, [c] { c->onAppOpenAttributionFailure("f"); },
+       ":: got onAppOpenAttributionFailure error = f", "f"},
+      {&AttributionCallbacks::add_event_onInAppBillingSuccess, [c] { c->onInAppBillingSuccess(); },
+       ":: got onInAppBillingSuccess succcess", ""},
+      {&AttributionCallbacks::add_event_onInAppBillingFailure, [c] { c->onInAppBillingFailure("h"); },
+       ":: got onInAppBillingFailure error = h", "h"},
+      {&AttributionCallbacks::add_event_onInviteLinkGenerated, [c] { c->onInviteLinkGenerated("i"); },
+       ":: generated userInviteLink i", "i"},
+  };
+  std::vector<std::string> heard;
+  for (size_t k = 0; k < std::size(rows); ++k) {
+    (callbacks.Get()->*rows[k].add)(
+        AttributionCallback([&heard, k](std::string result) { heard.push_back(std::to_string(k) + ":" + result); }));
+  }
+  for (size_t k = 0; k < std::size(rows); ++k) {
+    heard.clear();
+    {
+      std::lock_guard hold(logLock);
+      logged.clear();
+    }
+    rows[k].report();
+    EXPECT_EQ(heard, std::vector<std::string>{std::to_string(k) + ":" + rows[k].result}) << rows[k].line;
+    EXPECT_EQ(Logged(LogType::Log), std::string("AttributionCallbacks") + rows[k].line + "\n");
+  }
 }
 
 class GpsTest : public PlatformTest {
