@@ -173,6 +173,46 @@ TEST_F(Screen, TheStoreButtonOpensThePackagePageOfTheVersionTypeOrTheStore) {
   EXPECT_FALSE(LogLines("解析update.json失败").empty());
 }
 
+// The updater puts the packaged start picture on the login background as soon as it is made; without one the
+// background stays as the scene has it.
+TEST_F(Screen, TheStartPictureComesFromTheStreamingFolder) {
+  // Two pixels, red and blue.
+  constexpr std::string_view kPicture(
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x01\x08\x06\x00"
+      "\x00\x00\xf4\x22\x7f\x8a\x00\x00\x00\x0e\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\x00\x42\xff\x01\x0f\xf9\x03"
+      "\xfd\x85\x11\x99\x76\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+      71);
+  for (const bool packaged : {false, true}) {
+    if (packaged) Put("updatehero1.png", kPicture);
+    Open();
+    const Ref<Engine::RawImage> background = Find("Bg/Model/UILoginBg/imgLoginBg")->FindComponent<Engine::RawImage>();
+    ASSERT_TRUE(background);
+    // Made but not enabled: the picture comes from its creation, the sequence would come from its start.
+    auto updater = New<Engine::SceneObject>("updater-" + std::to_string(packaged))->AddComponent<AssetsUpdator>();
+    updater->SetEnabled(false);
+    // The picture shown, or the failed read logged as an error.
+    const auto errors = [&] {
+      std::lock_guard hold(logLock);
+      return std::count_if(logged.begin(), logged.end(),
+                           [](const auto& entry) { return entry.first == LogType::Error; });
+    };
+    const auto before = errors();
+    ASSERT_TRUE(FramesUntil([&] { return background->IsEnabled() || errors() > before; }));
+    EXPECT_EQ(background->IsEnabled(), packaged);
+    EXPECT_EQ(LogLines("loadStreamingAssetsBg: ").size(), 1u);
+    if (packaged) {
+      ASSERT_TRUE(background->GetTexture());
+      EXPECT_EQ(background->GetTexture()->Width(), 2);
+      EXPECT_EQ(background->GetTexture()->Height(), 1);
+    }
+    {
+      std::lock_guard hold(logLock);
+      logged.clear();
+    }
+    Engine::EngineObject::DestroyNow(updater->Owner());
+  }
+}
+
 TEST_F(Screen, ATagListGoesToTheClipboardAndComesBackSplitAtEveryBlank) {
   Open();
   auto item = New<ResTagItem>();
