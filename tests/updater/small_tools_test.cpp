@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/log.h"
+#include "engine/scene/runtime.h"
 #include "updater/assets_updator.h"
 #include "updater/small_tools.h"
 
@@ -37,6 +41,29 @@ TEST(UpdaterTools, FormattedLogLinesFillTheirArgumentsOnceSoBracesInThemAreSafe)
   EXPECT_TRUE(logged("update.json Read failed! error: [last read: '{o']"));
   EXPECT_TRUE(logged("try 1 of 12"));
   EXPECT_TRUE(logged("10.00M"));
+}
+
+// The lookup runs on a worker; its lines come back on the main thread, after the host itself.
+TEST(UpdaterTools, PrintDnsLogsTheHostThenItsAddresses) {
+  std::mutex lock;
+  std::vector<std::string> lines;
+  const LogListener listener = [&](const std::string& message, const std::string&, LogType) {
+    std::lock_guard hold(lock);
+    lines.push_back(message);
+  };
+  AddLogListener(listener);
+  AssetsUpdator::PrintDns("http://localhost/cfg/update.json");
+  const auto has = [&](const std::string& text) {
+    std::lock_guard hold(lock);
+    // Each line comes with the logger's stamp in front.
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.ends_with(text); });
+  };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!has("dns:localhost|127.0.0.1") && std::chrono::steady_clock::now() < end) Engine::Runtime::RunFrame();
+  RemoveLogListener(listener);
+  EXPECT_TRUE(has("-localhost")) << "the host alone, after the stamp";
+  EXPECT_TRUE(has("dns:http://localhost/cfg/update.json|localhost"));
+  EXPECT_TRUE(has("dns:localhost|127.0.0.1"));
 }
 
 }  // namespace
