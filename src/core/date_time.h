@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "core/format.h"
+#include "core/reflect.h"
 
 namespace Orrin {
 
@@ -27,6 +28,8 @@ enum class DateTimeKind { Utc, Local };
 enum class DayOfWeek { Sunday, Monday, Tuesday, Wednesday, Thursday, Friday, Saturday };
 
 class DateTime {
+  ORRIN_VALUE(DateTime);
+
  public:
   static constexpr int64_t kTicksPerMillisecond = 10'000;
   static constexpr int64_t kTicksPerSecond = 10'000'000;

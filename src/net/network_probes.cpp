@@ -179,6 +179,7 @@ std::string ConnectTest::AppendTime(const std::string& path) {
 }
 
 DateTime ConnectTest::GetDateTimeInPreferences(const std::string& key) {
+  HOOK(GetDateTimeInPreferences, key);
   const DateTime epoch = DateTime(1970, 1, 1, 0, 0, 0, 0, DateTimeKind::Local);
   if (!Engine::Preferences::HasKey(key)) return epoch;
   const std::optional<DateTime> read = DateTime::TryParseIso8601(Engine::Preferences::GetString(key));
@@ -187,6 +188,7 @@ DateTime ConnectTest::GetDateTimeInPreferences(const std::string& key) {
 }
 
 void ConnectTest::SaveDateTimeInPreferences(const std::string& key, const DateTime& dt) {
+  HOOK(SaveDateTimeInPreferences, key, dt);
   Engine::Preferences::SetString(key, dt.ToString(kDateFormat));
 }
 

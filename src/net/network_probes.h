@@ -64,8 +64,8 @@ class ConnectTest : public Engine::Component {
   double GetIndirectlyAverageConnectTime();
   /// `path` with "?t=" and a fresh stamp, so that no cache answers.
   std::string AppendTime(const std::string& path);
-  HOST_ONLY DateTime GetDateTimeInPreferences(const std::string& key);
-  HOST_ONLY void SaveDateTimeInPreferences(const std::string& key, const DateTime& dt);
+  DateTime GetDateTimeInPreferences(const std::string& key);
+  void SaveDateTimeInPreferences(const std::string& key, const DateTime& dt);
   Ref<ConnectTestTask> HttpPostFile(CONNECT_TYPE type, int32_t index, const std::string& url);
   /// A worker's run of `m_totalNum / m_parallelismNum` timed requests.
   void PostFile(CONNECT_TYPE type, int32_t index, const std::string& url);

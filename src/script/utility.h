@@ -79,7 +79,7 @@ class Utility : public Object {
   /// The package reader was set up, or its set-up was tried.
   static inline bool initAndroidAssetLoader = false;
   /// The epoch of `GetNowMiliseconds`.
-  HOST_ONLY static inline const DateTime baseTime = DateTime::FromUnixSeconds(0);
+  static inline const DateTime baseTime = DateTime::FromUnixSeconds(0);
   /// State of the scripts' random generator; one for the process.
   static inline uint64_t nNext = 1;
   /// The key text of the text cipher: the lowercase MD5 text of the passphrase setting.

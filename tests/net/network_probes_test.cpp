@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "bridge/lua_machine.h"
 #include "core/date_time.h"
 #include "engine/device/preferences.h"
 #include "engine/scene/runtime.h"
@@ -60,6 +61,23 @@ TEST_F(NetworkProbesThreaded, AveragesTakeTheMiddleAndStayPut) {
     EXPECT_EQ(probe->GetValidDirectlyConnectTime().Count(), 3);
     for (int read = 0; read < 3; ++read) EXPECT_DOUBLE_EQ(probe->GetDirectlyAverageConnectTime(), c.average);
   }
+}
+
+TEST_F(NetworkProbesThreaded, ScriptsReadAndStoreTheStampsAsDates) {
+  const Ref<ConnectTest> probe = MakeProbe();
+  Bridge::LuaMachine machine;
+  machine.SetGlobal("probe", probe);
+  machine.Run(R"(
+    local never = probe:GetDateTimeInPreferences("ConnectTest_lastTime")
+    assert(never:ToString("yyyy-MM-dd HH:mm:ss") == "1970-01-01 00:00:00", never:ToString())
+    probe:SaveDateTimeInPreferences("ConnectTest_lastTime", Host.Orrin.DateTime(2024, 3, 5, 14, 3, 7)))",
+              "save");
+  EXPECT_EQ(Engine::Preferences::GetString("ConnectTest_lastTime"), "2024-03-05 14:03:07");
+  machine.Run(R"(
+    local back = probe:GetDateTimeInPreferences("ConnectTest_lastTime")
+    assert(back:Year() == 2024 and back:Day() == 5 and back:Second() == 7, back:ToString())
+    assert(back:AddDays(3):ToString("yyyy-MM-dd") == "2024-03-08"))",
+              "read");
 }
 
 TEST_F(NetworkProbesThreaded, RunsOncePerCoolDown) {

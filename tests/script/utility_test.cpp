@@ -51,6 +51,7 @@ TEST_F(UtilityTest, NumbersAndDigestsAsScriptsSeeThem) {
 
     assert(Utility.NewGUID():match("^%x%x%x%x%x%x%x%x%-%x%x%x%x%-4%x%x%x%-[89ab]%x%x%x%-" .. string.rep("%x", 12) .. "$"))
     assert(math.abs(Utility.GetNowMiliseconds() - os.time() * 1000) < 5000)
+    assert(Utility.baseTime:ToUnixSeconds() == 0 and Utility.baseTime:ToString("yyyy-MM-dd HH:mm") == "1970-01-01 00:00")
   )");
 }
 
