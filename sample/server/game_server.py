@@ -12,9 +12,10 @@ separated by ",".
 
 Usage: game_server.py PORT_FILE [--drop-once] [--log FILE]
 
-Listens on a free loopback port and writes it to PORT_FILE. With --log, every compressed frame it sends is logged
-to FILE as "compressed ACTION: PLAIN -> PACKED bytes", so that a run can tell that the client decompressed it. With --drop-once, the first link is closed by the server
-right after its welcome, as a realm that restarts would, so that the client must notice and come back.
+Listens on a free loopback port and writes it to PORT_FILE. With --drop-once, the first link is closed by the
+server right after its welcome, as a realm that restarts would, so that the client must notice and come back. With
+--log, the server logs to FILE every link it opens ("link opened") and every compressed frame it sends ("compressed
+ACTION: PLAIN -> PACKED bytes"), so that a run can tell what reached it and what the client had to decompress.
 """
 
 import argparse

@@ -3,7 +3,7 @@
 -- its frames in microseconds and, when drawing, the draw calls of each frame. Arguments: how many battles, and
 -- "draw" when the client draws.
 local E = Host.Engine
-local Utility = Host.Orrin.Script.Utility
+local tap = require "tap"
 local battles = tonumber(arg[1]) or 1
 local drawing = arg[2] == "draw"
 local MICROSECONDS = 1e6
@@ -22,7 +22,7 @@ end
 local lobby = waitFor("the lobby", 60, function() return E.Scene.FindObject("Lobby") end)
 local button = waitFor("the battle button", 60, function() return lobby:Find("battle") end)
 for n = 1, battles do
-  Utility.ExecuteUIEvents(button, -1)
+  tap.Tap(tap.Centre(button))
   waitFor("battle " .. n, 60, function() return E.Scene.FindObject("Arena") end)
   -- os.clock is the process's time: the frame's work on every thread, and none of the waiting between frames.
   local times, calls = {}, {}

@@ -40,7 +40,8 @@ def battles(sample, count, draw):
     """Plays `count` battles in one client; returns per battle (frame times in us, draw calls, resident KiB)."""
     driver = Path(sample.client).with_name("orrin-script")
     # On the stepped clock the frames follow each other without waiting; os.clock in bench.lua times their work.
-    command = [str(driver), "--package", str(sample.out / "package"), "--data", str(sample.data), "--step", play.STEP]
+    command = [str(driver), "--package", str(sample.out / "package"), "--data", str(sample.data), "--step", play.STEP,
+               "--size", play.SIZE]
     if draw:
         command += ["--screenshot", str(sample.out / "screens" / "bench.png")]
     command += [str(play.HERE / "bench.lua"), str(count)] + (["draw"] if draw else [])

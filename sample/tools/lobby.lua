@@ -1,8 +1,9 @@
 -- Run by play.py through orrin-script on the booted sample, to picture the lobby: holds the sample there (without
--- a display it would press Battle by itself), waits until the lobby lists the heroes, taps the herald's link, which
+-- a display it would tap Battle by itself), waits until the lobby lists the heroes, taps the herald's link, which
 -- scrolls the hero list to the foes, and lets it stand a moment. The last frame is the picture.
 holdLobby = true
 local E = Host.Engine
+local tap = require "tap"
 local STAND = 30 -- frames
 local deadline = os.time() + 60 -- the server's answer takes real time, however many frames run meanwhile
 
@@ -10,9 +11,7 @@ local deadline = os.time() + 60 -- the server's answer takes real time, however 
 local function tapLink(text)
   local box = text.m_HrefInfos[0].boxes[0]
   local at = text:GetTransform():TransformPoint(E.Vector3(box.x + box.width / 2, box.y + box.height / 2, 0))
-  local event = E.PointerEvent()
-  event.position = E.Vector2(at.x, at.y)
-  text:OnPointerClick(event)
+  tap.Tap(tap.OnScreen(text:Owner(), at))
 end
 
 repeat

@@ -6,14 +6,13 @@ Usage: play.py --client ORRIN --packer ORRIN_PACK --out DIR [--fresh] [--headles
                [--lua FILE] [CLIENT OPTION ...]
 
 The packed sample goes to DIR/package and DIR/mirror, the client's data to DIR/data (kept between runs unless
---fresh empties it first). With
---headless the client runs without a window on a stepped clock and plays itself through, and its pictures go to
-DIR/screens: battle.png (the battle's last blow), then, from two more starts, updater.png and lobby.png (the latter
-by orrin-script, which must sit beside the client). With --check the run
-fails unless the client quit by itself, the battle reached its end, its report came in compressed frames
-and no error was logged; with --fetch-nothing also when the start fetched any bundle (a start from a filled data
-folder has them all). With --lua the client
-is `orrin-script` (given as --client), which boots on the package and then runs FILE in the game's script machine;
+--fresh empties it first). With --headless the client runs without a window on a stepped clock and plays itself
+through, and its pictures go to DIR/screens: battle.png (the battle's last blow), then, from two more starts,
+updater.png and lobby.png (the latter by orrin-script, which must sit beside the client). With --check the run
+fails unless the client quit by itself, the battle reached its end (and played again once, when the scripts' tap
+on Replay landed), its report came in compressed frames and no error was logged; with --fetch-nothing also when
+the start fetched any bundle (a start from a filled data folder has them all). With --lua the client is
+`orrin-script` (given as --client), which boots on the package and then runs FILE in the game's script machine;
 --check then wants only its success and no error logged. The exit code is the client's, or 1 for a failed check.
 
 The same steps serve the end-to-end runs (runs.py) as a library: `Sample` is the servers and the packed content,
@@ -33,6 +32,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 SAMPLE = HERE.parent
 STEP = "0.016666667"
+SIZE = "1280x720"  # the screen of a run by orrin-script, whose scripts tap the screen as a finger would
 FRAMES = "36000"  # ten stepped minutes: the scripts quit at the battle's end, this bounds a run gone wrong
 PATIENCE = 20  # seconds for a server to say its port
 UPDATER_FRAMES = 4  # the updater's screen stands for its first frames, whatever it then finds
@@ -171,7 +171,7 @@ class Sample:
         headless run stops after `frames` at most and writes its last frame to screens/`picture`."""
         command = [self.client, "--package", str(self.out / "package"), "--data", str(self.data)]
         if lua:
-            command += ["--step", STEP, str(lua)]
+            command += ["--step", STEP, "--size", SIZE, str(lua)]
         elif self.headless:
             screens = self.out / "screens"
             screens.mkdir(exist_ok=True)
@@ -185,7 +185,7 @@ class Sample:
         driver = Path(self.client).with_name("orrin-script")
         runs = (("updater.png", [*self.command(None, (), UPDATER_FRAMES, "updater.png")]),
                 ("lobby.png", [str(driver), "--package", str(self.out / "package"), "--data", str(self.data),
-                               "--step", STEP, "--screenshot", str(self.out / "screens" / "lobby.png"),
+                               "--step", STEP, "--size", SIZE, "--screenshot", str(self.out / "screens" / "lobby.png"),
                                str(HERE / "lobby.lua")]))
         for picture, command in runs:
             target = self.out / "screens" / picture
@@ -237,6 +237,8 @@ def problems_of(result, battle=True):
         problems.append("the battle never reached its end")
     if battle and not result.compressed:
         problems.append("the game server sent no compressed frame")
+    if battle and "arena: the battle plays again" not in result.log:
+        problems.append("the tap on Replay never played the battle again")
     return problems + [f"logged: {line}" for line in result.errors()]
 
 

@@ -5,6 +5,7 @@ local config = require "config"
 local ui = require "ui"
 local arena = require "battle"
 local heroTable = require "heroes"
+local tap = require "tap"
 require("hooks").Install()
 local E, Script, Platform = Host.Engine, Host.Orrin.Script, Host.Orrin.Platform
 local Utility = Script.Utility
@@ -192,6 +193,7 @@ local function backToLobby()
 end
 
 function Update(delta)
+  tap.Update()
   game.frames = game.frames + 1
   if game.retryAt and game.frames >= game.retryAt then
     game.retryAt = nil
@@ -204,17 +206,18 @@ function Update(delta)
     if config.autoplay and game.overFrames == SHOW_END then Utility.QuitGame() end
     if game.overFrames > SHOW_END then backToLobby() end
   end
-  -- Playing itself, the sample presses Replay once, a while into its first battle.
+  -- Playing itself, the sample taps Replay once, a while into its first battle, and Battle whenever it is in the
+  -- lobby: taps fed to the input at the buttons' places, as a finger's would be.
   if config.autoplay and game.state == "fighting" and game.battle.dressed and not game.replayed then
     game.fightFrames = (game.fightFrames or 0) + 1
     if game.fightFrames == REPLAY_AFTER then
       game.replayed = true
-      Utility.ExecuteUIEvents(game.battle.controls:Find("replay"), -1)
+      tap.Down(tap.Centre(game.battle.controls:Find("replay")))
     end
   end
   -- A driver that pictures the lobby sets the global holdLobby, so that the sample waits there.
-  if config.autoplay and game.state == "lobby" and battleButton and not rawget(_G, "holdLobby") then
-    Utility.ExecuteUIEvents(battleButton, -1)
+  if config.autoplay and game.state == "lobby" and battleButton and not rawget(_G, "holdLobby") and not tap.Busy() then
+    tap.Down(tap.Centre(battleButton))
   end
 end
 

@@ -2,8 +2,8 @@
 -- refuses one that does not fit the two teams, and a battle asked for from the lobby plays on twelve cards and comes
 -- back to the lobby.
 local E = Host.Engine
-local Utility = Host.Orrin.Script.Utility
 local arena = require "battle"
+local tap = require "tap" -- taps fed to the engine's input at the buttons' places, as a finger's
 
 -- What comes from the game server takes real time, however many frames the machine runs meanwhile: a wait ends
 -- after that many real seconds.
@@ -34,7 +34,7 @@ print("arena: the reports decode")
 
 local lobby = waitFor("the lobby", 60, function() return E.Scene.FindObject("Lobby") end)
 local button = waitFor("the battle button", 60, function() return lobby:Find("battle") end)
-Utility.ExecuteUIEvents(button, -1)
+tap.Tap(tap.Centre(button))
 
 local battle = waitFor("the battle", 60, function() return E.Scene.FindObject("Arena") end)
 local player = battle:FindComponent(Host.Orrin.Battle.BattlePlayer)
@@ -125,10 +125,9 @@ print("arena: sparks flew, a killing blow dimmed the field, its striker cried ou
 -- Replay starts the battle over with every bar full again; Skip then cuts straight to the outcome, with the fallen
 -- of the whole report greyed, though most of their blows were never shown.
 local controls = battle:Find("ArenaControls")
-Utility.ExecuteUIEvents(controls:Find("replay"), -1)
-for _ = 1, 2 do coroutine.yield() end
+tap.Tap(tap.Centre(controls:Find("replay")))
 for id = 1, 12 do assert(player.roles[id].node.Hud.hp == 100, "hero " .. id .. " is not whole again") end
-Utility.ExecuteUIEvents(controls:Find("skip"), -1)
+tap.Tap(tap.Centre(controls:Find("skip")))
 local banner = waitFor("the outcome", 5, function() return battle:Find("banner") end)
 assert(not controls:IsActiveSelf(), "the buttons go with the battle's end")
 local grey = 0

@@ -1,7 +1,7 @@
 -- Run by orrin-script --package on the sample: the client has booted through the updater and the scripts' start,
 -- and this file runs in the game's own machine, where it waits for the lobby the game server fills. Then the
--- lobby's hero list shows the party, as the heroes' data table describes it, through its few recycled rows, and a tap on the herald's link scrolls it to the
--- foes.
+-- lobby's hero list shows the party, as the heroes' data table describes it, through its few recycled rows, and a
+-- tap on the herald's link scrolls it to the foes.
 local E = Host.Engine
 local lobby
 local deadline = os.time() + 60 -- the server's answer takes real time, however many frames run meanwhile
@@ -44,9 +44,8 @@ assert(link.m_OutputText:find("#8fd3ff", 1, true), "the hook paints the link: " 
 local box = link.m_HrefInfos[0].boxes[0]
 assert(link.m_HrefInfos[0].name == "foes" and box.width > 0, "the link's target and area")
 local at = link:GetTransform():TransformPoint(E.Vector3(box.x + box.width / 2, box.y + box.height / 2, 0))
-local event = E.PointerEvent()
-event.position = E.Vector2(at.x, at.y)
-link:OnPointerClick(event)
+local tap = require "tap" -- a finger's tap, fed to the engine's input: the event system finds the link under it
+tap.Tap(tap.OnScreen(link:Owner(), at))
 for _ = 1, 10 do coroutine.yield() end
 assert(shown() == "Grim Raider, Ash Marauder, Bone Reaver, Dusk Stalker, Iron Brute, Hollow Seer", shown())
 print("lobby: the link scrolled the list to the foes")
