@@ -72,19 +72,21 @@ TEST_F(AttributionThreaded, EachReportRaisesItsOwnEvent) {
        ":: generated userInviteLink i", "i"},
   };
   std::vector<std::string> heard;
-  for (size_t k = 0; k < std::size(rows); ++k) {
-    (callbacks.Get()->*rows[k].add)(
-        AttributionCallback([&heard, k](std::string result) { heard.push_back(std::to_string(k) + ":" + result); }));
+  // Each handler says which row subscribed it.
+  for (const Row& row : rows) {
+    const std::string label = std::string(row.line) + " heard ";
+    (callbacks.Get()->*row.add)(
+        AttributionCallback([&heard, label](std::string result) { heard.push_back(label + result); }));
   }
-  for (size_t k = 0; k < std::size(rows); ++k) {
+  for (const Row& row : rows) {
     heard.clear();
     {
       std::lock_guard hold(logLock);
       logged.clear();
     }
-    rows[k].report();
-    EXPECT_EQ(heard, std::vector<std::string>{std::to_string(k) + ":" + rows[k].result}) << rows[k].line;
-    EXPECT_EQ(Logged(LogType::Log), std::string("AttributionCallbacks") + rows[k].line + "\n");
+    row.report();
+    EXPECT_EQ(heard, std::vector<std::string>{std::string(row.line) + " heard " + row.result});
+    EXPECT_EQ(Logged(LogType::Log), std::string("AttributionCallbacks") + row.line + "\n");
   }
 }
 
