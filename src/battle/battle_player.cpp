@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string_view>
+#include <vector>
 
 #include "base/scene_object_pool.h"
 #include "battle/battle_background_directory.h"
@@ -36,7 +37,7 @@ BattlePlayer::BattlePlayer()
       factory(New<Factory>()),
       layoutLoader(New<BattleLayoutLoader>()),
       backgroundLoader(New<BattleBackgroundLoader>()),
-      concurrent(kConcurrentLoads) {}
+      concurrent(std::vector<Ref<LoadingTask>>(kConcurrentLoads)) {}
 
 BattlePlayer::~BattlePlayer() = default;
 
@@ -83,7 +84,7 @@ void BattlePlayer::ReleaseReferences() {
   } catch (const std::exception& error) {
     LogError(std::string("BattlePlayer: clearing the episodes of a destroyed battle: ") + error.what());
   }
-  concurrent.assign(concurrent.size(), nullptr);
+  for (int32_t slot = 0; slot < concurrent.Count(); ++slot) concurrent[slot] = nullptr;
   internalHandlers = nullptr;
   Component::ReleaseReferences();
 }

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "battle/battle_event.h"
 #include "battle/battle_random.h"
@@ -309,8 +308,8 @@ class BattlePlayer : public Engine::Component {
   NO_HOOK void StopEveryRoutine();
   NO_HOOK void ClearRoles(Map<uint32_t, Ref<Role>> participants);
 
-  /// Started tasks not yet seen loaded.
-  HOST_ONLY std::vector<Ref<LoadingTask>> concurrent;
+  /// The slots of concurrent loading, `kConcurrentLoads` of them: a task started and not yet seen loaded, or none.
+  List<Ref<LoadingTask>> concurrent;
   // Routines of the player notice through these that they were stopped while they called out: a script handler
   // may stop, replay or clear the battle from inside a step, and the routine must not go on past it.
   HOST_ONLY uint64_t stopEpoch_ = 0;

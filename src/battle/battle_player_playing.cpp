@@ -52,21 +52,25 @@ Engine::Routine BattlePlayer::LoadWork() {
   if (epoch != stopEpoch_) co_return;
   LogInfo(Format("loading data:{0},{1}", total, Engine::Time::Real()));
 
-  concurrent.assign(kConcurrentLoads, nullptr);
+  for (int32_t i = 0; i < concurrent.Count(); ++i) concurrent[i] = nullptr;
   int32_t count = 1;
   int32_t next = 1;
   bool progress = true;
   while (count < total) {
-    for (Ref<LoadingTask>& slot : concurrent) {
+    // One pass over the list the player holds now; a script may replace it between frames.
+    List<Ref<LoadingTask>> slots = concurrent;
+    for (int32_t i = 0; i < slots.Count(); ++i) {
+      const Ref<LoadingTask> slot = slots[i];
       if (slot.Get()) {
         if (slot->IsLoaded()) {
           ++count;
           progress = true;
-          slot = nullptr;
+          slots[i] = nullptr;
         }
       } else if (next < total) {
-        slot = loadingTask[next++];
-        slot->Load();
+        const Ref<LoadingTask> task = loadingTask[next++];
+        slots[i] = task;
+        task->Load();
       }
       if (epoch != stopEpoch_) co_return;
     }

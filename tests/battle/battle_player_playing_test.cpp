@@ -141,11 +141,16 @@ TEST_F(BattlePlaying, AtMostSixHundredTasksLoadAtOnce) {
   )");
   Frames(1);  // collected, the first task loaded at once and the first pass made
   EXPECT_TRUE(Eval("state[tasks[600]].loads == 1 and state[tasks[601]].loads == nil"));
+  // The slots are the player's, where scripts see them.
+  EXPECT_TRUE(
+      Eval("#player.concurrent == 600 and player.concurrent[0] == tasks[1] and "
+           "player.concurrent[599] == tasks[600]"));
   Run("state[tasks[1]].loaded = true");
   Frames(1);  // the pass that sees task 1 loaded empties its slot
-  EXPECT_TRUE(Eval("state[tasks[601]].loads == nil"));
+  EXPECT_TRUE(Eval("state[tasks[601]].loads == nil and player.concurrent[0] == nil"));
   Frames(1);
   EXPECT_TRUE(Eval("state[tasks[601]].loads == 1 and state[tasks[601]].loadFrame == frame"));
+  EXPECT_TRUE(Eval("player.concurrent[0] == tasks[601]"));
 }
 
 TEST_F(BattlePlaying, LoadingNothingIsAnError) {
