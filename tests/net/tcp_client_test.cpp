@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/time.h>
+
 #include <cerrno>
 #include <chrono>
+#include <thread>
 
 #include "core/json.h"
 #include "net/net_fixture.h"
@@ -132,25 +136,57 @@ TEST(TcpClientThreaded, RefusesBadAddressesWhenConnecting) {
   client->Close();
 }
 
-TEST(TcpClientThreaded, ClosingAbandonsAPendingConnectWithoutAWord) {
-  // A listener that never accepts, its backlog filled: a connect to it stays pending for minutes.
-  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  socklen_t length = sizeof address;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  ASSERT_EQ(::listen(listener, 0), 0);
-  std::vector<int> fillers;
-  for (int i = 0; i < 3; ++i) {
-    fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+/// A loopback listener that never accepts on its own, its backlog filled: a connect to it stays pending, its
+/// handshake dropped, until `Admit` makes room and the connect's next try gets through.
+class FullListener {
+ public:
+  FullListener() {
+    address_.sin_family = AF_INET;
+    address_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address_), sizeof address_);
+    socklen_t length = sizeof address_;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address_), &length);
+    ::listen(fd_, 0);
+    for (int i = 0; i < 3; ++i) {
+      fillers_.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+      ::connect(fillers_.back(), reinterpret_cast<sockaddr*>(&address_), sizeof address_);
+    }
   }
+  ~FullListener() {
+    for (int fd : fillers_) ::close(fd);
+    ::close(fd_);
+  }
+  uint16_t Port() const { return ntohs(address_.sin_port); }
+  /// Accepts and drops every connection waiting, then waits for the next one and returns it.
+  int Admit() {
+    SetBlocking(false);
+    while (int waiting = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) {
+      if (waiting < 0) break;
+      ::close(waiting);
+    }
+    SetBlocking(true);
+    return ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+  }
+
+ private:
+  void SetBlocking(bool blocking) {
+    const int flags = ::fcntl(fd_, F_GETFL, 0);
+    ::fcntl(fd_, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
+  }
+
+  int fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address_{};
+  std::vector<int> fillers_;
+};
+
+TEST(TcpClientThreaded, ClosingAbandonsAPendingConnectWithoutAWord) {
+  FullListener listener;
   const size_t descriptors = OpenDescriptors();
   {
-    Connection link(ntohs(address.sin_port));
+    Connection link(listener.Port());
     link.client->Send(Outgoing(400, {1}));
+    // A moment for the connect to be under way, its handshake dropped, rather than not yet begun.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(link.client->CanClose());
     const auto start = std::chrono::steady_clock::now();
     link.client->Close();
@@ -158,8 +194,26 @@ TEST(TcpClientThreaded, ClosingAbandonsAPendingConnectWithoutAWord) {
     EXPECT_TRUE(link.sink->Events().empty());
   }
   EXPECT_EQ(OpenDescriptors(), descriptors);
-  for (int fd : fillers) ::close(fd);
-  ::close(listener);
+}
+
+TEST(TcpClientThreaded, MessagesQueuedWhileConnectingAreDropped) {
+  // The connect cannot complete before the listener admits it, so the first message is queued while connecting.
+  FullListener listener;
+  Connection link(listener.Port());
+  link.client->Send(Outgoing(400, {'e', 'a', 'r', 'l', 'y'}));
+  const int server = listener.Admit();
+  ASSERT_GE(server, 0);
+  ASSERT_TRUE(link.sink->WaitForCount("connect", 1));
+  link.client->Send(Outgoing(400, {'l', 'a', 't', 'e'}));
+  ByteList frame(2 + 8 + 4);
+  timeval patience{static_cast<time_t>(kPatience.count()), 0};
+  ::setsockopt(server, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  ASSERT_EQ(::recv(server, frame.data(), frame.size(), MSG_WAITALL), static_cast<ssize_t>(frame.size()));
+  ByteList expected{12, 0};
+  const ByteList late = Message(400, {'l', 'a', 't', 'e'}, 0x0304, 1, 2);
+  expected.insert(expected.end(), late.begin(), late.end());
+  EXPECT_EQ(frame, expected);
+  ::close(server);
 }
 
 TEST(TcpClient, AFailedFrameEndsItsMessageWithTheError) {
