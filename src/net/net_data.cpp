@@ -9,11 +9,6 @@ namespace Orrin::Base {
 
 namespace {
 
-uint32_t ReadUInt32(const uint8_t* at) {
-  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-         static_cast<uint32_t>(at[3]) << 24;
-}
-
 template <class V>
 void PushLittleEndian(V v, int32_t count, int32_t& destIndex, Bytes& dest) {
   for (int32_t i = 0; i < count; ++i) {
@@ -63,13 +58,13 @@ void NetData::ParseData(const Bytes& data, int32_t len, int32_t offset, const Re
   const uint8_t* message = data.Data() + offset;
   m_srcEndPoint = message[0];
   m_dstEndPoint = message[1];
-  m_keyModule = static_cast<uint16_t>(message[2] | message[3] << 8);
-  m_keyAction = ReadUInt32(message + 4);
+  m_keyModule = ReadUInt16LE(message + 2);
+  m_keyAction = ReadUInt32LE(message + 4);
   int32_t bodyStart = offset + MESSAGE_HEAD_LEN;
   int32_t bodyLength = len - bodyStart;
   if (m_keyAction < MAX_ACTION_MODULE_MSG) {
     if (bodyLength >= ACTIONMSG_UID_LEN) {
-      m_sid = ReadUInt32(data.Data() + bodyStart);
+      m_sid = ReadUInt32LE(data.Data() + bodyStart);
       bodyStart += ACTIONMSG_UID_LEN;
       bodyLength -= ACTIONMSG_UID_LEN;
     } else {

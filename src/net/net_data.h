@@ -18,6 +18,14 @@
 
 namespace Orrin::Base {
 
+/// The little-endian 16-bit value at `at`: every number of the link, frames and datagrams included, is written so.
+HOST_ONLY inline uint16_t ReadUInt16LE(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
+/// The little-endian 32-bit value at `at`.
+HOST_ONLY inline uint32_t ReadUInt32LE(const uint8_t* at) {
+  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
+         static_cast<uint32_t>(at[3]) << 24;
+}
+
 /// One game-server message inside the client. Records are reused and keep their buffer between uses.
 class NetData : public Object {
   ORRIN_CLASS(NetData, Object);

@@ -69,7 +69,7 @@ int32_t TcpPacker::Unpack(const Bytes& inData, int32_t inLen, const Ref<MemPool>
   int32_t position = 0;
   while (m_recvBuff->item->nLen - position >= NetData::MESSAGE_LENFIELD_LEN) {
     const uint8_t* at = m_recvBuff->item->data.Data() + position;
-    const uint16_t lengthField = static_cast<uint16_t>(at[0] | at[1] << 8);
+    const uint16_t lengthField = ReadUInt16LE(at);
     const int32_t payloadLength = lengthField & kLengthMask;
     if (m_recvBuff->item->nLen - position < NetData::MESSAGE_LENFIELD_LEN + payloadLength) break;
     TakeFrame(position, lengthField, pool);
@@ -102,9 +102,7 @@ void TcpPacker::TakeFrame(int32_t position, uint16_t lengthField, const Ref<MemP
   if (message.nLen >= kContinuedLength && counted == NetData::COMBIN_SEND_PADDING_LEN &&
       payloadLength >= NetData::COMBIN_SEND_PADDING_LEN) {
     const uint8_t* payload = m_recvBuff->item->data.Data() + payloadStart;
-    const uint32_t value = static_cast<uint32_t>(payload[0]) | static_cast<uint32_t>(payload[1]) << 8 |
-                           static_cast<uint32_t>(payload[2]) << 16 | static_cast<uint32_t>(payload[3]) << 24;
-    if (value == NetData::COMBIN_SEND_PADDING) message.nLen -= NetData::COMBIN_SEND_PADDING_LEN;
+    if (ReadUInt32LE(payload) == NetData::COMBIN_SEND_PADDING) message.nLen -= NetData::COMBIN_SEND_PADDING_LEN;
   }
   RecvQueue->Push(m_packageBuff);
   m_packageBuff = nullptr;

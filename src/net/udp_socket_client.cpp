@@ -24,11 +24,6 @@ constexpr int32_t kFastResend = 2;
 constexpr size_t kLargestDatagram = 65536;
 constexpr int32_t kHighestPort = 65535;
 
-uint32_t ReadUInt32(const uint8_t* at) {
-  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-         static_cast<uint32_t>(at[3]) << 24;
-}
-
 /// `a - b` on the wrapping clock, as an unsigned span.
 uint32_t Since(uint32_t now, uint32_t then) { return now - then; }
 
@@ -161,7 +156,7 @@ void UDPSocketClient::CreateConnection(const std::string& serverAddress, int32_t
   reset_state();
   mInConnectStage = true;
   mConnectStartTime = mLastReceiveTime = iclock();
-  m_nDisconnectError = ReadUInt32(mDisconnectPack.Data());
+  m_nDisconnectError = ReadUInt32LE(mDisconnectPack.Data());
   m_ThreadReceive = Thread([this] { ReceiveCallback(); });
   m_bRunSend = true;
   m_ThreadSend = Thread([this] { ThreadSend(); });
@@ -263,7 +258,7 @@ void UDPSocketClient::process_connect_packet() {
   mRecvQueue->Switch();
   if (mRecvQueue->Empty()) return;
   Bytes reply = mRecvQueue->Pop();
-  const uint32_t conv = reply.Size() >= kControlSize ? ReadUInt32(reply.Data()) : 0;
+  const uint32_t conv = reply.Size() >= kControlSize ? ReadUInt32LE(reply.Data()) : 0;
   if (conv == 0) {
     LogError("inlvaid connect back packet");
     return;
@@ -293,7 +288,7 @@ void UDPSocketClient::process_recv_queue() {
           if (Closed()) return;
         }
       }
-    } else if (size == kControlSize && ReadUInt32(datagram.Data()) == m_nDisconnectError) {
+    } else if (size == kControlSize && ReadUInt32LE(datagram.Data()) == m_nDisconnectError) {
       LogWarning("recive disconnect data....");
       Ref<ISocketSink> sink = m_socketSink;
       if (!sink) return;
