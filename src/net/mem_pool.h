@@ -28,6 +28,9 @@ class ByteData : public Object {
   int32_t nLen = 0;
 };
 
+ORRIN_INSTANCE(ByteDataNode, QueueNode<ByteData>);
+ORRIN_INSTANCE(ByteDataQueue, ThreadQueue<ByteData>);
+
 /// A source of pooled byte buffers.
 class IMemPool {
   ORRIN_INTERFACE(IMemPool);

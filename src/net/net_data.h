@@ -75,4 +75,7 @@ class NetData : public Object {
   uint32_t m_nClassID = 0;
 };
 
+ORRIN_INSTANCE(NetDataNode, QueueNode<NetData>);
+ORRIN_INSTANCE(NetDataQueue, ThreadQueue<NetData>);
+
 }  // namespace Orrin::Base

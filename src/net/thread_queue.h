@@ -18,6 +18,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/any.h"
+#include "core/bytes.h"
+#include "core/errors.h"
 #include "core/reflect.h"
 
 namespace Orrin::Base {
@@ -44,6 +47,11 @@ class NO_HOOKS QueueNode : public Object {
   QueueItem<T> item{};
   /// The following node, owning one reference; written by the producer, published with a release store.
   HOST_ONLY std::atomic<QueueNode*> next{nullptr};
+
+  /// The following node, as scripts read it.
+  PROPERTY SCRIPT_NAME(next) Ref<QueueNode> GetNext() const {
+    return Ref<QueueNode>(next.load(std::memory_order_acquire));
+  }
 };
 
 /// A first-in first-out queue for exactly one producer thread and one consumer thread, with one sentinel node.
@@ -68,6 +76,7 @@ class NO_HOOKS ThreadQueue : public Object {
 
   /// Producer: queues the item of `n`, which must be in no queue; `n` becomes the new sentinel.
   void Push(const Ref<Node>& n) {
+    if (!m_oTailNode) throw StateError("ThreadQueue.Push before Create");
     Node& tail = *m_oTailNode;
     tail.item = n->item;
     n->next.store(nullptr, std::memory_order_relaxed);
@@ -110,14 +119,16 @@ class NO_HOOKS ThreadQueue : public Object {
     }
   }
 
- private:
-  alignas(kCacheLineSize) Ref<Node> m_oHeadNode;  // touched by the consumer only
+  // The state below is the queue's own; it is public, and hidden from scripts, only because the reflection of a
+  // class template's instances reads the types of its fields from outside the class.
+
+  alignas(kCacheLineSize) HOST_ONLY Ref<Node> m_oHeadNode;  // touched by the consumer only
   // Touched by the producer only. The chain from the head owns every node, the tail too, so the tail takes no
   // reference of its own: taking one and dropping the last would touch a node that the consumer may be reading.
   alignas(kCacheLineSize) HOST_ONLY Node* m_oTailNode = nullptr;
-  std::atomic<int32_t> m_nPushCount{0};
+  HOST_ONLY std::atomic<int32_t> m_nPushCount{0};
   HOST_ONLY uint32_t m_nSeenPopCount = 0;  // the producer's last reading of the pop count
-  alignas(kCacheLineSize) std::atomic<int32_t> m_nPopCount{0};
+  alignas(kCacheLineSize) HOST_ONLY std::atomic<int32_t> m_nPopCount{0};
 };
 
 /// A `ThreadQueue` of plain values, which recycles its nodes through a second queue going the other way: the
@@ -161,10 +172,10 @@ class NO_HOOKS ThreadQueueEx : public Object {
     m_queueRecyle->Release();
   }
 
- private:
-  Ref<ThreadQueue<T>> m_queueNormal;
-  Ref<ThreadQueue<T>> m_queueRecyle;
-  Item m_defT{};
+  // Public, and hidden from scripts, for the reflection of instances (see ThreadQueue).
+  HOST_ONLY Ref<ThreadQueue<T>> m_queueNormal;
+  HOST_ONLY Ref<ThreadQueue<T>> m_queueRecyle;
+  HOST_ONLY Item m_defT{};
 };
 
 /// The exchange helper of the networking code.
@@ -225,11 +236,15 @@ class NO_HOOKS SwitchQueue : public Object {
     mProduceQueue.clear();
   }
 
- private:
+  // Public, and hidden from scripts, for the reflection of instances (see ThreadQueue).
   HOST_ONLY std::deque<Item> mConsumeQueue;
   HOST_ONLY std::deque<Item> mProduceQueue;
   HOST_ONLY std::mutex lock_;  // held only for a push or a swap, never across a wait
 };
+
+// The instances that scripts reach; the queues of records and buffers are declared beside their items.
+ORRIN_INSTANCE(BytesSwitchQueue, SwitchQueue<Bytes>);
+ORRIN_INSTANCE(ValueQueueEx, ThreadQueueEx<Any>);
 
 template <class T>
 QueueNode<T>::~QueueNode() {

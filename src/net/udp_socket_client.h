@@ -144,7 +144,7 @@ class UDPSocketClient : public Object, public ISocketClient {
   Bytes packbuffer = Bytes::Zeroed(BufferSize);
   Bytes recievebuffer = Bytes::Zeroed(kReceiveBufferSize);
   Ref<ThreadDataSwap> m_oSendDataSwap;
-  HOST_ONLY Ref<SwitchQueue<Bytes>> mRecvQueue;  // generic instances are not reflected yet
+  Ref<SwitchQueue<Bytes>> mRecvQueue;
   HOST_ONLY std::atomic<bool> m_Abort{false};
   HOST_ONLY Thread m_ThreadSend;
   HOST_ONLY std::atomic<bool> m_bRunSend{false};

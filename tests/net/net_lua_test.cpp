@@ -30,6 +30,40 @@ TEST(NetLua, ScriptsGetBackTheBuffersThatTheFormatWrites) {
               "pack");
 }
 
+TEST(NetLua, ScriptsReachTheQueuesAndPools) {
+  Bridge::LuaMachine machine;
+  machine.Run(R"(
+    local Base = Host.Orrin.Base
+    local pool = Base.MemPool()
+    pool:Create()
+    local node = pool:Aloc(100)
+    assert(#node.item.data == 128 and node.item.nLen == 0, #node.item.data)
+
+    local queue = Base.ByteDataQueue()
+    assert(not pcall(queue.Push, queue, node), "a queue is made before it is used")
+    queue:Create()
+    node.item.nLen = 7
+    queue:Push(node)
+    assert(queue:Size() == 1 and not queue:IsEmpty())
+    local popped = queue:Pop()
+    assert(popped.item.nLen == 7 and popped.next == nil and queue:Pop() == nil)
+    assert(Base.TcpPacker().RecvQueue:Size() == 0)
+
+    local switch = Base.BytesSwitchQueue()
+    switch:Push("a")
+    switch:Switch()
+    assert(not switch:Empty() and switch:Pop() == "a" and switch:Empty())
+
+    local values = Base.ValueQueueEx()
+    values:Create()
+    assert(values:Pop() == nil)
+    values:Push("first")
+    values:Push(2)
+    assert(values:Size() == 2 and values:Pop() == "first" and values:Pop() == 2)
+  )",
+              "queues");
+}
+
 // The scripts' side of the link: sending through the wire format, and receiving action and plain messages.
 constexpr std::string_view kScript = R"(
   local Net = Host.Orrin.Script.Net
