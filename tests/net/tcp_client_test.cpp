@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
+#include <poll.h>
 #include <sys/time.h>
 
 #include <cerrno>
@@ -147,36 +147,31 @@ class FullListener {
     socklen_t length = sizeof address_;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address_), &length);
     ::listen(fd_, 0);
-    for (int i = 0; i < 3; ++i) {
-      fillers_.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-      ::connect(fillers_.back(), reinterpret_cast<sockaddr*>(&address_), sizeof address_);
-    }
+    // The one connection that a backlog of 0 holds, waiting to be accepted before the constructor returns.
+    ::connect(filler_, reinterpret_cast<sockaddr*>(&address_), sizeof address_);
+    WaitForConnection();
   }
   ~FullListener() {
-    for (int fd : fillers_) ::close(fd);
+    ::close(filler_);
     ::close(fd_);
   }
   uint16_t Port() const { return ntohs(address_.sin_port); }
-  /// Accepts and drops every connection waiting, then waits for the next one and returns it.
+  /// Accepts and drops the connection that fills the backlog, then waits for the next one and returns it; -1
+  /// when none comes.
   int Admit() {
-    SetBlocking(false);
-    while (int waiting = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) {
-      if (waiting < 0) break;
-      ::close(waiting);
-    }
-    SetBlocking(true);
-    return ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    ::close(::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC));
+    return WaitForConnection() ? ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC) : -1;
   }
 
  private:
-  void SetBlocking(bool blocking) {
-    const int flags = ::fcntl(fd_, F_GETFL, 0);
-    ::fcntl(fd_, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
+  bool WaitForConnection() {
+    pollfd listening{fd_, POLLIN, 0};
+    return ::poll(&listening, 1, static_cast<int>(std::chrono::milliseconds(kPatience).count())) == 1;
   }
 
   int fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int filler_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address_{};
-  std::vector<int> fillers_;
 };
 
 TEST(TcpClientThreaded, ClosingAbandonsAPendingConnectWithoutAWord) {
