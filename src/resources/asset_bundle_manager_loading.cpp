@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/log_help.h"
 #include "base/scene_object_pool.h"
 #include "base/switches.h"
 #include "core/format.h"
@@ -347,9 +348,14 @@ void AssetBundleManager::CheckBundleToLoad() {
         if (!rq) {
           RetryFetchLater(la, f, *failure);
         } else {
-          // An enciphered fetch that failed gives the reader nothing; the sweep restarts the idle record.
-          LogError((f->Getprogress() < 1.0f ? "cWWW is done,but progress below 1 :" : "Downloading ") + f->Geturl() +
-                   (f->Getprogress() < 1.0f ? "" : *failure));
+          // An enciphered fetch that failed gives the reader nothing, so that no damaged copy is stored or opened;
+          // the sweep restarts the idle record.
+          if (f->Getprogress() < 1.0f) {
+            LogError("cWWW is done,but progress below 1 :" + f->Geturl());
+          } else {
+            LogHelpBase::LogError("CheckSaveFile fail url:" + f->Geturl() + ",assetBundleName:" + name +
+                                  " error:" + *failure);
+          }
           m_BundleToRemove.push_back(la);
         }
         ++node;

@@ -9,6 +9,9 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "base/file_ed.h"
 #include "base/utility_tool.h"
@@ -309,6 +312,13 @@ TEST_F(MirrorThreaded, DamagedBytesAreNeitherStoredNorOpenedAndTheRetrySucceeds)
   Bytes bad = good.Clone();
   bad.Span()[bad.Size() / 2] ^= 0x01;
   WriteAllBytes(served, bad);
+  std::mutex logLock;
+  std::vector<std::string> errors;
+  const LogListener listener = [&](const std::string& message, const std::string&, LogType type) {
+    std::lock_guard hold(logLock);
+    if (type == LogType::Error) errors.push_back(message);
+  };
+  AddLogListener(listener);
   StartUp();
   std::optional<std::string> script;
   AssetBundleManager::LoadAssetBundleLoadAllAssetsAsync("luascript", [&](Any all) {
@@ -319,6 +329,12 @@ TEST_F(MirrorThreaded, DamagedBytesAreNeitherStoredNorOpenedAndTheRetrySucceeds)
   ASSERT_TRUE(FramesUntil([] { return AssetBundleManager::S().cacheRetryTimesDic["luascript.zip"] > 0; }));
   EXPECT_FALSE(script);
   EXPECT_FALSE(FileExists(Stored()));
+  RemoveLogListener(listener);
+  const std::string said = "CheckSaveFile fail url:" + mirror.Url("/res/Android/");
+  EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& line) {
+    return line.find(said) != std::string::npos &&
+           line.find(",assetBundleName:luascript error: CRC-32 ") != std::string::npos;
+  })) << said;
   // The sweep's retry fetches again, now the sound file.
   WriteAllBytes(served, good);
   ASSERT_TRUE(FramesUntil([&] { return script.has_value(); }));
