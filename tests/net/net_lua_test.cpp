@@ -54,6 +54,13 @@ TEST(NetLua, ScriptsReachTheQueuesAndPools) {
     switch:Switch()
     assert(not switch:Empty() and switch:Pop() == "a" and switch:Empty())
 
+    local Net = Host.Orrin.Script.Net
+    assert(Net.MAX_CACHE_SIZE == 100 and Net.ConnectErrorCode.Lost == 2 and Net.CONNECT_TYPE.Connect_Type_TCP == 1)
+    assert(Net.STATIC_MAX_LOOP == 50)
+    Net.STATIC_MAX_LOOP = 10
+    assert(Net.STATIC_MAX_LOOP == 10, "the scripts set the most messages a frame hands over")
+    assert(Base.NetData.MAX_ACTION_MODULE_MSG == 400 and Base.TcpPacker.CompressFlag == 0x8000)
+
     local values = Base.ValueQueueEx()
     values:Create()
     assert(values:Pop() == nil)

@@ -89,6 +89,10 @@ TEST_F(NetThreaded, MessagesLeaveInTheWireFormat) {
   ASSERT_TRUE(FramesUntilEvent());
   EXPECT_EQ(events.back(), Event(0, 0));
   EXPECT_TRUE(net->GetisConnected());
+  // Connecting again while connected changes nothing: no event, and the link below still carries the messages.
+  net->Connect("127.0.0.1", Base::Testing::ClosedPort(), kTcp, onConnect);
+  Frame();
+  EXPECT_EQ(events.size(), 1u);
 
   net->SendMessage(1, 2, 0x0304, 399, Bytes{'A', 'B'});
   for (size_t size : {16375, 16376, 32758, 39992}) net->SendMessage(1, 2, 3, 400, Bytes::Zeroed(size));
@@ -161,6 +165,23 @@ TEST_F(NetThreaded, TheCallbackHearsHowEachConnectionWent) {
   net->Connect("127.0.0.1", 0, kTcp, onConnect);
   Frame();
   EXPECT_EQ(events, (std::vector<Event>{{2, 3}}));
+}
+
+TEST_F(NetThreaded, AFailingCallbackIsToldOnceAndTheMessagesWait) {
+  PythonPeer peer(PeerScript("game_peer.py"), {"report"});
+  int calls = 0;
+  net->RegistMessageFunction(onMessage);
+  net->Connect("127.0.0.1", peer.Port(), kTcp, Net::ConnectCallback([&](int32_t, int32_t) {
+                 ++calls;
+                 throw StateError("the callback fails");
+               }));
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(FramesUntil([&] { return calls == 1; }));
+  net->SendMessage(1, 2, 3, 400, Bytes{'x'});
+  ASSERT_TRUE(FramesUntil([&] { return messages.size() == 1; }));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("the callback fails"), std::string::npos);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(net->GetisConnected());
 }
 
 TEST_F(NetThreaded, AServerThatClosesAtOnceNeverLeavesItConnected) {

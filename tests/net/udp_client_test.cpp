@@ -183,7 +183,11 @@ TEST(UdpClientThreaded, AQuietServerTimesOutAfterTenSecondsAndThreeHundredFrames
   for (int frame = 0; frame < 200; ++frame) link.client->update(link.now += 100);
   EXPECT_EQ(RecordingSink::Count(link.sink->Events(), "error"), 0u);
   EXPECT_GT(link.now - quietSince, 10000u);
+  // Any other 4-byte datagram is ignored, but it was heard: the quiet starts again.
+  link.client->OnData(Bytes{1, 1, 1, 1});
   for (int frame = 0; frame < 150; ++frame) link.client->update(link.now += 10);
+  EXPECT_EQ(RecordingSink::Count(link.sink->Events(), "error"), 0u);
+  for (int frame = 0; frame < 200; ++frame) link.client->update(link.now += 100);
   auto events = link.sink->Events();
   ASSERT_EQ(RecordingSink::Count(events, "error"), 1u);
   EXPECT_EQ(events.back().reason, SOCKET_ERROR::SOCKET_ERROR_CLIENT_HANDSHAKE_TIMEOUT);
