@@ -198,6 +198,46 @@ TEST(NetLuaThreaded, ScriptsReceiveCompressedFramesAndFiftyMessagesAFrame) {
   machine.Run("for _, node in ipairs(nodes) do Host.Engine.EngineObject.DestroyNow(node) end", "cleanup");
 }
 
+// A message function may replace itself, or destroy its connection, while it is being called.
+constexpr std::string_view kReplacingScript = R"(
+  node = Host.Engine.SceneObject("net")
+  net = node:AddComponent(Host.Orrin.Script.Net)
+  first, later = 0, 0
+  local function afterwards() later = later + 1 end
+  net:RegistMessageFunction(function()
+    first = first + 1
+    net:RegistMessageFunction(afterwards)
+    collectgarbage()
+  end)
+  net:Connect("127.0.0.1", port, 1, function() end)
+  ending = Host.Engine.SceneObject("ending")
+  local last = ending:AddComponent(Host.Orrin.Script.Net)
+  ended = 0
+  last:RegistMessageFunction(function()
+    ended = ended + 1
+    Host.Engine.EngineObject.DestroyNow(ending)
+    collectgarbage()
+  end)
+  last:Connect("127.0.0.1", port, 1, function() end)
+)";
+
+TEST(NetLuaThreaded, AMessageFunctionMayReplaceItselfOrEndItsConnection) {
+  Engine::Time::SetClock(std::make_unique<Engine::SteppedClock>(0.016));
+  PythonPeer flood(PeerScript("game_peer.py"), {"flood", "--count", "10"});
+  Bridge::LuaMachine machine;
+  machine.SetGlobal("port", static_cast<int64_t>(flood.Port()));
+  machine.Run(kReplacingScript, "replacing");
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!machine.Run("return first + later == 10 and ended == 1")[0].As<bool>()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Engine::Runtime::RunFrame();
+  }
+  for (int i = 0; i < 3; ++i) Engine::Runtime::RunFrame();
+  EXPECT_TRUE(machine.Run("return first == 1 and later == 9 and ended == 1")[0].As<bool>());
+  machine.Run("Host.Engine.EngineObject.DestroyNow(node)", "end");
+}
+
 // A hook that the receive thread meets inside the connection's sink lock takes the script lock there, while a script
 // that reconnects holds the script lock and waits for the sink lock: the wait must let the script lock go. A flood
 // keeps the receive thread inside the sink lock most of the time.
