@@ -337,6 +337,10 @@ struct AnyConvert<Ref<T>> {
   static constexpr AnyKind kKind = AnyKind::Object;
   static Any To(const Ref<T>& value) { return value; }
   static Ref<T> From(const Any& value) {
+    // A value that is no object at all is told the class it should have been, as a wrong object is.
+    if constexpr (!std::is_same_v<T, Object>) {
+      if (!value.IsNull() && value.Kind() != AnyKind::Object) value.Mismatch(TypeName(typeid(T)));
+    }
     Ref<Object> object = value.AsObject();
     if (!object.Get()) return nullptr;
     Ref<T> result = Cast<T>(object);

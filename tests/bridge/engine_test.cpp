@@ -170,7 +170,11 @@ TEST_F(ScriptedEngine, AnArrayMadeForAClassTakesOnlyItsObjects) {
     expectError('the array holds Orrin.BridgeTest.Probe, got Engine.SceneObject',
                 function() probes[1] = probe:Owner() end)
     expectError('the array holds Orrin.BridgeTest.Probe', function() probes[1] = function() end end)
-    assert(probes[1] == nil))");
+    assert(probes[1] == nil)
+    -- A typed list names its class for a value that is no object at all.
+    probe.peers:Add(probe)
+    expectError('List.Add: wanted Orrin.BridgeTest.Probe, got integer 5', function() probe.peers:Add(5) end)
+    assert(#probe.peers == 1))");
 }
 
 TEST_F(ScriptedEngine, DestroyedObjectsAreErrorsAndTheirTreesAreFreed) {

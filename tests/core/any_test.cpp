@@ -107,7 +107,9 @@ TEST(Any, ConvertsObjectsByClass) {
       held, [](const Any& v) { return v.As<Ref<Deck>>(); },
       "wanted Orrin.(anonymous namespace).Deck, got Orrin.(anonymous namespace).Card");
   ExpectMismatch(
-      Any("x"), [](const Any& v) { return v.As<Ref<Card>>(); }, "wanted an object, got text");
+      Any("x"), [](const Any& v) { return v.As<Ref<Card>>(); }, "wanted Orrin.(anonymous namespace).Card, got text");
+  ExpectMismatch(
+      Any(5), [](const Any& v) { return v.As<Ref<Object>>(); }, "wanted an object, got integer 5");
 }
 
 TEST(Any, ComparesByValue) {
