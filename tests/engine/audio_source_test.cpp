@@ -178,6 +178,19 @@ TEST_F(AudioTest, AVideoIsAClockWithStartedAndErrorEvents) {
   EXPECT_FALSE(player->IsPlaying());
 }
 
+TEST(AudioDevice, ADriverThatFindsNoDeviceGivesWayToTheSilentOne) {
+  // The disk driver starts, but cannot open its device where its file cannot be made.
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", "/orrin-no-such-folder/sound.raw", 1);
+  // Decoding a compressed sound needs an open device, so its error says whether there is one.
+  try {
+    AudioClip::FromSound(New<Sound>(Bytes::FromString("not a sound"), "ogg"));
+    FAIL() << "not a sound decoded";
+  } catch (const FormatError& error) {
+    EXPECT_EQ(std::string(error.what()).find("without a sound device"), std::string::npos) << error.what();
+  }
+}
+
 TEST(AudioDevice, AToneThroughAGroupAtMinusTwentyDecibelsComesOutAtATenth) {
   std::string file =
       (std::filesystem::temp_directory_path() / ("orrin-disk-audio-" + std::to_string(getpid()))).string();

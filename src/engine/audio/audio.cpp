@@ -50,22 +50,37 @@ void ApplyGain(int channel, void* stream, int length, void*) {
   }
 }
 
+/// The SDL audio driver that needs no hardware.
+constexpr const char* kSilentDriver = "dummy";
+
+/// Restarts SDL's audio on the silent driver; false when even that does not start.
+bool StartSilentDriver() {
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  SDL_setenv("SDL_AUDIODRIVER", kSilentDriver, 1);
+  return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+bool OpenMixer() { return Mix_OpenAudioDevice(kFrequency, AUDIO_S16SYS, kChannels, kBufferFrames, nullptr, 0) == 0; }
+
 /// Opens the device on first use; false when there is none.
 bool OpenDevice() {
   Device& device = TheDevice();
   if (device.tried) return device.open;
   device.tried = true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
-    // No driver of the environment's choice works: fall back to one that needs no hardware.
-    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
-      LogWarning(std::string("No sound device: ") + SDL_GetError());
+  // No driver of the environment's choice works: fall back to one that needs no hardware.
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0 && !StartSilentDriver()) {
+    LogWarning(std::string("No sound device: ") + SDL_GetError());
+    return false;
+  }
+  if (!OpenMixer()) {
+    const std::string reason = Mix_GetError();
+    // A driver that starts yet finds no device to open (a machine without a sound card) gives way too.
+    const char* driver = SDL_GetCurrentAudioDriver();
+    const bool silent = driver && std::strcmp(driver, kSilentDriver) == 0;
+    if (silent || !StartSilentDriver() || !OpenMixer()) {
+      LogWarning("No sound device: " + reason);
       return false;
     }
-  }
-  if (Mix_OpenAudioDevice(kFrequency, AUDIO_S16SYS, kChannels, kBufferFrames, nullptr, 0) < 0) {
-    LogWarning(std::string("No sound device: ") + Mix_GetError());
-    return false;
   }
   Mix_AllocateChannels(kMixChannels);
   for (int channel = 0; channel < kMixChannels; ++channel) {
