@@ -69,6 +69,8 @@ constexpr int32_t kMouseFinger = 0;
 Window::~Window() { Close(); }
 
 bool Window::Open(const std::string& title, int width, int height, bool headless) {
+  // Nobody hears a headless run: its sound goes to the silent driver unless the environment names another.
+  if (headless) SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
   const char* drivers[] = {headless ? "offscreen" : nullptr, headless ? "dummy" : nullptr};
   bool started = false;
   for (const char* driver : drivers) {
