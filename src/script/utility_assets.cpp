@@ -53,6 +53,20 @@ Bytes ReadBundleFile(const std::string& path) {
   return Orrin::ReadAllBytes(path);
 }
 
+/// Opens the bundle at `path` into `bundle`: from the package at once, else from its file over the frames that
+/// takes. `bundle` is the awaiting routine's, which outlives this one.
+Engine::Routine OpenBundle(std::string path, Ref<Engine::Bundle>* bundle) {
+  if (IsPackaged(path)) {
+    Utility::LoadStreamingAssets(path, *bundle);
+    co_return;
+  }
+  Ref<Engine::BundleRequest> request = Engine::Bundle::LoadFromFileAsync(path);
+  // A named wait: this compiler destroys a temporary of a co_await's operand twice.
+  Ref<Engine::WaitObject> opening = request;
+  co_await std::move(opening);
+  *bundle = request->GetBundle();
+}
+
 }  // namespace
 
 std::string Utility::GetAssetPath(const std::string& bundleName) {
@@ -104,15 +118,8 @@ Engine::Routine Utility::LoadAssetFileAsync(std::string bundleName, std::string 
   HOOK_ROUTINE_STATIC(LoadAssetFileAsync, bundleName, assetName, callback);
   const std::string path = GetAssetPath(bundleName);
   Ref<Engine::Bundle> bundle;
-  if (IsPackaged(path)) {
-    LoadStreamingAssets(path, bundle);
-  } else {
-    Ref<Engine::BundleRequest> request = Engine::Bundle::LoadFromFileAsync(path);
-    // A named wait: this compiler destroys a temporary of a co_await's operand twice.
-    Ref<Engine::WaitObject> opening = request;
-    co_await std::move(opening);
-    bundle = request->GetBundle();
-  }
+  Engine::Routine opening = OpenBundle(path, &bundle);
+  co_await std::move(opening);
   Ref<Engine::EngineObject> asset = bundle ? bundle->LoadAsset(assetName) : nullptr;
   if (callback) callback(asset, path, bundle);
 }
@@ -121,15 +128,8 @@ Engine::Routine Utility::LoadAllAssetAsync(std::string bundleName, LoadAllCallba
   HOOK_ROUTINE_STATIC(LoadAllAssetAsync, bundleName, callback, assetType);
   const std::string path = GetAssetPath(bundleName);
   Ref<Engine::Bundle> bundle;
-  if (IsPackaged(path)) {
-    LoadStreamingAssets(path, bundle);
-  } else {
-    Ref<Engine::BundleRequest> request = Engine::Bundle::LoadFromFileAsync(path);
-    // A named wait: this compiler destroys a temporary of a co_await's operand twice.
-    Ref<Engine::WaitObject> opening = request;
-    co_await std::move(opening);
-    bundle = request->GetBundle();
-  }
+  Engine::Routine opening = OpenBundle(path, &bundle);
+  co_await std::move(opening);
   List<Ref<Engine::EngineObject>> assets = bundle ? bundle->LoadAllAssets() : List<Ref<Engine::EngineObject>>();
   if (callback) callback(assets, path, bundle);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -104,6 +105,38 @@ TEST_F(UtilityTest, AHookOnTheAssetPathRedirectsTheSynchronousLoad) {
     asset, path, bundle = Utility.LoadAssetFile("missing", "init", nil)
     assert(asset == nil and bundle == nil)
   )");
+}
+
+TEST_F(UtilityTest, TheLoadingRoutinesHandOverOneAssetOrAllWithTheirBundle) {
+  const auto text = [](const std::string& content) { return std::vector<uint8_t>(content.begin(), content.end()); };
+  const std::vector<Engine::BundleEntry> entries = {{"one", Engine::AssetKind::Text, "", text("return 1")},
+                                                    {"two", Engine::AssetKind::Text, "", text("return 2")}};
+  WriteAllBytes(Path("two.bundle"), Engine::WriteBundle("two", entries));
+  Check(R"(
+    Host.SetHook("Orrin.Script.Utility", "GetAssetPath", function(name) return folder .. "/two.bundle" end)
+    runner = Host.Engine.SceneObject("runner"):GetTransform()
+    runner:StartRoutine(Utility.LoadAssetFileAsync("two", "two", function(asset, path, bundle)
+      one = asset:Text() .. "|" .. path
+      bundle:Unload(false)
+    end)))");
+  const auto waitFor = [this](const char* condition) {
+    // The bundle's file opens on a worker, which a loaded machine may start late: wait on the wall clock.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!Eval<bool>(condition) && std::chrono::steady_clock::now() < limit) Frames(1);
+    return Eval<bool>(condition);
+  };
+  ASSERT_TRUE(waitFor("one ~= nil"));
+  EXPECT_EQ(Eval<std::string>("one"), "return 2|" + Path("two.bundle"));
+  Check(R"(
+    runner:StartRoutine(Utility.LoadAllAssetAsync("two", function(assets, path, bundle)
+      local texts = {}
+      for i = 0, #assets - 1 do texts[#texts + 1] = assets[i]:Text() end
+      all = table.concat(texts, ",")
+      bundle:Unload(true)
+    end, "ignored"))
+    Host.ClearHook("Orrin.Script.Utility", "GetAssetPath"))");
+  ASSERT_TRUE(waitFor("all ~= nil"));
+  EXPECT_EQ(Eval<std::string>("all"), "return 1,return 2");
 }
 
 TEST(SampleSettingsTest, TheSampleSuppliesTheLoginAreasAndThePassphrase) {
