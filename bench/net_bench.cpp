@@ -8,8 +8,10 @@
 // `BM_NetToLua` floods `Net` as it floods the bare loop: the cost per message when the server never makes either
 // wait. A flood that outruns the scripts grows the receive queue past what the recycle queues keep spare, so its
 // allocations say nothing of a steady state. `BM_NetToLuaPaced` feeds `Net` as a game server feeds a client, never
-// more than kInFlight messages ahead of the scripts: that is the steady state, which allocates nothing. Its time also
-// holds the server's waits for the client, which the bare loop never has.
+// more than kInFlight messages ahead of the scripts: that is the steady state. Its warm-up lets the server fill that
+// window once while no frame runs, so the records reach the deepest queue the pacing allows before the count begins;
+// after that the recycle queues, which keep up to `Net::MAX_CACHE_SIZE` records spare, hold every record the window
+// needs. Its time also holds the server's waits for the client, which the bare loop never has.
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -51,8 +54,9 @@ constexpr std::string_view kScript = R"(
   function onMessage(src, dst, module, action, sid, body) delivered = delivered + #body end
 )";
 
-/// The most messages the server writes ahead of those delivered: what one recycle queue keeps spare.
-constexpr int64_t kInFlight = Script::Net::MAX_CACHE_SIZE;
+/// The most messages the server writes ahead of those delivered: half of what one recycle queue keeps spare, so
+/// that the records of a full window and those the frame is handing over fit below its cap.
+constexpr int64_t kInFlight = Script::Net::MAX_CACHE_SIZE / 2;
 /// The fewest it writes at once, as a server answers a frame's requests together: one message per write would
 /// measure system calls and wake-ups, not delivery.
 constexpr int64_t kLeastWrite = kInFlight / 2;
@@ -177,6 +181,11 @@ void DeliverThroughNet(benchmark::State& state, bool paced) {
     }
     surplus = done - count;
   };
+  if (paced) {
+    deliver(1);  // connects
+    // The server fills its window while no frame runs: the deepest queue the pacing allows.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
   deliver(10 * kBatch);  // warms the pools, the recycle queues and the records
   const int64_t before = allocations.load();
   frames = 0;
