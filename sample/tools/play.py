@@ -8,10 +8,11 @@ Usage: play.py --client ORRIN --packer ORRIN_PACK --out DIR [--fresh] [--headles
 The packed sample goes to DIR/package and DIR/mirror, the client's data to DIR/data (kept between runs unless
 --fresh empties it first). With --headless the client runs without a window on a stepped clock and plays itself
 through, and its pictures go to DIR/screens: battle.png (the battle's last blow), then, from two more starts,
-updater.png and lobby.png (the latter by orrin-script, which must sit beside the client). With --check the run
-fails unless the client quit by itself, the battle reached its end (and played again once, when the scripts' tap
-on Replay landed), its report came in compressed frames and no error was logged; with --fetch-nothing also when
-the start fetched any bundle (a start from a filled data folder has them all). With --lua the client is
+updater.png and lobby.png (the latter by orrin-script, which must sit beside the client). A headless play-through
+is always checked (--check): it fails unless the client quit by itself, the updater asked both mirrors, the battle
+reached its end (and played again once, when the scripts' tap on Replay landed), its report came in compressed
+frames, each picture shows its screen's background and no error was logged; with --fetch-nothing also when the
+start fetched any bundle (a start from a filled data folder has them all). With --lua the client is
 `orrin-script` (given as --client), which boots on the package and then runs FILE in the game's script machine;
 --check then wants only its success and no error logged. The exit code is the client's, or 1 for a failed check.
 
@@ -29,6 +30,8 @@ import time
 from dataclasses import dataclass
 from pathlib import Path
 
+import pictures
+
 HERE = Path(__file__).resolve().parent
 SAMPLE = HERE.parent
 STEP = "0.016666667"
@@ -38,6 +41,8 @@ PATIENCE = 20  # seconds for a server to say its port
 UPDATER_FRAMES = 4  # the updater's screen stands for its first frames, whatever it then finds
 WATCH_STEP = 0.01  # seconds between two looks at a running client
 ERRORS = ("[Error]", "[Exception]", "[Assert]")
+VERSION = "/cfg/update.json"  # the version description, which the updater asks of every mirror
+SCREENS = ("updater.png", "lobby.png", "battle.png")
 
 
 def start(arguments, port_file):
@@ -130,6 +135,12 @@ class Sample:
     def game_log(self):
         return self.runs / "game.log"
 
+    def mirrors_not_asked(self):
+        """The live mirrors that no start has asked for the version description since the last
+        `forget_requests`: the updater races them all."""
+        return [name for name in ("a", "b") if self.request_log(name).exists()
+                and not any(path.startswith(VERSION) for path in self.request_log(name).read_text().split())]
+
     def compressed_frames(self):
         """The compressed frames the game server has sent, as it logged them."""
         return self.game_log.read_text().count("compressed ") if self.game_log.exists() else 0
@@ -194,7 +205,8 @@ class Sample:
                 done = subprocess.run(command, stderr=errors, stdout=errors)
             if done.returncode != 0 or not target.exists():
                 problems.append(f"no picture {picture} (exit {done.returncode}; log {self.runs / picture}.log)")
-        return problems
+        shot = [self.out / "screens" / name for name in SCREENS if (self.out / "screens" / name).exists()]
+        return problems + pictures.flat_screens(shot)
 
     def empty_data(self, fresh):
         if fresh:
@@ -253,18 +265,18 @@ def main():
     parser.add_argument("--fetch-nothing", action="store_true")
     parser.add_argument("--lua")
     args, client_options = parser.parse_known_args()
+    # Without a display the exit code is the one word a play-through has to say how it went.
+    check = args.check or (args.headless and not args.lua)
     with Sample(args.out, args.client, args.packer, headless=args.headless) as sample:
-        if not args.check:
+        if not check:
             # A person plays: the client's messages go straight to the terminal.
             sample.empty_data(args.fresh)
-            code = subprocess.run(sample.command(args.lua, client_options)).returncode
-            if sample.headless and not args.lua:
-                for problem in sample.pictures():
-                    print(f"play: {problem}", file=sys.stderr)
-            return code
+            return subprocess.run(sample.command(args.lua, client_options)).returncode
         sample.forget_requests()
         result = sample.run(fresh=args.fresh, lua=args.lua, options=client_options)
         problems = problems_of(result, battle=not args.lua)
+        if not args.lua:
+            problems += [f"the updater never asked mirror {name}" for name in sample.mirrors_not_asked()]
         if args.fetch_nothing and sample.bundles_fetched():
             problems.append(f"a start from the filled data folder fetched {sample.bundles_fetched()}")
         if sample.headless and not args.lua:
@@ -273,6 +285,8 @@ def main():
             print(f"play: {problem}", file=sys.stderr)
         if problems:
             print(f"play: the client's log is {sample.runs / 'client.log'}", file=sys.stderr)
+        elif not args.lua:
+            print("play: the battle reached its end and no error was logged", file=sys.stderr)
         return 1 if problems else 0
 
 
