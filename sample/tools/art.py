@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""The sample's pictures, drawn here and written as PNG files when the content is prepared: the sample stores none."""
+"""The sample's pictures and sounds, drawn and composed here and written as files when the content is prepared:
+the sample stores none."""
 
 import math
+import random
 import struct
 import zlib
 from pathlib import Path
@@ -42,6 +44,23 @@ def tune(path, seconds=4.0, rate=22050):
         out.writeframes(bytes(frames))
 
 
+def click(path, seconds=0.08, rate=22050):
+    """A button's click: a short wooden knock, a low tone and its octave dying away fast."""
+    import wave
+    frames = bytearray()
+    for i in range(int(seconds * rate)):
+        t = i / rate
+        envelope = math.exp(-t * 60)
+        wave_ = math.sin(2 * math.pi * 660 * t) + 0.5 * math.sin(2 * math.pi * 1320 * t)
+        frames += struct.pack("<h", int(9000 * envelope * wave_))
+    Path(path).parent.mkdir(parents=True, exist_ok=True)
+    with wave.open(str(path), "wb") as out:
+        out.setnchannels(1)
+        out.setsampwidth(2)
+        out.setframerate(rate)
+        out.writeframes(bytes(frames))
+
+
 def mix(a, b, t):
     return tuple(int(a[i] + (b[i] - a[i]) * t) for i in range(len(a)))
 
@@ -49,7 +68,8 @@ def mix(a, b, t):
 def splash(path, width=480, height=270):
     """The start-up picture: a dusk sky over two hills, and a gold sun."""
     sky_top, sky_low = (24, 30, 64), (196, 96, 72)
-    sun = (width * 0.5, height * 0.58, height * 0.16)
+    # High in the sky, clear of the start-up texts and bar that stand just below the middle.
+    sun = (width * 0.5, height * 0.3, height * 0.16)
 
     def pixel(x, y):
         colour = mix(sky_top, sky_low, y / height)
@@ -58,6 +78,60 @@ def splash(path, width=480, height=270):
         hill = height * (0.72 + 0.06 * math.sin(x / width * math.pi * 3))
         if y > hill:
             colour = mix((40, 60, 48), (20, 30, 26), (y - hill) / (height - hill + 1))
+        return colour + (255,)
+
+    png(path, width, height, pixel)
+
+
+def backdrop(path, width=640, height=360):
+    """The arena at dusk, behind the battle and the lobby: a night sky with stars, far mountains, the torchlit
+    stone wall of the ring and its sand floor. Dark and quiet, so that the cards, bars and texts over it stand out.
+    Its sprite takes 28.125 pixels a world unit, so that its 360 rows fill the arena camera's 12.8 units."""
+    horizon, wall_top, wall_low = height * 0.42, height * 0.5, height * 0.62
+    stars = random.Random(1001)
+    sky = {(stars.randrange(width), stars.randrange(int(horizon))) for _ in range(90)}
+    torches = [width * (k + 0.5) / 6 for k in range(6)]
+
+    flame = height * 0.05
+
+    def torch(x, y):
+        """The flame on a torch above the wall, or None: a teardrop, white-hot at its root."""
+        lift = horizon - y
+        if not 0 <= lift < flame:
+            return None
+        near = min(abs(x - t) for t in torches)
+        half = 4 * math.sin(math.pi * (lift + 2) / (flame + 2))
+        if near >= half:
+            return None
+        return mix((255, 236, 170), (235, 110, 40), lift / flame)
+
+    def pixel(x, y):
+        lit = torch(x, y)
+        if lit:
+            return lit + (255,)
+        if y < horizon:
+            colour = mix((10, 12, 30), (58, 40, 70), y / horizon)
+            ridge = horizon - height * (0.08 + 0.05 * math.sin(x / width * math.pi * 5 + 1) +
+                                        0.03 * math.sin(x / width * math.pi * 13))
+            if y > ridge:
+                colour = mix((30, 26, 48), (40, 32, 52), (y - ridge) / (horizon - ridge + 1))
+            elif (x, y) in sky:
+                colour = (210, 210, 235)
+        elif y < wall_low:
+            # The ring's wall: courses of stone, lit from below by its torches.
+            glow = max(0.0, 1 - min(abs(x - t) for t in torches) / (width / 10))
+            colour = mix((44, 34, 40), (120, 80, 52), glow * (y - horizon) / (wall_low - horizon))
+            if int(y - horizon) % 12 == 0 or (int(x + (int((y - horizon) / 12) % 2) * 14) % 28 == 0):
+                colour = mix(colour, (20, 16, 20), 0.6)
+            if y < wall_top and any(abs(x - t) < 2 for t in torches):
+                colour = (34, 24, 20)
+        else:
+            # The sand, darker towards the front, with a worn ring where the heroes stand.
+            depth = (y - wall_low) / (height - wall_low)
+            colour = mix((92, 74, 58), (52, 40, 34), depth)
+            ring = math.hypot((x - width / 2) / (width * 0.42), (y - height * 0.8) / (height * 0.16))
+            if abs(ring - 1) < 0.02:
+                colour = mix(colour, (130, 104, 80), 0.5)
         return colour + (255,)
 
     png(path, width, height, pixel)

@@ -4,9 +4,9 @@
 Usage: prepare.py SAMPLE OUT --mirror-a PORT --mirror-b PORT --game PORT [--autoplay]
 
 Every text file of SAMPLE is copied to OUT with @MIRROR_A@, @MIRROR_B@, @GAME_PORT@ and @AUTOPLAY@ replaced; other
-files are copied as they are. The servers, tools and tables folders stay out; the pictures and the music are made
-here (art.py), and the data tables are written from their readable source, tables/heroes.json, into the bundle
-"gamescp" by the content tools' table writer.
+files are copied as they are. The servers, tools and tables folders stay out; the pictures, the music and the
+buttons' click are made here (art.py), and the data tables are written from their readable source,
+tables/heroes.json, into the bundle "gamescp" by the content tools' table writer.
 """
 
 import argparse
@@ -62,9 +62,13 @@ def main():
     music = out / "bundles/art/sound/bgm/1001.mp3"
     art.tune(music / "tune.wav")
     (music / "bundle.json").write_text("{}")
+    knock = out / "bundles/art/sound/ui/2001.mp3"
+    art.click(knock / "click.wav")
+    (knock / "bundle.json").write_text("{}")
     art.card(out / "bundles/heroart/card.png")
     art.white(out / "bundles/heroart/white.png")
     art.rage(out / "bundles/heroart/rage.png")
+    art.backdrop(out / "bundles/heroart/backdrop.png")
     tables(sample / "tables" / "heroes.json", out / "bundles" / "gamescp")
 
 

@@ -12,6 +12,7 @@ local CARD = "heroes/card"
 local STRIKE = "skills/strike"
 local FALL = "skills/fall"
 local OPENING = "cutscenes/opening"
+local BACKDROP = "backgrounds/dusk"
 local TEAM = 6 -- ids 1-6 stand on slots 0-5 (left), 7-12 on slots 6-11 (right)
 local LUNGE = 1.5 -- world units a striker steps towards the foe
 local MAX_MP = 100
@@ -88,6 +89,11 @@ function battle.Play(report, lineup, finished)
   Host.Orrin.Script.IOSystem.LoadAssetAsync("heroart", "white", function(sprite) plane.sprite = sprite end)
   local player = self.root:AddComponent(Battle.BattlePlayer)
   self.player = player
+  -- The arena stands on its backdrop, which the player loads with the battle and puts under the layout's
+  -- "Background".
+  local backdrops = Battle.BattleBackgroundDirectory()
+  backdrops.names:Add(BACKDROP)
+  player.backgroundDirectory = backdrops
   player.mask = E.SceneObject("mask")
   player.mask:SetParent(self.root, false)
 

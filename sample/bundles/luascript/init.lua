@@ -17,7 +17,12 @@ local game = {frames = 0, state = "reading the tables"}
 
 E.SceneObject("events"):AddComponent(E.EventSystem)
 local canvas = ui.Canvas("Lobby")
-ui.Panel(canvas, "background", 0, 0, 1280, 720, E.Color(0.12, 0.16, 0.26, 1))
+local _, backdrop = ui.Panel(canvas, "background", 0, 0, 1280, 720, E.Color(0.12, 0.16, 0.26, 1))
+-- The lobby stands on the arena's backdrop, dimmed so that its list and texts read well over it.
+Script.IOSystem.LoadAssetAsync("heroart", "backdrop", function(sprite)
+  backdrop:SetSprite(sprite)
+  backdrop:SetColor(E.Color(0.5, 0.55, 0.7, 1))
+end)
 local title = ui.Label(canvas, "title", 0, 300, 1000, 80, "Orrin Arena", 56, E.Color(1, 0.85, 0.4, 1))
 local status = ui.Label(canvas, "status", 0, -300, 1000, 40, "Reading the roll of heroes...", 24)
 local roster = ui.Label(canvas, "roster", 250, 110, 560, 220, "", 26)

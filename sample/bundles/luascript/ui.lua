@@ -2,6 +2,8 @@
 local E = Host.Engine
 local ui = {}
 
+ui.CLICK = 2001 -- the buttons' knock: the bundle "art/sound/ui/2001.mp3"
+
 function ui.Canvas(name)
   local node = E.SceneObject(name)
   node:AddComponent(E.RectTransform)
@@ -92,10 +94,14 @@ function ui.List(parent, name, x, y, w, h, rowHeight, visible, row, render)
   return table, viewport
 end
 
+--- A button that knocks when pressed (the UI sound ui.CLICK) and calls `onClick`.
 function ui.Button(parent, name, x, y, w, h, text, onClick)
   local node, image = ui.Panel(parent, name, x, y, w, h, E.Color(0.85, 0.55, 0.15, 1))
   local button = node:AddComponent(E.Button)
-  button.onClick:AddIntervalListener(onClick, 0.5)
+  button.onClick:AddIntervalListener(function()
+    Host.Orrin.Platform.MusicController.SetUISound(ui.CLICK)
+    onClick()
+  end, 0.5)
   ui.Label(node, "label", 0, 0, w, h, text, 28, E.Color(0.1, 0.05, 0, 1))
   return node, button
 end

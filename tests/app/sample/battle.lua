@@ -38,6 +38,9 @@ tap.Tap(tap.Centre(button))
 
 local battle = waitFor("the battle", 60, function() return E.Scene.FindObject("Arena") end)
 local player = battle:FindComponent(Host.Orrin.Battle.BattlePlayer)
+-- The button knocked as it was pressed: the click is the sample's own sound, on the UI source.
+local Music = Host.Orrin.Platform.MusicController
+waitFor("the button's knock", 30, function() return Music.recordeUIID == 2001 and Music.uiAudio.clip end)
 waitFor("twelve cards", 60, function()
   for id = 1, 12 do
     local role = player.roles[id]
@@ -129,6 +132,9 @@ tap.Tap(tap.Centre(controls:Find("replay")))
 for id = 1, 12 do assert(player.roles[id].node.Hud.hp == 100, "hero " .. id .. " is not whole again") end
 tap.Tap(tap.Centre(controls:Find("skip")))
 local banner = waitFor("the outcome", 5, function() return battle:Find("banner") end)
+-- It stands on its backdrop, which the player loaded under the layout's "Background".
+local backdrop = layout:Find("Background"):GetChild(0)
+assert(backdrop:FindComponent(E.SpriteRenderer).sprite, "the arena has no backdrop")
 assert(not controls:IsActiveSelf(), "the buttons go with the battle's end")
 local grey = 0
 for id = 1, 12 do

@@ -15,6 +15,14 @@ until os.time() > deadline
 assert(os.time() <= deadline, "the lobby never listed the heroes")
 print("booted: the lobby lists the heroes")
 
+-- The lobby's music is the sample's own tune, from its bundle, on the music source.
+local Music = Host.Orrin.Platform.MusicController
+repeat
+  if Music.PlayingID == 1001 and Music.AS.clip and Music.AS:IsPlaying() then break end
+  coroutine.yield()
+until os.time() > deadline
+assert(os.time() <= deadline, "the lobby's music never played")
+
 local list = lobby:Find("heroes"):Find("content"):FindComponent(Host.UI.CanvasExtend.ScrollRectTable)
 --- The names the list's views show, top to bottom.
 local function shown()
