@@ -13,6 +13,7 @@
 #include "engine/scene/runtime.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/time.h"
+#include "engine/web/transfer.h"
 #include "net/callback_response.h"
 #include "net/download_fixture.h"
 #include "net/http_front_door.h"
@@ -185,6 +186,9 @@ TEST_F(HttpLayerThreaded, TheRacerPacesItsSendsAndAsksAgainUntilAccepted) {
   EXPECT_TRUE(picky->finish);
   EXPECT_EQ(picky->GetCache().Get("files")->Gettext(), "中文");
   picky->callback = nullptr;
+  // Both races' other attempts end too, each letting go of what it holds, before the program may exit.
+  EXPECT_TRUE(FramesUntil(
+      [] { return RunableTaskExecutor::Getinstance()->GetCount() == 0 && Engine::Web::ActiveTransfers() == 0; }));
 }
 
 TEST_F(HttpLayerThreaded, TheFacadeIsEmptyUntilDoneAndThenTellsStatusesApart) {

@@ -58,13 +58,14 @@ struct Transfer::State {
 
   void Finish(TransferOutcome outcome) {
     if (finished.exchange(true)) return;
-    EndActiveTransfer();
     try {
       sink->OnFinished(std::move(outcome));
     } catch (const std::exception& error) {
       LogException(error);
     }
     sink.reset();
+    // Counted until its sink has heard how it ended, so that "none under way" also means "every end told".
+    EndActiveTransfer();
   }
 };
 
