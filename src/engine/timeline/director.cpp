@@ -51,6 +51,16 @@ bool Call(const Ref<PlayableGraph>& graph, const Director* director, const char*
   return !graph->IsStopped();
 }
 
+/// Tells every behaviour of a new graph that it starts; false once one of them has stopped the graph.
+bool StartBehaviours(const Ref<PlayableGraph>& graph, const Director* director) {
+  std::vector<Ref<Playable>> playables = graph->Playables();
+  for (const Ref<Playable>& playable : playables)
+    if (!Call(graph, director, "PlayableBehaviour.OnStart", playable,
+              [&](PlayableBehaviour& behaviour) { behaviour.OnStart(playable); }))
+      return false;
+  return true;
+}
+
 }  // namespace
 
 Director::~Director() = default;
@@ -74,12 +84,7 @@ void Director::Play() {
   state_ = PlayState::Playing;
   time_ = lastTime_ = initialTime;
   fresh_ = true;
-  Ref<PlayableGraph> graph = graph_;
-  std::vector<Ref<Playable>> playables = graph->Playables();
-  for (const Ref<Playable>& playable : playables)
-    if (!Call(graph, this, "PlayableBehaviour.OnStart", playable,
-              [&](PlayableBehaviour& behaviour) { behaviour.OnStart(playable); }))
-      return;
+  StartBehaviours(Ref<PlayableGraph>(graph_), this);
 }
 
 void Director::Play(const Ref<TimelineAsset>& asset) {
@@ -117,12 +122,7 @@ void Director::Evaluate() {
     if (!asset_ || asset_->Outputs().Count() == 0) return;
     Build();
     if (!graph_ || graph_->IsStopped()) return;
-    Ref<PlayableGraph> graph = graph_;
-    std::vector<Ref<Playable>> playables = graph->Playables();
-    for (const Ref<Playable>& playable : playables)
-      if (!Call(graph, this, "PlayableBehaviour.OnStart", playable,
-                [&](PlayableBehaviour& behaviour) { behaviour.OnStart(playable); }))
-        return;
+    if (!StartBehaviours(Ref<PlayableGraph>(graph_), this)) return;
   }
   lastTime_ = time_;
   EvaluateAt(time_, 0.0f, EvaluationType::Evaluate);
