@@ -63,6 +63,8 @@ def counter(name, field):
     return lambda results: results.get(name, field)
 
 
+DOWNLOAD_MIB = 256  # the size of the file the download bench fetches
+
 # Each row: (figure, program, how to read the figure, how to read its baseline or None, the target as text, and the
 # test of the target on the figure and its baseline, or None). A reader takes the program's results, gives a number.
 ROWS = [
@@ -79,7 +81,7 @@ ROWS = [
     ("256 MiB download (MiB/s)", "bench_http", lambda r: r.get("DownloadEngine/iterations:3/real_time", "bytes_per_second") / 2**20,
      lambda r: r.get("Curl/iterations:3/real_time", "bytes_per_second") / 2**20, ">= 0.8x curl", lambda v, b: v / b >= 0.8),
     ("download memory growth (MiB)", "bench_http", counter("DownloadEngine/iterations:3/real_time", "rss_growth_MiB"), None,
-     "does not grow with the file", None),
+     "does not grow with the file: < 1/16 of its 256 MiB", lambda v, b: v < DOWNLOAD_MIB / 16),
     ("message to Lua, 50 a frame (ns)", "bench_net", seconds("BM_NetToLua/50/real_time", "per_message", "ns"),
      seconds("BM_BareLoopToLua/real_time", "per_message", "ns"), "<= 2x a bare loop", lambda v, b: v / b <= 2),
     ("allocations per message, flood", "bench_net", counter("BM_NetToLua/50/real_time", "allocs_per_message"), None,

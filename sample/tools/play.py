@@ -11,8 +11,9 @@ through, and its pictures go to DIR/screens: battle.png (the battle's last blow)
 updater.png and lobby.png (the latter by orrin-script, which must sit beside the client). A headless play-through
 is always checked (--check): it fails unless the client quit by itself, the updater asked both mirrors, the battle
 reached its end (and played again once, when the scripts' tap on Replay landed), its report came in compressed
-frames, each picture shows its screen's background and no error was logged; with --fetch-nothing also when the
-start fetched any bundle (a start from a filled data folder has them all). With --lua the client is
+frames, each picture shows its screen's background and no error was logged; with --fresh also unless the start
+fetched every bundle the package lacks and none that it holds, the script bundle stored enciphered; with
+--fetch-nothing also when the start fetched any bundle (a start from a filled data folder has them all). With --lua the client is
 `orrin-script` (given as --client), which boots on the package and then runs FILE in the game's script machine;
 --check then wants only its success and no error logged. The exit code is the client's, or 1 for a failed check.
 
@@ -21,6 +22,7 @@ The same steps serve the end-to-end runs (runs.py) as a library: `Sample` is the
 """
 
 import argparse
+import json
 import shutil
 import signal
 import socket
@@ -29,6 +31,7 @@ import sys
 import time
 from dataclasses import dataclass
 from pathlib import Path
+from urllib.parse import urlsplit
 
 import pictures
 
@@ -43,6 +46,9 @@ WATCH_STEP = 0.01  # seconds between two looks at a running client
 ERRORS = ("[Error]", "[Exception]", "[Assert]")
 VERSION = "/cfg/update.json"  # the version description, which the updater asks of every mirror
 SCREENS = ("updater.png", "lobby.png", "battle.png")
+PLATFORM = "Android"  # the platform folder of the package, the data folder and the mirror
+SCRIPTS = "luascript.zip"  # the script bundle, enciphered
+SCRIPT_TEXT = b"RegistMessageFunction"  # words of the sample's scripts, which a stored copy must not show
 
 
 def start(arguments, port_file):
@@ -140,6 +146,27 @@ class Sample:
         `forget_requests`: the updater races them all."""
         return [name for name in ("a", "b") if self.request_log(name).exists()
                 and not any(path.startswith(VERSION) for path in self.request_log(name).read_text().split())]
+
+    def catalogue(self, folder):
+        """The bundles the catalogue in `folder` lists, by their catalogue names."""
+        path = folder / "files.txt"
+        return set(json.loads(path.read_text()).get("list", {})) if path.exists() else set()
+
+    def first_start_problems(self):
+        """What is wrong with what a start from an empty data folder fetched: every bundle that the package lacks,
+        and none that it holds; the script bundle among them, and stored enciphered."""
+        remote = urlsplit(json.loads((self.source / "update.json").read_text())["files_url"]).path
+        listed = self.catalogue(self.out / "mirror" / Path(remote).parent.relative_to("/"))
+        packaged = self.catalogue(self.out / "package" / "streaming" / "AssetBundles" / PLATFORM)
+        fetched = {path.split("/", 4)[4] for path in self.bundles_fetched()}
+        problems = [f"the first start fetched the packaged {name}" for name in sorted(fetched & packaged)]
+        problems += [f"the first start never fetched {name}" for name in sorted(listed - packaged - fetched)]
+        scripts = self.data / "AssetBundles" / PLATFORM / SCRIPTS
+        if SCRIPTS not in fetched or not scripts.exists():
+            problems.append(f"the first start did not download {SCRIPTS}")
+        elif SCRIPT_TEXT in scripts.read_bytes():
+            problems.append(f"{SCRIPTS} is stored in the clear")
+        return problems
 
     def compressed_frames(self):
         """The compressed frames the game server has sent, as it logged them."""
@@ -277,6 +304,8 @@ def main():
         problems = problems_of(result, battle=not args.lua)
         if not args.lua:
             problems += [f"the updater never asked mirror {name}" for name in sample.mirrors_not_asked()]
+        if args.fresh and not args.lua:
+            problems += sample.first_start_problems()
         if args.fetch_nothing and sample.bundles_fetched():
             problems.append(f"a start from the filled data folder fetched {sample.bundles_fetched()}")
         if sample.headless and not args.lua:
