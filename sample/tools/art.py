@@ -137,9 +137,54 @@ def backdrop(path, width=640, height=360):
     png(path, width, height, pixel)
 
 
-def card(path, width=128, height=160):
-    """A hero's card, white so that the scripts tint it: a rounded frame, a lighter face and a shield mark."""
+def inside(polygon, u, v):
+    """Whether (u, v) lies inside `polygon`, a list of corners (even-odd rule)."""
+    hit = False
+    for (u1, v1), (u2, v2) in zip(polygon, polygon[1:] + polygon[:1]):
+        if (v1 > v) != (v2 > v) and u < u1 + (v - v1) * (u2 - u1) / (v2 - v1):
+            hit = not hit
+    return hit
+
+
+def box(u, v, left, top, right, bottom):
+    return left <= u <= right and top <= v <= bottom
+
+
+# Each hero's mark, by the hero's id in the heroes' table: whether a point of the mark's square (u and v from -1 to
+# 1, v down) is inked. The party bears arms and light; the foes, bones, shadows and iron.
+EMBLEMS = {
+    1: lambda u, v: inside([(0.0, -0.95), (0.15, -0.75), (0.15, 0.4), (-0.15, 0.4), (-0.15, -0.75)], u, v)
+    or box(u, v, -0.5, 0.35, 0.5, 0.5)
+    or box(u, v, -0.08, 0.5, 0.08, 0.85) or math.hypot(u, v - 0.92) < 0.12,  # a sword
+    2: lambda u, v: inside([(0.25, -0.95), (-0.45, 0.1), (0.0, 0.1), (-0.3, 0.95), (0.5, -0.15), (0.05, -0.15),
+                            (0.35, -0.95)], u, v),  # a thunderbolt
+    3: lambda u, v: math.hypot(u, v + 0.2) < 0.6 or box(u, v, -0.12, 0.2, 0.12, 0.9),  # a tree
+    4: lambda u, v: inside([(0.0, -0.95), (0.5, -0.2), (0.55, 0.3), (0.2, 0.85), (-0.2, 0.85), (-0.55, 0.3),
+                            (-0.5, -0.2)], u, v) and not (math.hypot(u, v - 0.35) < 0.25),  # a flame
+    5: lambda u, v: abs(u - v) < 0.16 and abs(u) < 0.85 or abs(u + v) < 0.16 and abs(u) < 0.85,  # crossed blades
+    6: lambda u, v: math.hypot(u, v) < 0.38 or (math.hypot(u, v) < 0.9 and
+                                                 math.cos(8 * math.atan2(v, u)) > 0.6),  # a sun
+    7: lambda u, v: (math.hypot(u, v + 0.15) < 0.65 or box(u, v, -0.38, 0.2, 0.38, 0.75))
+    and not (math.hypot(u - 0.26, v + 0.1) < 0.17 or math.hypot(u + 0.26, v + 0.1) < 0.17)
+    and not (box(u, v, -0.03, 0.45, 0.03, 0.75) or box(u, v, -0.2, 0.45, -0.14, 0.75)
+             or box(u, v, 0.14, 0.45, 0.2, 0.75)),  # a skull
+    8: lambda u, v: box(u, v, -0.08, -0.9, 0.08, 0.9) or inside([(0.05, -0.75), (0.75, -0.9), (0.85, -0.35),
+                                                                   (0.75, 0.15), (0.05, 0.0)], u, v),  # an axe
+    9: lambda u, v: (abs(u - v) < 0.12 or abs(u + v) < 0.12) and abs(u) < 0.7
+    or any(math.hypot(u - a, v - b) < 0.17 for a in (-0.75, 0.75) for b in (-0.75, 0.75)),  # crossed bones
+    10: lambda u, v: math.hypot(u, v) < 0.8 and math.hypot(u - 0.35, v - 0.2) > 0.7,  # a crescent moon
+    11: lambda u, v: box(u, v, -0.7, -0.75, 0.7, -0.2) or box(u, v, -0.1, -0.2, 0.1, 0.9),  # a hammer
+    12: lambda u, v: (math.hypot(u, v - 0.9) < 1.25 and math.hypot(u, v + 0.9) < 1.25)
+    and not (0.25 < math.hypot(u, v) < 0.4),  # an eye
+}
+
+
+def card(path, hero=None, width=128, height=160):
+    """A hero's card, white so that the scripts tint it: a rounded frame, a lighter face and, in the middle, the
+    hero's mark (EMBLEMS; none for None)."""
     corner = 14
+    mark = EMBLEMS.get(hero)
+    centre, reach = (width / 2, height * 0.45), width * 0.3
 
     def pixel(x, y):
         dx, dy = max(corner - x, x - (width - 1 - corner), 0), max(corner - y, y - (height - 1 - corner), 0)
@@ -147,10 +192,9 @@ def card(path, width=128, height=160):
             return (0, 0, 0, 0)
         if x < 6 or y < 6 or x >= width - 6 or y >= height - 6:
             return (150, 150, 150, 255)
+        if mark and mark((x - centre[0]) / reach, (y - centre[1]) / reach):
+            return (80, 80, 80, 255)
         shade = 255 - int(60 * y / height)
-        cx, cy = x - width / 2, y - height * 0.42
-        if abs(cx) < 30 and -34 < cy < 10 + 30 - abs(cx) * 0.6:
-            return (90, 90, 90, 255)
         return (shade, shade, shade, 255)
 
     png(path, width, height, pixel)

@@ -66,6 +66,11 @@ def main():
     art.click(knock / "click.wav")
     (knock / "bundle.json").write_text("{}")
     art.card(out / "bundles/heroart/card.png")
+    # Each hero's card with the hero's mark, framed as the plain one.
+    frame = (sample / "bundles/heroart/card.png.sprite").read_text()
+    for hero in art.EMBLEMS:
+        art.card(out / f"bundles/heroart/card{hero}.png", hero)
+        (out / f"bundles/heroart/card{hero}.png.sprite").write_text(frame)
     art.white(out / "bundles/heroart/white.png")
     art.rage(out / "bundles/heroart/rage.png")
     art.backdrop(out / "bundles/heroart/backdrop.png")

@@ -2,6 +2,7 @@
 -- over the cards and the numbers that float up from every blow are the arena layout's HUDs and floating texts; the
 -- scripts tint the cards and name them after the heroes' table.
 local ui = require "ui"
+local art = require "art"
 local E = Host.Engine
 local Battle = Host.Orrin.Battle
 
@@ -30,6 +31,10 @@ local DISSOLVE_KEYWORD = "DISSOLVE_ON"
 
 -- Stands in for a hero the server names and the table does not know, so that the battle still plays.
 local STRANGER = {name = "Stranger", level = 1, colour = {0.6, 0.6, 0.6}}
+-- Every hero's card bears the hero's own mark: the hero art's sprite "card<id>", by the id in the heroes' table. The
+-- plain card of the card's template stands in for a mark that has not come, and for a stranger's.
+local sprites = {}
+art.Sprites(function(loaded) sprites = loaded end)
 
 --- Reads a report's strikes, "round:caster:target:damage" separated by ",", into rounds of strikes. Anything that
 --- is not four numbers, or names a hero outside the two teams, is an error: the server and the client disagree.
@@ -86,7 +91,7 @@ function battle.Play(report, lineup, finished)
   local config = dim:AddComponent(Battle.DimPlaneConfig)
   config.maxAlpha = DIM_ALPHA
   self.dim = dim:AddComponent(Battle.DimPlaneRenderer)
-  Host.Orrin.Script.IOSystem.LoadAssetAsync("heroart", "white", function(sprite) plane.sprite = sprite end)
+  plane.sprite = sprites.white
   local player = self.root:AddComponent(Battle.BattlePlayer)
   self.player = player
   -- The arena stands on its backdrop, which the player loads with the battle and puts under the layout's
@@ -177,14 +182,23 @@ function battle.Replay(self)
   print("arena: the battle plays again")
 end
 
---- Once loaded: every card gets its hero's colour and name.
+--- Paints the art of `card` with `hero`'s mark and colour, at `alpha` or else keeping the alpha that a timeline
+--- fades it by.
+local function paint(card, hero, alpha)
+  local art = card:Find("card"):FindComponent(E.SpriteRenderer)
+  local mark = hero.id and sprites["card" .. hero.id]
+  if mark then art.sprite = mark end
+  local c = hero.colour
+  art.color = E.Color(c[1], c[2], c[3], alpha or art.color.a)
+  return art
+end
+
+--- Once loaded: every card gets its hero's mark, colour and name.
 function battle.Dress(self)
   for id = 1, 2 * TEAM do
     local role = self.player.roles[id]
     local card = role.node.card:Owner()
-    local c = self.heroes[id].colour
-    local art = card:Find("card"):FindComponent(E.SpriteRenderer)
-    art.color = E.Color(c[1], c[2], c[3], 1)
+    local art = paint(card, self.heroes[id], 1)
     -- The fallen burn away: the card's own material takes the actor shader with its dissolve switched on.
     local material = art:GetMaterial()
     if material:GetShader() ~= ACTOR_SHADER then
@@ -216,15 +230,9 @@ function battle.Hit(self, target, damage)
   if self.hp[target] then self.hp[target] = math.max(self.hp[target] - damage, 0) end
 end
 
---- Paints the art of `card` in colour `c`, keeping the alpha that a timeline fades it by.
-local function tint(card, c)
-  local art = card:Find("card"):FindComponent(E.SpriteRenderer)
-  art.color = E.Color(c[1], c[2], c[3], art.color.a)
-end
-
 --- The strike's timeline calls back "lunge" and "back": the caster steps towards its foe and home again. Between
 --- them it calls back "leap" once its jump-out copy stands, still unseen: the copy comes plain from the card's
---- cache, so it takes its hero's colour here, before it fades in.
+--- cache, so it takes its hero's mark and colour here, before it fades in.
 function battle.Callback(self, message)
   local what, caster = string.match(message, "^(%w+)#(%d+)")
   local card = self.cards[tonumber(caster)]
@@ -232,7 +240,7 @@ function battle.Callback(self, message)
   local home = card.home
   if what == "leap" then
     local copy = self.player.roles[tonumber(caster)].node.card.avatar
-    if copy then tint(copy:Owner(), self.heroes[tonumber(caster)].colour) end
+    if copy then paint(copy:Owner(), self.heroes[tonumber(caster)]) end
   elseif what == "lunge" then
     local towards = tonumber(caster) <= TEAM and LUNGE or -LUNGE
     card.object:GetTransform():SetLocalPosition(E.Vector3(home.x + towards, home.y, home.z))

@@ -66,6 +66,13 @@ local narration = waitFor("the opening narration", 30, opening)
 assert(narration:IsPlaying(), "the opening plays")
 waitFor("the end of the opening", 30, function() return not opening() end)
 print("arena: the herald opened the battle")
+-- Every card bears its own hero's mark, and the dim plane is the plain white square tinted.
+for id = 1, 12 do
+  local art = player.roles[id].node.card:Owner():Find("card"):FindComponent(E.SpriteRenderer)
+  assert(art.sprite:Name() == "card" .. id, "hero " .. id .. " bears the mark " .. art.sprite:Name())
+end
+local plane = battle:Find("DimPlane"):FindComponent(E.SpriteRenderer)
+assert(plane.sprite:Name() == "white", "the dim plane is drawn with " .. plane.sprite:Name())
 local floats = layout:Find("Floats")
 waitFor("a floating number", 60, function()
   for k = 0, floats:ChildCount() - 1 do
