@@ -5,6 +5,7 @@ the sample stores none."""
 import math
 import random
 import struct
+import wave
 import zlib
 from pathlib import Path
 
@@ -26,39 +27,38 @@ def png(path, width, height, pixel):
                            + chunk(b"IEND", b""))
 
 
-def tune(path, seconds=4.0, rate=22050):
-    """The lobby's music: a soft arpeggio of a major chord, written as a mono 16-bit wave file."""
-    import wave
-    notes = [261.63, 329.63, 392.0, 523.25]
+RATE = 22050  # samples a second of the sample's sounds
+
+
+def sound(path, seconds, sample):
+    """Writes a mono 16-bit wave file of `seconds`; `sample(t)` gives the signal at t seconds, in -1..1."""
     frames = bytearray()
-    for i in range(int(seconds * rate)):
-        t = i / rate
+    for i in range(int(seconds * RATE)):
+        frames += struct.pack("<h", int(32767 * max(-1.0, min(1.0, sample(i / RATE)))))
+    Path(path).parent.mkdir(parents=True, exist_ok=True)
+    with wave.open(str(path), "wb") as out:
+        out.setnchannels(1)
+        out.setsampwidth(2)
+        out.setframerate(RATE)
+        out.writeframes(bytes(frames))
+
+
+def tune(path, seconds=4.0):
+    """The lobby's music: a soft arpeggio of a major chord."""
+    notes = [261.63, 329.63, 392.0, 523.25]
+
+    def sample(t):
         note = notes[int(t * 4) % len(notes)]
         envelope = 1.0 - (t * 4) % 1.0
-        frames += struct.pack("<h", int(6000 * envelope * math.sin(2 * math.pi * note * t)))
-    Path(path).parent.mkdir(parents=True, exist_ok=True)
-    with wave.open(str(path), "wb") as out:
-        out.setnchannels(1)
-        out.setsampwidth(2)
-        out.setframerate(rate)
-        out.writeframes(bytes(frames))
+        return 0.18 * envelope * math.sin(2 * math.pi * note * t)
+
+    sound(path, seconds, sample)
 
 
-def click(path, seconds=0.08, rate=22050):
-    """A button's click: a short wooden knock, a low tone and its octave dying away fast."""
-    import wave
-    frames = bytearray()
-    for i in range(int(seconds * rate)):
-        t = i / rate
-        envelope = math.exp(-t * 60)
-        wave_ = math.sin(2 * math.pi * 660 * t) + 0.5 * math.sin(2 * math.pi * 1320 * t)
-        frames += struct.pack("<h", int(9000 * envelope * wave_))
-    Path(path).parent.mkdir(parents=True, exist_ok=True)
-    with wave.open(str(path), "wb") as out:
-        out.setnchannels(1)
-        out.setsampwidth(2)
-        out.setframerate(rate)
-        out.writeframes(bytes(frames))
+def click(path, seconds=0.08):
+    """A button's click: a short wooden knock, a tone and its octave dying away fast."""
+    sound(path, seconds, lambda t: 0.27 * math.exp(-t * 60) * (math.sin(2 * math.pi * 660 * t)
+                                                                + 0.5 * math.sin(2 * math.pi * 1320 * t)))
 
 
 def mix(a, b, t):
