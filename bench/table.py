@@ -5,7 +5,8 @@ the same run, the ratio between them and the target. Targets are reported, never
 Usage: table.py BIN_DIR OUT_DIR
 
 BIN_DIR holds the optimised build's programs (bench_*, orrin, orrin-pack, orrin-script); each program's JSON results
-and messages go to OUT_DIR. A program or a figure that is missing shows as "-" with the reason.
+and messages go to OUT_DIR, the sample's figures to OUT_DIR/sample.json. A program or a figure that is missing shows
+as "-" with the reason.
 """
 
 import json
@@ -150,6 +151,8 @@ def main():
     sample = subprocess.run([sys.executable, str(SAMPLE_BENCH), "--client", str(bin_dir / "orrin"), "--packer",
                              str(bin_dir / "orrin-pack"), "--out", str(out / "sample")], capture_output=True, text=True)
     figures = json.loads(sample.stdout.strip().splitlines()[-1]) if sample.returncode == 0 else None
+    if figures is not None:  # kept whole: the memory by battle and the counts the table leaves out
+        (out / "sample.json").write_text(json.dumps(figures, indent=1))
     for figure, key, scale, target, holds in SAMPLE_ROWS:
         if figures is None:
             table.append((figure, "-", "-", "-", target, "the sample's bench failed: " + sample.stderr.strip()[-200:]))
