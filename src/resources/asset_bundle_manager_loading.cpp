@@ -332,7 +332,7 @@ void AssetBundleManager::CheckBundleToLoad() {
     if (error) {
       state.m_DownloadingErrors[rq->GetAssetBundlePath()] = *error;
       LogError("Downloading " + name + *error);
-      if (trackEvent) {
+      if (trackEvent.Count() > 0) {
         Json properties = Json::MakeObject();
         properties.Set("asset_name", name);
         properties.Set("error_msg", *error);
@@ -740,9 +740,7 @@ void AssetBundleManager::SetAssetBundleManifestObject(const Ref<Engine::BundleMa
   S().m_AssetBundleManifest = value;
 }
 
-void AssetBundleManager::FireTrack(const std::string& ev, const std::string& json) {
-  if (trackEvent) trackEvent(ev, json);
-}
+void AssetBundleManager::FireTrack(const std::string& ev, const std::string& json) { trackEvent.Raise(ev, json); }
 
 // --- The debug dump ---------------------------------------------------------------------------------------------
 

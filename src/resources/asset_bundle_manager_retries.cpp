@@ -56,7 +56,7 @@ void AssetBundleManager::ReWWW(const Ref<LoadedAssetBundle>& la, const std::stri
   state.ExpireTimeDic.erase(la->serial);
   LogError(ToText(Engine::Time::Real()) +
            Format(" ReWWW:{2},{0},{1},{3}", name, la->m_cachedAssetBundle.hash.ToString(), error, la->m_bgId));
-  if (trackEvent) {
+  if (trackEvent.Count() > 0) {
     state._event_param.Clear();
     Map<std::string, Any> properties = param ? param : state._event_param;
     properties.Set("asset_name", name);

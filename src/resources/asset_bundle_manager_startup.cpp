@@ -235,7 +235,7 @@ Engine::Routine AssetBundleManager::Initialize(std::string manifestAssetBundleNa
   Mark("ABM:AssetBundleManifest");
   trail += ">>8";
   ShowConfirm(!S().m_AssetBundleManifest);
-  if (trackEvent) {
+  if (trackEvent.Count() > 0) {
     const float now = Engine::Time::Scaled();
     FireTrack("abm_each_initialize",
               Format("{{\"since_start_time\":{0},\"consume\":{1},\"log_step\":\"{2}\"}}", now, now - startTime, trail));

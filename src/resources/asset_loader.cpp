@@ -77,10 +77,10 @@ Engine::Routine AssetLoader::Start() {
       co_await Engine::Seconds(kRetrySeconds);
     }
   }
-  if (trackEvent) {
+  if (trackEvent.Count() > 0) {
     const float now = Engine::Time::Scaled();
-    trackEvent("abm_initialize_end", Format("{{\"since_start_time\":{0},\"consume\":{1},\"loop_times\":{2}}}", now,
-                                            now - startTime, static_cast<float>(attempts)));
+    trackEvent.Raise("abm_initialize_end", Format("{{\"since_start_time\":{0},\"consume\":{1},\"loop_times\":{2}}}",
+                                                  now, now - startTime, static_cast<float>(attempts)));
   }
   LogWarning(Format("cost time,manifest加载完成{0}", Engine::Time::Real()));
 }

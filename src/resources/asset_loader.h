@@ -10,14 +10,16 @@
 
 #include "base/base_loader.h"
 #include "core/callback.h"
+#include "core/event.h"
 #include "core/reflect.h"
 #include "engine/assets/bundle.h"
 #include "engine/scene/routine.h"
 
 namespace Orrin::Base {
 
-/// The tracking delegate: an event name and its properties as JSON text.
-using TrackEventHandler = Callback<void(std::string, std::string)>;
+/// The tracking delegate: an event name and its properties as JSON text. Several handlers may listen (the start-up
+/// updater adds its own beside a script's).
+using TrackEventHandler = Event<void(std::string, std::string)>;
 
 /// A waiting caller's request: whom to call back and with what kind of result.
 class LoadConfig : public Object {

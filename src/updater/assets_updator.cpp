@@ -52,6 +52,18 @@ constexpr const char* kRaceKey = "update.json";
 constexpr std::string_view kResourceSegment = "/resource/";
 constexpr std::string_view kFilesTxt = "/files.txt";
 
+/// The updater's handler as the tracking delegates hold it: one free function, so that a later start finds it there
+/// and does not add it twice.
+void ForwardTrackEvent(std::string eventName, std::string properties) {
+  AssetsUpdator::TrackEventHandler(eventName, properties);
+}
+
+/// Adds the updater's handler to a tracking delegate, beside any a script has added.
+void JoinTracking(Base::TrackEventHandler& delegate) {
+  const Base::TrackEventHandler::Handler handler(&ForwardTrackEvent);
+  if (!delegate.Contains(handler)) delegate.Add(handler);
+}
+
 /// A JSON value as the text the updater writes of it: a string's own text, anything else as JSON.
 std::string TextOf(const Json& value) { return value.IsString() ? value.AsString() : value.Write(); }
 
@@ -294,8 +306,8 @@ void AssetsUpdator::OnDestroy() {
 
 Engine::Routine AssetsUpdator::StartSequence() {
   ::Orrin::LogInfo("AssetsUpdator Start");
-  AssetBundleManager::trackEvent = &AssetsUpdator::TrackEventHandler;
-  Base::AssetLoader::trackEvent = &AssetsUpdator::TrackEventHandler;
+  JoinTracking(AssetBundleManager::trackEvent);
+  JoinTracking(Base::AssetLoader::trackEvent);
   startTime = Engine::Time::Real();
   loopTimes = 0.0f;
 

@@ -258,9 +258,9 @@ TEST_F(Cache, ASaveReplacesTheFileAndLeavesNoBackupAndAMissingFileIsNotReadFromO
 
   // An event without properties is sent as the JSON null value.
   std::vector<std::string> sent;
-  AssetBundleManager::trackEvent = [&](std::string ev, std::string json) { sent.push_back(ev + " " + json); };
+  AssetBundleManager::trackEvent.Add([&](std::string ev, std::string json) { sent.push_back(ev + " " + json); });
   AssetBundleManager::TrackEvent("bare", nullptr, JsonModule::FullJson);
-  AssetBundleManager::trackEvent = nullptr;
+  AssetBundleManager::trackEvent.Clear();
   EXPECT_EQ(sent, std::vector<std::string>{"bare null"});
 }
 

@@ -357,13 +357,13 @@ TEST_F(MirrorThreaded, StartUpFetchesTheDescriptionAndCatalogueTryingTheNextHost
   AssetBundleManager::hashRemote = nullptr;
   std::vector<std::string> events;
   std::string summary;
-  AssetBundleManager::trackEvent = [&](std::string ev, std::string json) {
+  AssetBundleManager::trackEvent.Add([&](std::string ev, std::string json) {
     const Json properties = Json::Parse(json);
     if (ev.starts_with("update_")) events.push_back(ev + Format(" {0}", properties["times"].AsInteger() == 1));
     if (ev.starts_with("abm_each")) summary = properties["log_step"].AsString();
-  };
+  });
   StartUp();
-  AssetBundleManager::trackEvent = nullptr;
+  AssetBundleManager::trackEvent.Clear();
   EXPECT_EQ(events, (std::vector<std::string>{"update_config_start False", "update_config_error False",
                                               "update_config_start True", "update_config_finish True",
                                               "update_file_start False", "update_file_finish False"}));
@@ -518,14 +518,14 @@ TEST_F(WrongBytesThreaded, AFileThatFailsItsCheckIsRetriedOnTheNextMirror) {
   const Callback<void(std::string, std::string, int32_t, std::string)> onError =
       [&](std::string, std::string, int32_t code, std::string) { codes.push_back(code); };
   int repeats = 0;
-  AssetBundleManager::trackEvent = [&](std::string ev, std::string) {
+  AssetBundleManager::trackEvent.Add([&](std::string ev, std::string) {
     if (ev.starts_with("repeat_load")) ++repeats;
-  };
+  });
   StartUp();
   BgDownloadMgr::RegisterDownloadErrorHandler(onError);
   EXPECT_EQ(LoadText("shared"), "shared");
   BgDownloadMgr::UnRegisterDownloadErrorHandler(onError);
-  AssetBundleManager::trackEvent = nullptr;
+  AssetBundleManager::trackEvent.Clear();
   EXPECT_EQ(codes, std::vector<int32_t>{BgDownloadMgr::kVerifyFailed});
   EXPECT_EQ(repeats, 1);
   EXPECT_EQ(Requests(0), std::vector<std::string>{"shared bytes=0-"});

@@ -44,8 +44,13 @@ class Startup : public UpdaterTest {
 TEST_F(Startup, RacesPastAJunkMirrorBootsIntoInitAndStartsAgainFromItsCache) {
   StartMirrors();
   Pack(Description({h1->Url(""), h2->Url("")}));
+  // A script's tracking handler, set before the updater starts, keeps hearing the events beside the updater's.
+  std::vector<std::string> heardByScript;
+  AssetBundleManager::trackEvent.Add([&](std::string ev, std::string) { heardByScript.push_back(ev); });
   Engine::SceneLoader::LoadScene(0);
   ASSERT_TRUE(FramesUntil([&] { return InitRan(); })) << h2->Paths().size();
+  EXPECT_NE(std::find(heardByScript.begin(), heardByScript.end(), "manifest_load"), heardByScript.end());
+  EXPECT_EQ(AssetBundleManager::trackEvent.Count(), 2);
 
   // The junk answer was refused and the race went on to the mirror that answered properly.
   const std::vector<std::string> finished = Tracked("update_config_finish");
@@ -84,6 +89,10 @@ TEST_F(Startup, RacesPastAJunkMirrorBootsIntoInitAndStartsAgainFromItsCache) {
   EXPECT_NE(second.back().find("\"finish_id\": 2"), std::string::npos) << second.back();
   EXPECT_EQ(AssetBundleManager::hashRemote->ToJson(),
             Base::hashCheck::Parse(ReadAllText(Path("out/mirror/resource/7/files.txt")))->ToJson());
+  // The second start found its handler there and did not add it again.
+  EXPECT_EQ(AssetBundleManager::trackEvent.Count(), 2);
+  EXPECT_EQ(Base::AssetLoader::trackEvent.Count(), 1);
+  AssetBundleManager::trackEvent.Clear();
 }
 
 }  // namespace
