@@ -11,11 +11,12 @@ through, and its pictures go to DIR/screens: battle.png (the battle's last blow)
 updater.png and lobby.png (the latter by orrin-script, which must sit beside the client). A headless play-through
 is always checked (--check): it fails unless the client quit by itself, the updater asked both mirrors, the battle
 reached its end (and played again once, when the scripts' tap on Replay landed), its report came in compressed
-frames, each picture shows its screen's background and no error was logged; with --fresh also unless the start
-fetched every bundle the package lacks and none that it holds, the script bundle stored enciphered; with
---fetch-nothing also when the start fetched any bundle (a start from a filled data folder has them all). With --lua the client is
-`orrin-script` (given as --client), which boots on the package and then runs FILE in the game's script machine;
---check then wants only its success and no error logged. The exit code is the client's, or 1 for a failed check.
+frames, each picture shows its screen's background and no error was logged. With --fresh it also fails unless the
+start fetched every bundle the package lacks and none that it holds, the script bundle stored enciphered; with
+--fetch-nothing, when the start fetched any bundle (a start from a filled data folder has them all). With --lua the
+client is `orrin-script` (given as --client), which boots on the package and then runs FILE in the game's script
+machine; --check then wants only its success and no error logged. The exit code is the client's, or 1 for a failed
+check.
 
 The same steps serve the end-to-end runs (runs.py) as a library: `Sample` is the servers and the packed content,
 `Sample.run` one start of the client.
