@@ -24,6 +24,7 @@ The same steps serve the end-to-end runs (runs.py) as a library: `Sample` is the
 
 import argparse
 import json
+import re
 import shutil
 import signal
 import socket
@@ -47,6 +48,7 @@ WATCH_STEP = 0.01  # seconds between two looks at a running client
 ERRORS = ("[Error]", "[Exception]", "[Assert]")
 VERSION = "/cfg/update.json"  # the version description, which the updater asks of every mirror
 SCREENS = ("updater.png", "lobby.png", "battle.png")
+BATTLE_END = re.compile(r"battle: (left|right) won in \d+ rounds")  # what the scripts say at the battle's end
 PLATFORM = "Android"  # the platform folder of the package, the data folder and the mirror
 SCRIPTS = "luascript.zip"  # the script bundle, enciphered
 SCRIPT_TEXT = b"RegistMessageFunction"  # words of the sample's scripts, which a stored copy must not show
@@ -273,7 +275,7 @@ def problems_of(result, battle=True):
     problems = []
     if result.returncode != 0:
         problems.append(f"the client exited with {result.returncode}")
-    if battle and "battle: " not in result.log:
+    if battle and not BATTLE_END.search(result.log):
         problems.append("the battle never reached its end")
     if battle and not result.compressed:
         problems.append("the game server sent no compressed frame")
