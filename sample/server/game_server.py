@@ -157,7 +157,8 @@ def serve(connection, drop, log):
                     acts = ",".join("%d:%d:%d:%d" % strike for strike in strikes)
                     report = "rounds=%d;winner=%s;life=%d;acts=%s" % (rounds, winner, LIFE, acts)
                     connection.sendall(frames_of(message(BATTLE, REPORT, report), log))
-        except (EOFError, ConnectionError, ValueError, lzo.error):
+        except (EOFError, ConnectionError, ValueError, struct.error, lzo.error):
+            # A link that closes, or speaks what this server cannot read, ends; the others go on.
             return
 
 
