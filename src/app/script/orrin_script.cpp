@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -171,6 +172,8 @@ LuaMachine* BootedMachine(std::optional<int64_t> frames) {
 
 int main(int argc, char** argv) {
   Options options = ParseOptions(argc, argv);
+  // Nobody hears a headless run: its sound goes to the silent driver unless the environment names another.
+  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
   ApplyScreenSize(options.size);
   // Drawing starts only when a picture is wanted; without a size the screen is the default window's.
   if (options.screenshot) {
