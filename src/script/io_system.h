@@ -2,7 +2,10 @@
 // IOSystem: the scripts' way to the asset loader. Each load calls its function once, when the loader completes,
 // and lets go of it right after; a nil function makes the completion do nothing.
 //
-//   Host.Orrin.Script.IOSystem.LoadAssetAsync("ui/icons", "sword", function(asset) ... end)
+//   Host.Orrin.Script.IOSystem.LoadAssetAsync("ui/frame", "frame", function(asset) ... end)
+//
+// A request for one asset is answered with the bundle's first asset, whatever name it gives; to choose among a
+// bundle's assets by name, load them all with `LoadAssetBundleAllObjects`.
 
 #include <string>
 
