@@ -67,12 +67,19 @@ void JoinTracking(Base::TrackEventHandler& delegate) {
 /// A JSON value as the text the updater writes of it: a string's own text, anything else as JSON.
 std::string TextOf(const Json& value) { return value.IsString() ? value.AsString() : value.Write(); }
 
-/// A value of a description as it goes into `local_config`: a string stays text, other values keep their JSON
-/// form as text, so that only the JSON string "true" counts as a set flag.
+/// A flag of a description as it goes into `local_config`: the value as the description holds it, a text as text and
+/// a boolean as a boolean, or the text "false" when absent. Only the text "true" sets a flag, so a JSON `true` must
+/// not become that text here.
 Any FlagOf(const Json& description, std::string_view key) {
   const Json* value = description.Find(key);
   if (!value) return Any("false");
-  return value->IsString() ? Any(value->AsString()) : Any(value->Write());
+  switch (value->GetType()) {
+    case Json::Type::String: return Any(value->AsString());
+    case Json::Type::Bool: return Any(value->AsBool());
+    case Json::Type::Integer: return Any(value->AsInteger());
+    case Json::Type::Double: return Any(value->AsDouble());
+    default: return Any(value->Write());  // null, a list or an object: kept as its JSON form
+  }
 }
 
 /// The body as ASCII: bytes past 127 become "?".

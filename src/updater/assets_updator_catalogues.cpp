@@ -31,14 +31,20 @@ constexpr float kInnerFilesPatienceSeconds = 8.0f;
 /// How the remote catalogue was obtained, as reported in "finish_id".
 enum FinishId : int32_t { kPackagedStandsIn = 0, kFetched = 1, kCached = 2, kPackagedIsRemote = 3 };
 
-std::string FlagText(std::string_view key) {
+/// The text form of a `local_config` entry; empty when it is missing.
+std::string ConfigText(std::string_view key) {
   const Any* value = AssetsUpdator::local_config.TryGet(std::string(key));
-  if (!value || value->IsNull()) return "";
-  return value->Kind() == AnyKind::Text ? value->AsText() : ToText(value->AsInteger());
+  return value ? ToText(*value) : "";
 }
 
-/// Both inner-file flags are the JSON text "true": a complete package may boot on its own catalogue.
-bool InnerFilesAllowed() { return FlagText("use_inner_files") == "true" && FlagText("wholepackage") == "true"; }
+/// A flag counts as set only when it is the text "true": a JSON `true`, "True" or 1 leave it unset.
+bool FlagSet(std::string_view key) {
+  const Any* value = AssetsUpdator::local_config.TryGet(std::string(key));
+  return value && value->Kind() == AnyKind::Text && value->AsText() == "true";
+}
+
+/// Both inner-file flags are set: a complete package may boot on its own catalogue.
+bool InnerFilesAllowed() { return FlagSet("use_inner_files") && FlagSet("wholepackage"); }
 
 std::string TextOf(const Json& value) { return value.IsString() ? value.AsString() : value.Write(); }
 
@@ -81,7 +87,7 @@ Engine::Routine AssetsUpdator::PrepareHashCheck(std::string fileUrl) {
   }
   Log("Updator:hashStreamingAssets");
 
-  if (InnerFilesAllowed() && FlagText("remote_filesVer") == FlagText("GetStreamingAssetsPath_filesVer")) {
+  if (InnerFilesAllowed() && ConfigText("remote_filesVer") == ConfigText("GetStreamingAssetsPath_filesVer")) {
     hashRemote = hashStreamingAssets;
     Log("Updator:remote hashStreamingAssets");
     iReportFilesFinish = kPackagedIsRemote;

@@ -114,5 +114,51 @@ TEST_F(Catalogues, WithoutACatalogueUrlNothingIsAwaitedAndCombiningKeepsOnlyWhat
   EXPECT_FALSE(persistent->GetIsDirty());
 }
 
+/// One way of writing the two inner-file flags, in the packaged description ("wholepackage") and in the served one
+/// ("use_inner_files"); an empty value leaves both out.
+struct FlagCase {
+  const char* name;
+  const char* value;
+  bool set;
+};
+void PrintTo(const FlagCase& flags, std::ostream* out) { *out << (*flags.value ? flags.value : "(absent)"); }
+
+class InnerFileFlags : public Catalogues, public ::testing::WithParamInterface<FlagCase> {};
+
+// The flags come from the descriptions as the sequence reads them, and decide whether the package's own catalogue
+// file stands in for the remote one: only the JSON text "true" sets them.
+TEST_P(InnerFileFlags, OnlyTheTextTrueLetsTheCompletePackageBeItsOwnCatalogue) {
+  const FlagCase& flags = GetParam();
+  const std::string value = flags.value;
+  auto updater = Prepare(value.empty() ? "" : R"(, "wholepackage": )" + value,
+                         value.empty() ? "" : R"(, "use_inner_files": )" + value);
+  AssetsUpdator::UpdateConfig.reset();
+  AssetsUpdator::local_config = Map<std::string, Any>{};
+  ASSERT_TRUE(Run(updater, updater->Load()));
+  ASSERT_TRUE(Run(updater, updater->PrepareHashCheck(FilesUrl())));
+
+  ASSERT_TRUE(updater->hashStreamingAssets) << "the package's catalogue file";
+  ASSERT_TRUE(updater->hashRemote);
+  const std::vector<std::string> finished = Tracked("update_file_finish");
+  ASSERT_EQ(finished.size(), 1u);
+  const std::vector<std::string> asked = mirror->Paths();
+  const bool fetched = std::find(asked.begin(), asked.end(), "/resource/7/files.txt") != asked.end();
+  if (flags.set) {
+    EXPECT_EQ(updater->hashRemote, updater->hashStreamingAssets);
+    EXPECT_FALSE(fetched);
+    EXPECT_NE(finished[0].find("\"finish_id\": 3"), std::string::npos) << finished[0];
+  } else {
+    EXPECT_NE(updater->hashRemote, updater->hashStreamingAssets);
+    EXPECT_TRUE(fetched) << "the remote catalogue is fetched";
+    EXPECT_NE(finished[0].find("\"finish_id\": 1"), std::string::npos) << finished[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, InnerFileFlags,
+                         ::testing::Values(FlagCase{"Text", R"("true")", true}, FlagCase{"Boolean", "true", false},
+                                           FlagCase{"CapitalText", R"("TRUE")", false}, FlagCase{"Number", "1", false},
+                                           FlagCase{"Absent", "", false}),
+                         [](const ::testing::TestParamInfo<FlagCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace Orrin::HotUpdate::Testing
