@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,8 @@ class OrrinScript : public ::testing::Test {
     std::ofstream(folder_ / name) << text;
     return (folder_ / name).string();
   }
+
+  const std::filesystem::path& Folder() const { return folder_; }
 
   Outcome Start(const std::string& arguments) {
     std::string out = (folder_ / "out.txt").string(), err = (folder_ / "err.txt").string();
@@ -88,6 +92,57 @@ TEST_F(OrrinScript, StopsAfterTheFrameLimitAndRejectsBadOptions) {
     EXPECT_EQ(run.exitCode, 2) << bad;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << bad << ": " << run.err;
   }
+}
+
+/// The value of each "NAME<tab>VALUE" line of `out`.
+std::map<std::string, std::string> Printed(const std::string& out) {
+  std::map<std::string, std::string> values;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t tab = line.find('\t');
+    if (tab != std::string::npos) values[line.substr(0, tab)] = line.substr(tab + 1);
+  }
+  return values;
+}
+
+// The file logger writes under the persistent folder; the script logs a line and waits, on the wall clock, until the
+// logger has written it.
+constexpr const char* kFileLogging = R"(
+  local logger = Host.Orrin.Base.LogDebug.Instance
+  print("root", logger:GetLogFileRootPath())
+  logger.EnableLogFile = true
+  logger:PushLog("a line for the file", "", 0)
+  local deadline = os.time() + 20
+  while not logger:GetCurrentLogFilePath() and os.time() < deadline do coroutine.yield() end
+  local file = assert(io.open(assert(logger:GetCurrentLogFilePath(), "no log file was opened"), "rb"))
+  print("file", logger:GetCurrentLogFilePath())
+  print("bytes", #file:read("a"))
+  file:close()
+)";
+
+TEST_F(OrrinScript, ARunWithoutDataStoresInAFreshTemporaryFolderThatGoesWithIt) {
+  const std::string file = Write("logs.lua", kFileLogging);
+  Outcome run = Start("--step 0.02 " + file);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::map<std::string, std::string> printed = Printed(run.out);
+  const std::string prefix = (std::filesystem::temp_directory_path() / "orrin-script-").string();
+  ASSERT_EQ(printed["root"].rfind(prefix, 0), 0u) << printed["root"];
+  const std::string scratch = printed["root"].substr(0, printed["root"].find('/', prefix.size()));
+  EXPECT_EQ(printed["file"].rfind(scratch + "/", 0), 0u) << printed["file"];
+  EXPECT_NE(printed["bytes"], "0") << "the log file was written during the run";
+  EXPECT_FALSE(std::filesystem::exists(scratch)) << "removed at exit";
+  EXPECT_NE(run.err.find("the persistent folder is the fresh temporary " + scratch + ", removed at exit"),
+            std::string::npos)
+      << run.err;
+
+  // A folder named with --data is the run's, and stays.
+  const std::filesystem::path data = Folder() / "data";
+  run = Start("--step 0.02 --data " + data.string() + " " + file);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  printed = Printed(run.out);
+  EXPECT_EQ(printed["root"].rfind(data.string() + "/", 0), 0u) << printed["root"];
+  EXPECT_TRUE(std::filesystem::exists(printed["file"]));
+  EXPECT_EQ(run.err.find("temporary"), std::string::npos) << run.err;
 }
 
 }  // namespace

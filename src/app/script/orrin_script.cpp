@@ -2,17 +2,23 @@
 //
 // Without --package the file runs in an empty scene with a script machine of its own. With --package (and --data)
 // the client first boots as `orrin` does, through the start-up scene and the scripts' start, and the file then runs
-// in the game's own script machine. The file runs as a coroutine with `arg` set (arg[0] the file, arg[1]... the
-// arguments); each `coroutine.yield()` waits one frame. `print` goes to standard output and the log to standard error.
-// Exit 0 when the file returns, 1 with the error and its traceback when it fails, 2 with one line for a bad
-// option.
+// in the game's own script machine. Without --data the run's persistent folder is a fresh temporary one, removed
+// when the program ends, so that whatever the run stores stays inside a folder of its own. The file runs as a coroutine
+// with `arg` set (arg[0] the file, arg[1]... the arguments); each `coroutine.yield()` waits one frame. `print` goes to
+// standard output and the log to standard error. Exit 0 when the file returns, 1 with the error and its traceback when
+// it fails, 2 with one line for a bad option.
 
 #include <CLI/CLI.hpp>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -23,9 +29,12 @@
 #include <vector>
 
 #include "app/shared/startup.h"
+#include "base/log_debug.h"
 #include "bridge/lua_machine.h"
 #include "bridge/script_error.h"
+#include "core/files.h"
 #include "core/log.h"
+#include "engine/device/application.h"
 #include "engine/input/input.h"
 #include "engine/render/graphics.h"
 #include "engine/scene/runtime.h"
@@ -90,7 +99,9 @@ Options ParseOptions(int argc, char** argv) {
   argc = std::min(argc, file + 1);
   CLI::App app{"Runs a Lua file in a headless client, one coroutine step per frame.", "orrin-script"};
   app.add_option("--package", options.package, "boot the client on this application package first");
-  app.add_option("--data", options.data, "the persistent data folder (made when missing; needed with --package)");
+  app.add_option("--data", options.data,
+                 "the persistent data folder (made when missing; needed with --package; without it a fresh "
+                 "temporary one, removed at exit)");
   app.add_flag("--headless", options.headless, "run without a window (always so here)");
   app.add_option("--size", options.size, "the screen size, WxH");
   app.add_option("--step", options.step, "run on a stepped clock, SECONDS per frame")->check(CLI::PositiveNumber);
@@ -134,6 +145,42 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+/// The persistent folder of a run without --data: made fresh in the system's temporary folder and removed, with all
+/// that the run stored in it, when the program ends (also through the script's `os.exit`).
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orrin-script-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+      std::fprintf(stderr, "orrin-script: cannot make a temporary data folder: %s\n", std::strerror(errno));
+      std::exit(kExitFailed);
+    }
+    path_ = pattern;
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  /// Past `main`, the engine may be half gone, so only the files go.
+  ~ScratchFolder() { RemoveFiles(); }
+
+  const std::string& Path() const { return path_; }
+  /// Ends the file logger, whose writer thread would otherwise make its folder again, then removes the folder.
+  void Remove() {
+    if (path_.empty()) return;
+    Base::LogDebug::GetInstance()->Destroy();
+    RemoveFiles();
+  }
+
+ private:
+  void RemoveFiles() {
+    if (path_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+    path_.clear();
+  }
+
+  std::string path_;
+};
+
 /// Steps the script's coroutine once per frame, from the update stage like the game's own scripts.
 class ScriptDriver : public Engine::Component {
   ORRIN_CLASS(ScriptDriver, Engine::Component);
@@ -168,10 +215,25 @@ LuaMachine* BootedMachine(std::optional<int64_t> frames) {
   return nullptr;
 }
 
-}  // namespace
+/// A run without a package still stores things (preferences, bundles, log files) under its persistent folder: the
+/// one --data names, or else `scratch`, made here.
+void SetBareFolders(const Options& options, std::optional<ScratchFolder>& scratch) {
+  if (!options.data) {
+    scratch.emplace();
+    LogInfo("orrin-script: no --data, so the persistent folder is the fresh temporary " + scratch->Path() +
+            ", removed at exit");
+  }
+  const std::string data = options.data ? *options.data : scratch->Path();
+  try {
+    CreateDirectories(data);
+    Engine::Application::SetFolders("", data);
+  } catch (const std::exception& error) {
+    BadOption(error.what());
+  }
+}
 
-int main(int argc, char** argv) {
-  Options options = ParseOptions(argc, argv);
+/// Sets up what the options ask for before anything runs, so that a bad one ends the program with its line alone.
+void ApplyOptions(const Options& options) {
   // Nobody hears a headless run: its sound goes to the silent driver unless the environment names another.
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);
   ApplyScreenSize(options.size);
@@ -182,8 +244,10 @@ int main(int argc, char** argv) {
     if (!Engine::Graphics::Start(width, height)) BadOption("--screenshot: drawing cannot start here");
   }
   if (options.step) Engine::Time::SetClock(std::make_unique<Engine::SteppedClock>(*options.step));
-  std::string text = ReadFile(options.file);
+}
 
+/// Boots on the package when there is one, then runs the file to its end; the exit code.
+int Run(const Options& options, const std::string& text) {
   LuaMachine* game = nullptr;
   if (options.package) {
     try {
@@ -245,4 +309,17 @@ int main(int argc, char** argv) {
     return kExitFailed;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = ParseOptions(argc, argv);
+  ApplyOptions(options);
+  const std::string text = ReadFile(options.file);
+  static std::optional<ScratchFolder> scratch;
+  if (!options.package) SetBareFolders(options, scratch);
+  const int exitCode = Run(options, text);
+  if (scratch) scratch->Remove();
+  return exitCode;
 }

@@ -27,7 +27,9 @@ Folders& Shared() {
   return folders;
 }
 
+/// The path made absolute, without a closing "/"; an empty path stays empty, a folder that is not set.
 std::string Absolute(std::string_view path) {
+  if (path.empty()) return {};
   std::string absolute = std::filesystem::absolute(std::filesystem::path(path)).lexically_normal().string();
   while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
   return absolute;
@@ -39,7 +41,7 @@ void Application::SetFolders(std::string_view package, std::string_view data) {
   std::string packagePath = Absolute(package);
   std::string dataPath = Absolute(data);
   const std::string streaming = JoinPath(packagePath, kStreamingFolder);
-  if (StartsWith(dataPath, streaming))
+  if (!packagePath.empty() && StartsWith(dataPath, streaming))
     throw ArgumentError("the data folder \"" + dataPath + "\" must not lie inside \"" + streaming + "\"");
   Folders& folders = Shared();
   std::lock_guard guard(folders.lock);

@@ -27,7 +27,8 @@ enum class RuntimePlatform : int32_t {
 
 class Application {
  public:
-  /// Fixes the package and persistent folders; both are made absolute and lose a closing "/". Throws
+  /// Fixes the package and persistent folders; both are made absolute and lose a closing "/", and an empty one
+  /// stays unset (a run without a package still has a data folder). Throws
   /// `ArgumentError` when the data folder lies inside the streaming-assets folder, since packaged files are told
   /// apart by that prefix.
   HOST_ONLY static void SetFolders(std::string_view package, std::string_view data);
