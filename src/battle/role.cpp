@@ -303,9 +303,20 @@ void Role::PlayDirector(const Ref<EpisodeAction>& episodeAction, SkillType skill
   // An unloaded participant has no director: a reaction that reaches it while the battle is cleared plays nothing.
   if (!director || !episodeAction) return;
   const Ref<Engine::TimelineAsset> skill = episodeAction->skill;
-  director->SetPlayableAsset(skill);
-  Bind(director, skill);
-  director->Play();
+  // Every cast plays its timeline from the start. A director keeps playing when it is handed the asset it plays
+  // already, so a caster that interrupts itself with the same skill would lose the new cast: the old one ends here,
+  // as it would for another asset. Stopping fires the old cast's pending events, and their handlers may unload this
+  // participant.
+  const Ref<Engine::Director> playing = director;
+  playing->Stop();
+  if (director != playing) {
+    LogWarning(Format("participant {0}: left its node while its last cast stopped; {1} does not play", id,
+                      skill ? skill->Name() : std::string("no skill")));
+    return;
+  }
+  playing->SetPlayableAsset(skill);
+  Bind(playing, skill);
+  playing->Play();
 }
 
 bool Role::IsPlayingSkill() {

@@ -120,8 +120,8 @@ class Role : public Object, public LoadingTask {
   /// Does nothing; a point scripts can hook, after each frame's updates.
   void LateUpdate();
 
-  /// Leaves the hit reaction, puts the episode's skill on the director, binds it with `Bind` and plays it; nothing
-  /// plays without a director.
+  /// Leaves the hit reaction, stops what the director plays, puts the episode's skill on it, binds it with `Bind`
+  /// and plays it from the start, the same skill too; nothing plays without a director.
   void PlayDirector(const Ref<EpisodeAction>& episodeAction, SkillType skillType, BindCallback Bind);
   bool IsPlayingSkill();
   /// The name of the timeline on the director, or none.

@@ -217,16 +217,14 @@ TEST_F(BattleShow, WeaponsLoadAfterTheLayoutInOnePass) {
   EXPECT_TRUE(Eval("player.weapons[14].node == player.hub.weaponManager.rightWeapon"));
 }
 
-/// One round: actor 1 strikes 7 twice, the second hit kills it, then weapon 13 loses power.
-class BattleShowRound : public BattleShow {
+/// Battles whose skills play timelines: the asset loader's stand-in serves the timelines of the global `timelines`
+/// by bundle name, and the notes record the battle's events.
+class BattleShowSkills : public BattleShow {
  protected:
-  BattleShowRound() {
-    lua.SetGlobal("slash",
-                  EventTimeline({{0.1, "OnHit", "0"}, {0.2, "OnLuaCallback", "shake"}, {0.3, "OnHit", "1"}}, 0.5));
-    lua.SetGlobal("fall", EventTimeline({{0.05, "OnDie", ""}}, 0.2));
+  BattleShowSkills() {
     Run(R"lua(
       root:AddComponent(Battle.BattleAssistant)
-      timelines = {["skills/slash"] = slash, ["skills/fall"] = fall}
+      timelines = {}
       Host.SetHook("Orrin.Base.AssetLoader", "LoadAssetAsync", function(bundle, asset, callback)
         callback(timelines[bundle])
       end)
@@ -237,7 +235,29 @@ class BattleShowRound : public BattleShow {
       player:RegisterOnLuaCallbackHandler(note)
       player:RegisterOnRoleDeadHandler(function(id) note("dead" .. id) end)
       player:RegisterWeaponPowerEventHandler(note)
+    )lua");
+  }
+  ~BattleShowSkills() override {
+    Run(R"(
+      Host.ClearHook("Orrin.Base.AssetLoader", "LoadAssetAsync")
+      Host.ClearHook("Orrin.Base.AssetLoader", "UnloadAssetBundle")
+    )");
+  }
+  /// Serves `timeline` as the bundle `name`.
+  void Serve(const std::string& name, const Ref<Engine::TimelineAsset>& timeline) {
+    lua.SetGlobal("served", timeline);
+    Run("timelines['" + name + "'] = served; served = nil");
+  }
+};
 
+/// One round: actor 1 strikes 7 twice, the second hit kills it, then weapon 13 loses power.
+class BattleShowRound : public BattleShowSkills {
+ protected:
+  BattleShowRound() {
+    Serve("skills/slash",
+          EventTimeline({{0.1, "OnHit", "0"}, {0.2, "OnLuaCallback", "shake"}, {0.3, "OnHit", "1"}}, 0.5));
+    Serve("skills/fall", EventTimeline({{0.05, "OnDie", ""}}, 0.2));
+    Run(R"lua(
       function build()
         player:BattleBegin("layouts/a_F2_x.template")
         player:InitializeRandom(7)
@@ -261,12 +281,6 @@ class BattleShowRound : public BattleShow {
     )lua");
     EXPECT_TRUE(FramesUntil("seen[#seen] == 'loaded'"));
     Run("seen = {}");
-  }
-  ~BattleShowRound() override {
-    Run(R"(
-      Host.ClearHook("Orrin.Base.AssetLoader", "LoadAssetAsync")
-      Host.ClearHook("Orrin.Base.AssetLoader", "UnloadAssetBundle")
-    )");
   }
 };
 
@@ -311,6 +325,32 @@ TEST_F(BattleShowRound, TheSameBattleBuiltAgainPlaysTheSameEventsFrameForFrame) 
   ASSERT_TRUE(FramesUntil("seen[#seen]:find('BattleEnd') ~= nil", 120));
   // The rebuilt battle begins anew, so its round counter starts again at 1.
   EXPECT_EQ(Seen(), first);
+}
+
+TEST_F(BattleShowSkills, ACasterThatInterruptsItselfWithTheSameSkillPlaysBothCasts) {
+  // Two hits, and the next cast may start between them.
+  Serve("skills/flurry", EventTimeline({{0.1, "OnHit", "0"}, {0.15, "OnNext", ""}, {0.3, "OnHit", "1"}}, 0.5));
+  Run(R"(
+    player:BattleBegin("layouts/a_F2_x.template")
+    player:RegisterActor(1, 0, "heroes/knight")
+    player:RegisterActor(7, 6, "heroes/knight")
+    player.EnableInterruptSkillBySelf = true  -- after the participants, whose making switches it off
+    player:RoundStart(1)
+    for cast = 1, 2 do
+      player:BeginSkill(1, {7}, "skills/flurry")
+      player:AppendCountDamage(7, 1, cast * 10, 0)
+      player:AppendSegmentTarget({7})
+      player:AppendCountDamage(7, 1, cast * 10 + 1, 1)
+      player:EndSkill()
+    end
+    player:RoundEnd()
+    player:Load()
+  )");
+  ASSERT_TRUE(FramesUntil("seen[#seen] == 'loaded'"));
+  Run("seen = {}; player:Play()");
+  ASSERT_TRUE(FramesUntil("seen[#seen] == 'BattleEnd'", 120));
+  // The second cast cuts the first one short, which still reports its last hit, and then plays whole.
+  EXPECT_EQ(Seen(), "BattleBegin round1 HP(10,1,7) HP(11,1,7) HP(20,1,7) HP(21,1,7) BattleEnd");
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ class Director : public Component {
   /// Plays the asset when the component is created (a template's copy that carries an asset starts by itself).
   bool playOnCreate = true;
 
-  /// The timeline it plays. Replacing it (null too) stops a graph that is running.
+  /// The timeline it plays. Replacing it (null too) stops a graph that is running; setting the asset it has already
+  /// changes nothing, so a caller that wants to start over stops first.
   PROPERTY Ref<TimelineAsset> GetPlayableAsset() const { return asset_; }
   PROPERTY void SetPlayableAsset(const Ref<TimelineAsset>& asset);
 
