@@ -264,6 +264,16 @@ TEST_F(HudTest, FillModeStacksTheShieldOverOrUnderTheHpBar) {
   EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(HudTest, AFillBarOverItsMaximumShowsFullAndFallsAtOnce) {
+  hud->directionOverride = Direction::Fill;
+  hud->SetData(Record(1000, 1000, 150, 100));
+  manager->Reset();
+  EXPECT_EQ(hud->mp_size, 1.0f) << "the bar holds what it shows, not the record's 1.5";
+  hud->AnimateMp(-100);
+  Frames(1);
+  EXPECT_LT(hud->mp_bar->GetFillAmount(), 1.0f) << "the spend shows in its first frame";
+}
+
 TEST_F(HudTest, TheManagerShowsHudsWithRecordsAndFitsThemToTallScreens) {
   auto other = MakeHud(manager->Owner(), "empty");
   hud->GetTransform()->SetLocalPosition({0, 40, 0});

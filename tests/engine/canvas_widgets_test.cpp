@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "canvas_fixture.h"
 #include "engine/canvas/layout.h"
 #include "engine/canvas/mask.h"
@@ -19,11 +21,30 @@ Ref<Sprite> MakeSprite(int32_t width, int32_t height, Vector4 border = {}) {
   return sprite;
 }
 
-TEST_F(CanvasWidgets, ImagesReadBackAsWrittenAndBuildTheirShapes) {
+TEST_F(CanvasWidgets, AFillAmountIsLimitedWhenSet) {
+  auto image = Panel("image", root, {0, 0, 100, 50});
+  image->SetType(ImageType::Filled);
+  image->SetFillMethod(FillMethod::Horizontal);
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float kInfinity = std::numeric_limits<float>::infinity();
+  struct Case {
+    float written;
+    float read;
+    int32_t vertices;
+  };
+  for (Case c : {Case{2.4f, 1, 4}, Case{-1, 0, 0}, Case{0.25f, 0.25f, 4}, Case{kNaN, 0, 0}, Case{kInfinity, 1, 4},
+                 Case{-kInfinity, 0, 0}, Case{1, 1, 4}, Case{0, 0, 0}}) {
+    image->SetFillAmount(0.5f);
+    image->SetFillAmount(c.written);
+    EXPECT_EQ(image->GetFillAmount(), c.read) << c.written;
+    image->Rebuild();
+    EXPECT_EQ(image->VertexCount(), c.vertices) << c.written;
+  }
+}
+
+TEST_F(CanvasWidgets, ImagesBuildTheirShapes) {
   auto image = Panel("image", root, {0, 0, 100, 50});
   image->SetSprite(MakeSprite(64, 32, {8, 8, 8, 8}));
-  image->SetFillAmount(1.7f);  // kept as written; drawing clamps
-  EXPECT_EQ(image->GetFillAmount(), 1.7f);
   image->SetNativeSize();
   EXPECT_EQ(image->GetRectTransform()->SizeDelta(), Vector2(64, 32));
 

@@ -42,6 +42,9 @@ Vector2 EdgePoint(const Rect& rect, Vector2 origin, float angle) {
   return origin + direction * distance;
 }
 
+/// A fill within [0, 1]; NaN, which no comparison orders, is empty.
+float LimitFill(float amount) { return std::isnan(amount) ? 0.0f : Clamp01(amount); }
+
 }  // namespace
 
 void Image::SetSprite(const Ref<Sprite>& sprite) {
@@ -77,7 +80,10 @@ void Image::SetFillMethod(FillMethod method) {
   SetVerticesDirty();
 }
 
+float Image::GetFillAmount() const { return LimitFill(fillAmount_); }
+
 void Image::SetFillAmount(float amount) {
+  amount = LimitFill(amount);
   if (amount == fillAmount_) return;
   fillAmount_ = amount;
   SetVerticesDirty();
@@ -237,7 +243,7 @@ void Image::PopulateSliced(MeshBuilder& mesh, const Rect& rect, const Rect& uv, 
 }
 
 void Image::PopulateFilled(MeshBuilder& mesh, const Rect& rect, const Rect& uv, Color8 color) {
-  float amount = Clamp01(fillAmount_);
+  const float amount = GetFillAmount();
   if (amount <= 0.0f) return;
   if (fillMethod_ == FillMethod::Horizontal || fillMethod_ == FillMethod::Vertical) {
     Rect part = rect;

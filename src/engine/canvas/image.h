@@ -40,8 +40,9 @@ class Image : public MaskableGraphic, public ILayoutElement {
   void SetFillCenter(bool fill);
   FillMethod GetFillMethod() const { return fillMethod_; }
   void SetFillMethod(FillMethod method);
-  /// The filled fraction, read back as written; drawing clamps it to [0, 1].
-  float GetFillAmount() const { return fillAmount_; }
+  /// The filled fraction, limited to [0, 1] when set; NaN counts as empty. A template's value outside the range
+  /// reads back limited too.
+  float GetFillAmount() const;
   void SetFillAmount(float amount);
   bool GetFillClockwise() const { return fillClockwise_; }
   void SetFillClockwise(bool clockwise);
