@@ -160,6 +160,10 @@ bool meminfo::getMemInfo(bool useCache) {
   return getMemInfoAndroid();
 }
 
+}  // namespace Orrin::Base
+
+namespace Common {
+
 float Vector2Extension::Cross(Engine::Vector2 self, Engine::Vector2 other) {
   HOOK_STATIC(Cross, self, other);
   const float first = self.x * other.y;
@@ -167,7 +171,7 @@ float Vector2Extension::Cross(Engine::Vector2 self, Engine::Vector2 other) {
   return first - second;
 }
 
-bool MathUtil::IsConvexCCW(const List<Engine::Vector2>& convex) {
+bool MathUtil::IsConvexCCW(const Orrin::List<Engine::Vector2>& convex) {
   HOOK_STATIC(IsConvexCCW, convex);
   const int32_t n = convex.Count();
   if (n < 3) return false;
@@ -180,10 +184,10 @@ bool MathUtil::IsConvexCCW(const List<Engine::Vector2>& convex) {
   return false;
 }
 
-bool MathUtil::IsInConvex(Engine::Vector2 point, const List<Engine::Vector2>& convex) {
+bool MathUtil::IsInConvex(Engine::Vector2 point, const Orrin::List<Engine::Vector2>& convex) {
   HOOK_STATIC(IsInConvex, point, convex);
   const int32_t n = convex.Count();
-  if (n < 3) throw ArgumentError("Convex length must be equal or greater than 3!");
+  if (n < 3) throw Orrin::ArgumentError("Convex length must be equal or greater than 3!");
   const Engine::Vector2 origin = convex[0];
   const Engine::Vector2 p = point - origin;
   const Engine::Vector2 a = convex[1] - origin;
@@ -205,17 +209,20 @@ bool MathUtil::IsInConvex(Engine::Vector2 point, const List<Engine::Vector2>& co
   return ccw == (Vector2Extension::Cross(point - convex[k - 1], convex[k] - convex[k - 1]) < 0.0f);
 }
 
+}  // namespace Common
+
 EmbbedUI::EmbbedUI(std::string key) : key(std::move(key)) {}
 
 std::string EmbbedUI::EscapePath(const std::string& name) {
   HOOK_STATIC(EscapePath, name);
   const size_t last = name.rfind('_');
   if (last == std::string::npos) return name;
-  return Replace(name.substr(0, last), "_", "/");
+  return Orrin::Replace(name.substr(0, last), "_", "/");
 }
 
-void EmbbedUI::MakeEmbbedUI(const Any& target, const Ref<Engine::SceneObject>& parent) {
+void EmbbedUI::MakeEmbbedUI(const Orrin::Any& target, const Orrin::Ref<Engine::SceneObject>& parent) {
   HOOK_STATIC(MakeEmbbedUI, target, parent);
+  using namespace Orrin;
   const Ref<Object> c = target.Kind() == AnyKind::Object ? target.AsObject() : nullptr;
   if (!parent || !c) return;
   std::vector<const FieldInfo*> marked;
@@ -261,8 +268,6 @@ void EmbbedUI::MakeEmbbedUI(const Any& target, const Ref<Engine::SceneObject>& p
     field->write(Arg::ObjectRef(c.Get()), Arg::ObjectRef(value.Get()));
   }
 }
-
-}  // namespace Orrin::Base
 
 namespace Orrin::Common {
 

@@ -80,30 +80,38 @@ class meminfo : public Object {
   HOST_ONLY static inline std::string path = "/proc/meminfo";
 };
 
+}  // namespace Orrin::Base
+
+// Outside Orrin's namespaces, where the game's scripts name them: Common.MathUtil and Common.Vector2Extension, and
+// EmbbedUI at the top.
+namespace Common {
+
 /// Orientation and containment tests on 2D points.
-class MathUtil : public Object {
-  ORRIN_CLASS(MathUtil, Object);
+class MathUtil : public Orrin::Object {
+  ORRIN_CLASS(MathUtil, Orrin::Object);
 
  public:
   /// True when the polygon's vertices run counter-clockwise (y up); false for fewer than three.
-  static bool IsConvexCCW(const List<Engine::Vector2>& convex);
+  static bool IsConvexCCW(const Orrin::List<Engine::Vector2>& convex);
   /// Whether `point` lies inside the convex polygon, in either vertex order, in O(log n); `ArgumentError` for fewer
   /// than three vertices.
-  static bool IsInConvex(Engine::Vector2 point, const List<Engine::Vector2>& convex);
+  static bool IsInConvex(Engine::Vector2 point, const Orrin::List<Engine::Vector2>& convex);
 };
 
 /// The 2D cross product as an extension of vectors.
-class Vector2Extension : public Object {
-  ORRIN_CLASS(Vector2Extension, Object);
+class Vector2Extension : public Orrin::Object {
+  ORRIN_CLASS(Vector2Extension, Orrin::Object);
 
  public:
   EXTENSION static float Cross(Engine::Vector2 self, Engine::Vector2 other);
 };
 
+}  // namespace Common
+
 /// The mark of a field that `MakeEmbbedUI` fills: `MARK(EmbbedUI, "Panel/Ok")`, or `MARK(EmbbedUI, "")` to take
 /// the path from the field's name.
-class EmbbedUI : public Object {
-  ORRIN_CLASS(EmbbedUI, Object);
+class EmbbedUI : public Orrin::Object {
+  ORRIN_CLASS(EmbbedUI, Orrin::Object);
 
  public:
   EmbbedUI() = default;
@@ -111,23 +119,21 @@ class EmbbedUI : public Object {
 
   /// Fills every marked field of `c` with the scene object, or the component of the field's class, found at the
   /// field's path under `parent`; a path that is not found is logged and its field left as it was.
-  static void MakeEmbbedUI(const Any& c, const Ref<Engine::SceneObject>& parent);
+  static void MakeEmbbedUI(const Orrin::Any& c, const Orrin::Ref<Engine::SceneObject>& parent);
   /// The path a field's name stands for: "Panel_Ok_Button" is "Panel/Ok", "Title" stays "Title".
   static std::string EscapePath(const std::string& name);
   /// The first non-null result of `predicate(parameter, node)` over `nodes` in order, or null.
   template <class P, class F>
-  HOST_ONLY NO_HOOK static Ref<Engine::SceneObject> TrackTransform(const std::vector<Ref<Engine::SceneObject>>& nodes,
-                                                                   const P& parameter, F&& predicate) {
-    for (const Ref<Engine::SceneObject>& node : nodes) {
-      if (Ref<Engine::SceneObject> found = predicate(parameter, node)) return found;
+  HOST_ONLY NO_HOOK static Orrin::Ref<Engine::SceneObject> TrackTransform(
+      const std::vector<Orrin::Ref<Engine::SceneObject>>& nodes, const P& parameter, F&& predicate) {
+    for (const Orrin::Ref<Engine::SceneObject>& node : nodes) {
+      if (Orrin::Ref<Engine::SceneObject> found = predicate(parameter, node)) return found;
     }
     return nullptr;
   }
 
   std::string key;
 };
-
-}  // namespace Orrin::Base
 
 namespace Orrin::Common {
 

@@ -18,6 +18,8 @@
 namespace Orrin::Base {
 namespace {
 
+using ::Common::MathUtil;
+using ::Common::Vector2Extension;
 using Engine::Vector2;
 
 TEST(UtilityTool, DiffStrCutsTheCommonEnds) {
