@@ -370,8 +370,11 @@ class ISkillManager {
   virtual Ref<ISkill> getSkill(uint32_t skillID) = 0;
 };
 
-/// Calls a sink's OnExecute when the event is raised by the source. Sinks may subscribe and unsubscribe while
-/// an event is being dispatched.
+/// Calls a sink's OnExecute when the event is raised by the source. A dispatcher keeps one subscription per entity
+/// and event, that is per sink, event and source: a sink subscribed again to the same event from the same source
+/// stays subscribed once, and one `UnSubscribe` ends it. The AI relies on this, for it subscribes again each time a
+/// tree turns a subscription switch on, which a tree may do at every step. Sinks may subscribe and unsubscribe
+/// while an event is being dispatched.
 class IEventDispatcher {
  public:
   virtual ~IEventDispatcher() = default;

@@ -157,7 +157,8 @@ TEST_F(AIPartTest, FieldEventsBecomeTreeEventsWhileSubscribed) {
   field->Raise(BattleEventType::Damage, minion->sid, New<DamageContext>());
   EXPECT_EQ(field->CountLog("hurt"), 0u);  // not yet subscribed
 
-  field->Step();
+  // The tree turns its switches on at every step; the field keeps one subscription of each all the same.
+  for (int step = 0; step < 3; ++step) field->Step();
   EXPECT_EQ(field->Subscriptions(minion->ai), 3u);
   field->Raise(BattleEventType::Damage, minion->sid, New<DamageContext>());
   field->Kill(summoner, 99);

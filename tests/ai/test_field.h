@@ -224,8 +224,8 @@ class TestField : public Orrin::Object,
                       std::vector<Ref<IMapUnit>>& listResult, int32_t nFindNum) override;
   void InvalidateKdTree() override { ++invalidations; }
 
-  // IEventDispatcher: a sink is subscribed once per event and source; sinks may subscribe and unsubscribe during
-  // a dispatch.
+  // IEventDispatcher, as the interface asks: one subscription per sink, event and source (a repeat changes
+  // nothing, one UnSubscribe ends it); sinks may subscribe and unsubscribe during a dispatch.
   void Subscribe(const Ref<IEventExecuteSink>& oSink, int32_t nEventID, EnEventSourceType enSrcType,
                  uint32_t uiSrcSid) override;
   void UnSubscribe(const Ref<IEventExecuteSink>& oSink, int32_t nEventID, EnEventSourceType enSrcType,
