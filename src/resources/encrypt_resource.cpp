@@ -6,6 +6,7 @@
 #include "core/files.h"
 #include "core/format.h"
 #include "core/log.h"
+#include "engine/assets/bundle_format.h"
 #include "engine/assets/native_asset_loader.h"
 #include "engine/device/application.h"
 #include "engine/java/java.h"
@@ -209,6 +210,14 @@ void EncryptResourceWorker::Serve(const Ref<EncryptResourceLoader>& request) {
       LogError(Format("Loading asset bundle at path[{0}] error! {1}", path, failure.what()));
     }
     if (request->isEncry) LogWarning(Format("cost time,文本数据加载完成:{0} ms", watch.Milliseconds()));
+  }
+  if (bytes && request->checkSum != 0) {
+    if (const uint32_t crc = Engine::Crc32(bytes.Span()); crc != request->checkSum) {
+      const std::string error = Format("its CRC-32 {0} is not the catalogue's {1}", crc, request->checkSum);
+      LogError(Format("Loading asset bundle at path[{0}] error! {1}", path, error));
+      request->SetError(error);
+      return;
+    }
   }
   if (!request->isEncry) {
     request->SetBytes(bytes);

@@ -7,6 +7,9 @@
 //
 // A request is shared without a lock between the worker and the main thread: the worker writes the bytes and the
 // error before it sets the done flag, and the main thread touches the bytes only after it has seen that flag.
+//
+// Bytes that differ from the CRC-32 the request carries are refused like bytes that do not decipher: a damaged
+// stored or packaged file never reaches the decryptor, let alone the scripts.
 
 #include <atomic>
 #include <cstdint>
@@ -56,6 +59,9 @@ class EncryptResourceLoader : public Object {
   bool isEncry = false;
   /// The bundle name, handed to the decryptor.
   std::string assetBundleName;
+  /// The CRC-32 that the bytes must have, read or given, before they go to the decryptor or the bundle manager: the
+  /// one the bundle's catalogue row states for its file. 0 leaves them unchecked. Set before the request is queued.
+  HOST_ONLY uint32_t checkSum = 0;
 
  private:
   HOST_ONLY Mutex lock_;  // guards the texts and the bytes, held only to copy them

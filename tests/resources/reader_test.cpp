@@ -94,5 +94,44 @@ TEST_F(ReaderThreaded, DeciphersBytesAtHandAndReportsFailures) {
   EXPECT_FALSE(late->GetIsDone());
 }
 
+TEST_F(ReaderThreaded, RefusesBytesWhoseCrcIsNotTheirRowsBeforeDecipheringThem) {
+  // "123456789" is the CRC-32's published check string, whose CRC is 0xCBF43926.
+  constexpr uint32_t kCheckCrc = 0xCBF43926;
+  const std::string packaged = folder + "/package/streaming/AssetBundles/Android/luascript.zip";
+  std::string inverted = "123456789";
+  for (size_t i = 0; i < inverted.size(); i += 2) inverted[i] = static_cast<char>(~inverted[i]);
+  WriteAllText(packaged, inverted);
+  int deciphered = 0;
+  EncryptResourceWorker::SetDecryptor([&](Bytes bytes, std::string) {
+    ++deciphered;
+    return bytes;
+  });
+  Ref<EncryptResourceWorker> reader = New<EncryptResourceWorker>(2);
+  struct Case {
+    const char* what;
+    uint32_t checkSum;
+    bool read;  // from the package, or bytes at hand
+    bool accepted;
+  };
+  for (const Case& test :
+       {Case{"read, as its row says", kCheckCrc, true, true}, Case{"read, another row", kCheckCrc ^ 1, true, false},
+        Case{"at hand, another row", kCheckCrc ^ 1, false, false}, Case{"read, no CRC in its row", 0, true, true}}) {
+    const Ref<EncryptResourceLoader> request = New<EncryptResourceLoader>("luascript", packaged, true);
+    request->checkSum = test.checkSum;
+    if (!test.read) request->SetBytes(Bytes::FromString("123456789"));
+    const int before = deciphered;
+    reader->RequestLoad(request);
+    Finish(request);
+    EXPECT_EQ(request->GetIsDone(), test.accepted) << test.what;
+    EXPECT_EQ(deciphered - before, test.accepted ? 1 : 0) << test.what;
+    if (test.accepted) {
+      EXPECT_EQ(request->GetBytes().ToString(), "123456789") << test.what;
+    } else {
+      EXPECT_NE(request->GetError().value_or("").find("CRC-32"), std::string::npos) << test.what;
+    }
+  }
+  reader->Close();
+}
+
 }  // namespace
 }  // namespace Orrin::Base
