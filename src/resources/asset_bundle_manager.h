@@ -288,6 +288,21 @@ class AssetBundleManager : public Engine::Component {
   /// Fetches a bundle from a mirror.
   HOST_ONLY static void OpenRemote(Ref<hashCheck> source, std::string name, Ref<LoadedAssetBundle> la, bool isManifest,
                                    bool encrypted);
+  /// The catalogue whose row the bundle's bytes must match: its source, or the remote one for bytes just fetched.
+  /// Every stored row is a copy of the remote row, so either gives the same CRCs.
+  HOST_ONLY static Ref<hashCheck> RowsOf(const std::string& name);
+  /// The engine CRC that `rows` states for the bundle, which the engine checks as it opens it; a warning when the
+  /// row has none.
+  HOST_ONLY static uint32_t EngineCrc(const Ref<hashCheck>& rows, const std::string& name);
+  /// A reader request for the file at `path`, carrying the CRC-32 that `rows` states for it.
+  HOST_ONLY static Ref<EncryptResourceLoader> ReadRequest(const Ref<hashCheck>& rows, const std::string& name,
+                                                          const std::string& path, bool encrypted);
+  /// The bundle's local copy failed its check or did not open. A stored copy (download cache or persistent folder)
+  /// is deleted and its row dropped; a packaged one loses its row for the rest of the run. Either way the retry
+  /// takes the next source whose row has the remote CRC-32, and a mirror at the last, as for a bundle never stored.
+  HOST_ONLY static void ForgetLocalCopy(const std::string& name, const std::string& why);
+  /// An open request that gave no bundle: the copy it read is forgotten and the bundle retried.
+  HOST_ONLY static void RetryEmptyOpen(const Ref<LoadedAssetBundle>& la);
   HOST_ONLY static void PushLoading(const Ref<LoadedAssetBundle>& la);
   HOST_ONLY static bool IsLoading(const Ref<LoadedAssetBundle>& la);
   HOST_ONLY static void ClearRun();

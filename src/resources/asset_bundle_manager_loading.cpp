@@ -7,6 +7,7 @@
 #include "base/log_help.h"
 #include "base/scene_object_pool.h"
 #include "base/switches.h"
+#include "core/files.h"
 #include "core/format.h"
 #include "core/json.h"
 #include "core/log.h"
@@ -194,7 +195,7 @@ bool AssetBundleManager::LoadAssetBundleInternal(const std::string& assetBundleN
   if (enciphered) {
     const Ref<hashCheck> pathSource = source == hashStreamingAssets || source == hashCaching ? source : hashPersistent;
     std::string path = pathSource && pathSource->pathFunc ? pathSource->pathFunc(assetBundleName) : "";
-    la->m_WWW = New<EncryptResourceLoader>(assetBundleName, path, true);
+    la->m_WWW = ReadRequest(source, assetBundleName, path, true);
     if (isLocal || source != hashRemote) {
       // Put on the loading list too, so that the pump advances a single-asset request or a dependency.
       PushLoading(la);
@@ -212,19 +213,69 @@ bool AssetBundleManager::LoadAssetBundleInternal(const std::string& assetBundleN
 void AssetBundleManager::OpenLocal(Ref<hashCheck> source, std::string name, Ref<LoadedAssetBundle> la, bool isManifest,
                                    bool encrypted) {
   const std::string path = source->pathFunc ? source->pathFunc(name) : "";
-  const auto crc = static_cast<uint32_t>(source->GetEngineCrc(GetEncryAssetBundleName(name)));
-  if (crc == 0) LogWarning("crc==0 " + name);
-  la->m_AssetBundleRequest = LoadFromFileAsync(la, path, crc, 0);
+  la->m_AssetBundleRequest = LoadFromFileAsync(la, path, EngineCrc(source, name), 0);
   PushLoading(la);
 }
 
 void AssetBundleManager::OpenPackaged(Ref<hashCheck> source, std::string name, Ref<LoadedAssetBundle> la,
                                       bool isManifest, bool encrypted) {
   const std::string path = source->pathFunc ? source->pathFunc(name) : "";
-  if (source->GetEngineCrc(GetEncryAssetBundleName(name)) == 0) LogWarning("crc==0 " + name);
-  la->m_WWW = New<EncryptResourceLoader>(name, path, false);
+  la->m_WWW = ReadRequest(source, name, path, false);
   PushLoading(la);
   if (m_EncryptResourceWorker) m_EncryptResourceWorker->RequestLoad(la->m_WWW);
+}
+
+// --- Checks -----------------------------------------------------------------------------------------------------
+
+Ref<hashCheck> AssetBundleManager::RowsOf(const std::string& name) {
+  const Ref<hashCheck> source = GetHashCheck(name);
+  return source ? source : hashRemote;
+}
+
+uint32_t AssetBundleManager::EngineCrc(const Ref<hashCheck>& rows, const std::string& name) {
+  const auto crc = rows ? static_cast<uint32_t>(rows->GetEngineCrc(GetEncryAssetBundleName(name))) : 0u;
+  if (crc == 0) LogWarning("crc==0 " + name);
+  return crc;
+}
+
+Ref<EncryptResourceLoader> AssetBundleManager::ReadRequest(const Ref<hashCheck>& rows, const std::string& name,
+                                                           const std::string& path, bool encrypted) {
+  Ref<EncryptResourceLoader> request = New<EncryptResourceLoader>(name, path, encrypted);
+  if (rows) request->checkSum = static_cast<uint32_t>(rows->GetCheckSum(GetEncryAssetBundleName(name)));
+  return request;
+}
+
+void AssetBundleManager::ForgetLocalCopy(const std::string& name, const std::string& why) {
+  const Ref<hashCheck> source = GetHashCheck(name);
+  if (!source) return;
+  const std::string fileName = GetEncryAssetBundleName(name);
+  if (source == hashStreamingAssets) {
+    LogError(Format("damaged bundle: the packaged {0} ({1}); it is loaded from the next source", name, why));
+    // The package is read-only and its catalogue never saved: the row goes for this run. Where the package's
+    // catalogue stands in for the remote one there is no other source, and the row stays.
+    if (source != hashRemote) source->Remove(fileName);
+    return;
+  }
+  // Bytes fetched from a mirror are stored nowhere until they pass: their retry moves to the next mirror.
+  if (source == hashRemote) return;
+  const std::string path = source->pathFunc ? source->pathFunc(name) : "";
+  LogError(
+      Format("damaged bundle: the stored {0} ({1}); {2} is deleted and the next source is tried", name, why, path));
+  try {
+    if (!path.empty()) DeleteFile(path);
+  } catch (const std::exception& failure) {
+    LogError(Format("damaged bundle: {0} cannot be deleted: {1}", path, failure.what()));
+  }
+  source->Remove(fileName);
+}
+
+void AssetBundleManager::RetryEmptyOpen(const Ref<LoadedAssetBundle>& la) {
+  const std::string& name = la->m_cachedAssetBundle.name;
+  S().abBundleDic.erase(name);
+  la->m_AssetBundleRequest = nullptr;
+  LogError("m_AssetBundle create null:" + name);
+  ForgetLocalCopy(name, "it does not open");
+  ReWWW(la, "ab_init_failed", nullptr);
 }
 
 void AssetBundleManager::PushLoading(const Ref<LoadedAssetBundle>& la) { S().m_BundleToLoading.push_front(la); }
@@ -313,7 +364,15 @@ void AssetBundleManager::CheckBundleToLoad() {
     const Ref<LoadedAssetBundle> la = *node;
     const Ref<EncryptResourceLoader> rq = la->m_WWW;
     const std::string& name = la->m_cachedAssetBundle.name;
+    const Ref<Engine::BundleRequest> op = la->m_AssetBundleRequest;
     if (la->IsIdle()) {
+      // Idle with an open request: the file it opened gave no bundle. Dropped as idle, the record would have the
+      // sweep open the same file again for ever.
+      if (op) {
+        RetryEmptyOpen(la);
+        ++node;
+        continue;
+      }
       la->ClearLoadState();
       node = loading.erase(node);
       continue;
@@ -332,6 +391,7 @@ void AssetBundleManager::CheckBundleToLoad() {
     if (error) {
       state.m_DownloadingErrors[rq->GetAssetBundlePath()] = *error;
       LogError("Downloading " + name + *error);
+      ForgetLocalCopy(name, *error);
       if (trackEvent.Count() > 0) {
         Json properties = Json::MakeObject();
         properties.Set("asset_name", name);
@@ -342,7 +402,6 @@ void AssetBundleManager::CheckBundleToLoad() {
       m_BundleToRemove.push_back(la);
       continue;
     }
-    const Ref<Engine::BundleRequest> op = la->m_AssetBundleRequest;
     if (const Ref<WWW> f = la->m_cWWW; f && f->GetisDone()) {
       if (const std::optional<std::string> failure = FetchFailure(f, name)) {
         if (!rq) {
@@ -373,7 +432,7 @@ void AssetBundleManager::CheckBundleToLoad() {
         continue;
       }
       if (!op) {
-        la->m_AssetBundleRequest = LoadFromMemoryAsync(la, bytes, 0);
+        la->m_AssetBundleRequest = LoadFromMemoryAsync(la, bytes, EngineCrc(hashRemote, name));
         ++node;
         continue;
       }
@@ -394,10 +453,11 @@ void AssetBundleManager::CheckBundleToLoad() {
     }
     if (rq && rq->GetIsDone()) {
       if (!op) {
-        la->m_AssetBundleRequest = LoadFromMemoryAsync(la, rq->GetBytes(), 0);
+        la->m_AssetBundleRequest = LoadFromMemoryAsync(la, rq->GetBytes(), EngineCrc(RowsOf(name), name));
         rq->SetBytes(nullptr);
       } else if (op->IsDone()) {
         la->m_AssetBundle = op->GetBundle();
+        if (!la->m_AssetBundle) ForgetLocalCopy(name, "it does not open");
         m_BundleToRemove.push_back(la);
       }
       ++node;
@@ -405,14 +465,7 @@ void AssetBundleManager::CheckBundleToLoad() {
     }
     if (op && op->IsDone()) {
       la->m_AssetBundle = op->GetBundle();
-      if (!la->m_AssetBundle) {
-        state.abBundleDic.erase(name);
-        la->m_AssetBundleRequest = nullptr;
-        LogError("m_AssetBundle create null:" + name);
-        // A persistent file that opens nothing would be opened again for ever; without its row it downloads.
-        if (GetHashCheck(name) == hashPersistent) hashPersistent->Remove(GetEncryAssetBundleName(name));
-        ReWWW(la, "ab_init_failed", nullptr);
-      }
+      if (!la->m_AssetBundle) RetryEmptyOpen(la);
     }
     ++node;
   }

@@ -40,11 +40,10 @@ void AssetBundleManager::ReWWW(const Ref<LoadedAssetBundle>& la, const std::stri
       LogError("download url is null");
     } else {
       la->m_cWWW = makeWWWPure(url, CONST_MAX_TIME_OUT);
-      la->m_WWW = New<EncryptResourceLoader>(name, keyPath, true);
+      la->m_WWW = ReadRequest(hashRemote, name, keyPath, true);
     }
   } else if (!name.empty() && !s_IsEnableHttpsocket2Rewww) {
-    const auto crc = static_cast<uint32_t>(hashRemote->GetEngineCrc(fileName));
-    la->m_bgId = LoadBackground(la, url, la->m_cachedAssetBundle, crc);
+    la->m_bgId = LoadBackground(la, url, la->m_cachedAssetBundle, EngineCrc(hashRemote, name));
   } else {
     if (wasBackground) LogWarning("background download failed, the engine's web request is used instead: " + url);
     if (url.empty()) {
@@ -163,9 +162,7 @@ void AssetBundleManager::OpenRemote(Ref<hashCheck> source, std::string name, Ref
   if (encrypted) {
     la->m_cWWW = makeWWWPure(url, CONST_MAX_TIME_OUT);
   } else {
-    const auto crc = static_cast<uint32_t>(source->GetEngineCrc(GetEncryAssetBundleName(name)));
-    if (crc == 0) LogWarning("crc==0 " + name);
-    la->m_bgId = LoadBackground(la, url, la->m_cachedAssetBundle, crc);
+    la->m_bgId = LoadBackground(la, url, la->m_cachedAssetBundle, EngineCrc(source, name));
   }
   if (!IsInCaching(name) && OnTryLoad) OnTryLoad(name);
 }

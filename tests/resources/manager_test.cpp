@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/file_ed.h"
@@ -56,6 +57,9 @@ std::string Noise(size_t length) {
 }
 
 std::string Numbered(int i) { return (i < 10 ? "b0" : "b") + std::to_string(i); }
+
+/// The script of the enciphered bundle: long enough that a byte flipped in the middle of its file lands in the text.
+std::string Script() { return "return 1 -- " + Noise(kNoiseLength); }
 
 class ManagerTest : public ::testing::Test {
  protected:
@@ -104,7 +108,7 @@ class ManagerTest : public ::testing::Test {
     Put("bundles/ui/a/bundle.json", "{}");
     Put("bundles/ui/a/panel.txt", "panel");
     Put("bundles/luascript/bundle.json", "{}");
-    Put("bundles/luascript/init.lua", "return 1");
+    Put("bundles/luascript/init.lua", Script());
     for (int i = 0; i < kBundleCount; ++i) {
       Put("bundles/" + Numbered(i) + "/bundle.json", "{}");
       Put("bundles/" + Numbered(i) + "/t.txt", Numbered(i));
@@ -166,7 +170,7 @@ TEST_F(ManagerTest, StartsOnThePreparedCataloguesAndReadsPackagedBundles) {
   });
   ASSERT_TRUE(FramesUntil([&] { return count.has_value(); }));
   EXPECT_EQ(*count, 1);
-  EXPECT_EQ(script, "return 1");
+  EXPECT_EQ(script, Script());
 }
 
 TEST_F(ManagerTest, AnUnparseableRemoteDescriptionIsForgottenSoThatTheNextRunFetchesAgain) {
@@ -301,7 +305,7 @@ class MirrorThreaded : public ManagerTest {
 TEST_F(MirrorThreaded, FetchesAnEncipheredBundleAndStoresItAsServed) {
   StartUp();
   ASSERT_EQ(AssetBundleManager::GetHashCheck("luascript"), AssetBundleManager::hashRemote);
-  EXPECT_EQ(LoadScript().value_or("none"), "return 1");
+  EXPECT_EQ(LoadScript().value_or("none"), Script());
   ASSERT_TRUE(FileExists(Stored()));
   EXPECT_EQ(ReadAllBytes(Stored()).ToString(), ReadAllBytes(served).ToString());
   EXPECT_FALSE(AssetBundleManager::hashLocal->GetRow("luascript.zip").IsNull());
@@ -338,7 +342,7 @@ TEST_F(MirrorThreaded, DamagedBytesAreNeitherStoredNorOpenedAndTheRetrySucceeds)
   // The sweep's retry fetches again, now the sound file.
   WriteAllBytes(served, good);
   ASSERT_TRUE(FramesUntil([&] { return script.has_value(); }));
-  EXPECT_EQ(*script, "return 1");
+  EXPECT_EQ(*script, Script());
   EXPECT_EQ(ReadAllBytes(Stored()).ToString(), good.ToString());
 }
 
@@ -372,7 +376,7 @@ TEST_F(MirrorThreaded, StartUpFetchesTheDescriptionAndCatalogueTryingTheNextHost
   ASSERT_TRUE(AssetBundleManager::hashRemote);
   EXPECT_EQ(AssetBundleManager::hashRemote->GetSize("luascript.zip"),
             static_cast<int32_t>(ReadAllBytes(this->served).Size()));
-  EXPECT_EQ(LoadScript().value_or("none"), "return 1");
+  EXPECT_EQ(LoadScript().value_or("none"), Script());
 }
 
 /// Plain bundles left out of the package come through the background downloader from a scripted mirror that
@@ -567,6 +571,125 @@ TEST_F(ChangedThreaded, OnlyTheBundleWhoseRemoteRowChangedIsFetched) {
   // The manifest, which lists every bundle's hash, changed with it.
   EXPECT_EQ(Requests(0), (std::vector<std::string>{"Android bytes=0-", "shared bytes=0-"}));
 }
+
+/// How a local copy of a bundle comes to fail.
+enum class Harm { Flipped, Missing, NotABundle };
+enum class Copy { Stored, Packaged };
+
+struct Damage {
+  const char* test;
+  const char* bundle;
+  const char* file;  // as catalogues list it
+  Copy copy;
+  Harm harm;
+};
+
+void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.test; }
+
+/// A bundle's local copy is damaged before the start: a stored one (the persistent folder, with its row in
+/// "files.txt") or a packaged one. The scripted mirror counts what it is asked.
+class DamagedThreaded : public BackgroundThreaded, public ::testing::WithParamInterface<Damage> {
+ protected:
+  DamagedThreaded() : BackgroundThreaded({"good"}, LeftOut()) {
+    const Damage& damage = GetParam();
+    const Ref<hashCheck> remote = AssetBundleManager::hashRemote;
+    served = Served(damage.file);
+    copy = (damage.copy == Copy::Stored ? folder + "/data/AssetBundles/Android/"
+                                        : folder + "/out/package/streaming/AssetBundles/Android/") +
+           damage.file;
+    if (damage.copy == Copy::Stored) {
+      const Ref<hashCheck> stored = hashCheck::Parse(R"({"isDirty":false,"list":{},"acc":null})");
+      stored->Update(damage.file, remote->GetRow(damage.file));
+      CreateDirectories(std::string(ParentPath(copy)));
+      WriteAllText(std::string(ParentPath(copy)) + "/files.txt", stored->ToJson());
+      WriteAllText(copy, served);
+    }
+    switch (damage.harm) {
+      case Harm::Flipped: {
+        Bytes bytes = ReadAllBytes(copy);
+        bytes.Span()[bytes.Size() / 2] ^= 0x01;
+        WriteAllBytes(copy, bytes);
+        break;
+      }
+      case Harm::Missing: DeleteFile(copy); break;
+      case Harm::NotABundle: WriteAllText(copy, "not a bundle\n"); break;
+    }
+  }
+
+  static std::vector<std::string> LeftOut() {
+    const Damage& damage = GetParam();
+    if (damage.copy == Copy::Packaged) return {};
+    return {damage.file};
+  }
+
+  /// The texts of every asset of the bundle, in order, once it is loaded.
+  std::optional<std::vector<std::string>> LoadAll(const std::string& bundle) {
+    std::optional<std::vector<std::string>> texts;
+    AssetBundleManager::LoadAssetBundleLoadAllAssetsAsync(bundle, [&](Any all) {
+      texts.emplace();
+      for (const Ref<Engine::EngineObject>& asset : List<Ref<Engine::EngineObject>>::FromObject(all.AsObject())) {
+        texts->push_back(Cast<Engine::TextAsset>(asset)->Text());
+      }
+    });
+    // A file open ends before the next frame, as it does behind a long frame of the game: the pump first meets the
+    // record with its open already over.
+    if (const Ref<Engine::BundleRequest> open = AssetBundleManager::GetLoadState(bundle)->m_AssetBundleRequest) {
+      const auto limit = std::chrono::steady_clock::now() + kWaitLimit;
+      while (!open->IsDone() && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    }
+    FramesUntil([&] { return texts.has_value(); });
+    return texts;
+  }
+
+  std::string served;  // the mirror's bytes
+  std::string copy;    // the local copy that was damaged
+};
+
+TEST_P(DamagedThreaded, IsFetchedOnceFromTheMirrorAndLoadsAsPacked) {
+  const Damage& damage = GetParam();
+  std::mutex logLock;
+  std::vector<std::string> named;
+  const LogListener listener = [&](const std::string& message, const std::string&, LogType) {
+    std::lock_guard hold(logLock);
+    if (message.starts_with("damaged bundle:") && message.find(damage.bundle) != std::string::npos)
+      named.push_back(message);
+  };
+  AddLogListener(listener);
+  StartUp();
+  const std::optional<std::vector<std::string>> texts = LoadAll(damage.bundle);
+  RemoveLogListener(listener);
+  const bool scripts = damage.bundle == std::string("luascript");
+  const std::vector<std::string> packed =
+      scripts ? std::vector<std::string>{Script()} : std::vector<std::string>{"shared", Noise(kNoiseLength)};
+  EXPECT_EQ(texts, packed);
+  // One GET: a background download asks for its range, a web fetch for none.
+  EXPECT_EQ(Requests(0), std::vector<std::string>{damage.file + std::string(scripts ? " -" : " bytes=0-")});
+  EXPECT_FALSE(named.empty()) << "no line names the damaged bundle";
+  const Ref<hashCheck> persistent = AssetBundleManager::hashPersistent;
+  if (scripts) {
+    // The scripts are stored again, as served, under the remote row.
+    EXPECT_EQ(ReadAllBytes(folder + "/data/AssetBundles/Android/luascript.zip").ToString(), served);
+    EXPECT_TRUE(persistent->CheckSame(damage.file, AssetBundleManager::hashRemote->GetRow(damage.file)));
+  } else {
+    // A plain bundle comes through the download cache; the persistent folder keeps neither it nor its row.
+    EXPECT_EQ(Cached(damage.file), served);
+    EXPECT_TRUE(persistent->GetRow(damage.file).IsNull());
+    if (damage.copy == Copy::Stored) {
+      EXPECT_FALSE(FileExists(copy));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LocalCopies, DamagedThreaded,
+    ::testing::Values(
+        Damage{"StoredScriptsWithAFlippedByte", "luascript", "luascript.zip", Copy::Stored, Harm::Flipped},
+        Damage{"StoredBundleWithAFlippedByte", "shared", "shared", Copy::Stored, Harm::Flipped},
+        Damage{"StoredBundleWhoseFileIsGone", "shared", "shared", Copy::Stored, Harm::Missing},
+        Damage{"StoredBundleThatIsNoBundle", "shared", "shared", Copy::Stored, Harm::NotABundle},
+        Damage{"PackagedScriptsWithAFlippedByte", "luascript", "luascript.zip", Copy::Packaged, Harm::Flipped},
+        Damage{"PackagedBundleWithAFlippedByte", "shared", "shared", Copy::Packaged, Harm::Flipped}),
+    [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.test); });
 
 }  // namespace
 }  // namespace Orrin::Base
