@@ -13,6 +13,9 @@ Usage: runs.py RUN --client ORRIN --packer ORRIN_PACK --out DIR [--seed N]
              play the battle.
   signin     The platform's account service refuses the sign-in: the scripts say so and quit, and the game server
              never hears from them.
+  damaged    After a first start, the stored script bundle is damaged in turn: one byte flipped, the file gone, a file
+             that is no bundle in its place. Each next start fetches it once, stores the served bytes and reaches the
+             lobby.
 
 The exit code is 0 when the run holds, 1 otherwise, with what went wrong on standard error.
 """
@@ -108,6 +111,42 @@ def faults(sample, seed):
     return problems
 
 
+def flip_middle_byte(path):
+    body = bytearray(path.read_bytes())
+    body[len(body) // 2] ^= 0x01
+    path.write_bytes(bytes(body))
+
+
+STORED_DAMAGE = {
+    "one byte flipped": flip_middle_byte,
+    "the file gone": lambda path: path.unlink(),
+    "no bundle in its place": lambda path: path.write_text("not a bundle\n"),
+}
+
+
+def damaged(sample, seed):
+    problems = []
+    first = sample.run(fresh=True, log_name="first.log", watch=LOBBY)
+    if LOBBY not in first.log:
+        return ["the first start never reached the lobby"]
+    scripts = sample.data / "AssetBundles" / play.PLATFORM / play.SCRIPTS
+    for name, damage in STORED_DAMAGE.items():
+        damage(scripts)
+        sample.forget_requests()
+        log_name = "damaged-" + name.replace(" ", "-") + ".log"
+        result = sample.run(log_name=log_name, watch=LOBBY)
+        where = f"{play.SCRIPTS} with {name}"
+        if LOBBY not in result.log:
+            problems.append(f"{where}: the next start never reached the lobby (log {sample.runs}/{log_name})")
+        fetched = [path for path in sample.requests() if path.split("?")[0].endswith("/" + play.SCRIPTS)]
+        if len(fetched) != 1:
+            problems.append(f"{where}: the next start fetched it {len(fetched)} times, not once")
+        problems += [f"{where}: still stored damaged: {path}" for path in damaged_files(sample.data)]
+        if not scripts.exists():
+            problems.append(f"{where}: the next start did not store it again")
+    return problems
+
+
 def reconnect(sample, seed):
     result = sample.run(fresh=True)
     problems = play.problems_of(result)
@@ -131,7 +170,7 @@ def signin(sample, seed):
 
 
 RUNS = {"update": (update, {}), "faults": (faults, {"dead": "a"}), "reconnect": (reconnect, {"drop_once": True}),
-        "signin": (signin, {})}
+        "signin": (signin, {}), "damaged": (damaged, {})}
 
 
 def main():
