@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "engine/scene/dispatcher.h"
+#include "net/net_data.h"
 
 namespace Orrin::Base {
 
@@ -54,7 +55,7 @@ std::string CCallbackResponse::ToString() {
 }
 
 void CCallbackResponse::MatchBuffer() {
-  if (growing_) return;
+  if (growing_ || filling_) return;
   if (!_data || static_cast<int64_t>(_data.Size()) != m_totalByteLength) {
     _data = Bytes::Zeroed(static_cast<size_t>(m_totalByteLength));
   }
@@ -73,6 +74,10 @@ void CCallbackResponse::Store(const Bytes& chunk, uint32_t length, int64_t at) {
     if (at < 0 || at + length > m_totalByteLength) {
       throw RangeError(Format("{0} more bytes at {1} do not fit a body of {2}", length, at, m_totalByteLength));
     }
+    if (filling_) {
+      if (!_data) _data = Bytes();
+      if (static_cast<int64_t>(_data.Size()) < at + length) _data.Resize(static_cast<size_t>(at + length));
+    }
   }
   if (length > 0) std::memcpy(_data.Data() + at, chunk.Data(), length);
 }
@@ -86,6 +91,7 @@ void CCallbackResponse::ReceiveDownloadLength(int64_t length, const std::string&
     return;
   }
   growing_ = false;
+  filling_ = length > MaxMessageLength();
   m_totalByteLength = length;
   if (length > kMaxBufferedLength) {
     // Such a body cannot be held; the request fails, not the process.

@@ -3,8 +3,9 @@
 // and "BraskHttpEnd", and calls its completion callback once, always later, on the main thread.
 //
 // The owner makes it, sets `cMethod`, `url`, `callback` and `param`, and keeps it; it serves one request. A body
-// whose length is announced lands in a buffer of that length; one without a length (or announced as -1) grows as it
-// arrives, and its length is then what arrived.
+// whose length is announced lands in a buffer of that length, made up front when the length is no longer than
+// `MaxMessageLength` and grown as the bytes arrive when it is, so that a false length costs nothing; one without a
+// length (or announced as -1) grows as it arrives, and its length is then what arrived.
 
 #include <chrono>
 #include <cstdint>
@@ -75,7 +76,7 @@ class CCallbackResponse : public Object, public HTTP_Response_Handler {
   int64_t m_nowLength = 0;
 
  private:
-  /// Sizes the buffer to the announced length; false when nothing was announced.
+  /// Sizes the buffer to the announced length, unless the body grows as it arrives.
   HOST_ONLY void MatchBuffer();
   HOST_ONLY void Store(const Bytes& chunk, uint32_t length, int64_t at);
   HOST_ONLY void RunCompletion(bool success);
@@ -89,6 +90,8 @@ class CCallbackResponse : public Object, public HTTP_Response_Handler {
   std::string _error;
   /// No length was announced, so the buffer grows with the body.
   HOST_ONLY bool growing_ = false;
+  /// The announced length is too long to set aside before the bytes arrive: the buffer grows towards it.
+  HOST_ONLY bool filling_ = false;
   /// The announced length is past what a buffer may hold.
   HOST_ONLY bool refused_ = false;
 };

@@ -8,18 +8,18 @@
 #include "core/log.h"
 #include "core/script_lock.h"
 #include "engine/scene/scene_object.h"
+#include "net/message_stops.h"
 #include "net/tcp_socket_client.h"
 
 namespace Orrin::Script {
 
+using Base::kNetTag;
+using Base::MessageStop;
 using Base::NetData;
 using Base::QueueNode;
 using Base::SOCKET_ERROR;
 
 namespace {
-
-// The file logger's tag for the connection's own lines.
-constexpr const char* kNetTag = "Net Debug";
 
 const char* CodeName(Net::ConnectErrorCode code) {
   switch (code) {
@@ -117,7 +117,10 @@ void Net::Disconnect() {
   m_LuaConnectCallback = nullptr;
   RetireClient();
   m_Queue.clear();
-  while (Ref<QueueNode<NetData>> node = m_oRecieveQueue->Pop()) RecycleReceived(node);
+  while (Ref<QueueNode<NetData>> node = m_oRecieveQueue->Pop()) {
+    Base::StopMessages(MessageStop::Disconnected, node->item->GetClassID());
+    RecycleReceived(node);
+  }
   isConnected = false;
 }
 
@@ -157,6 +160,11 @@ bool Net::GetisConnected() {
 int32_t Net::GetrecvMessageCount() {
   HOOK(GetrecvMessageCount);
   return recvMessageCount;
+}
+
+int64_t Net::GetdroppedMessageCount() {
+  HOOK_STATIC(GetdroppedMessageCount);
+  return Base::StoppedMessageCount();
 }
 
 // ---- once per frame ----------------------------------------------------------------------------------------------
@@ -221,7 +229,7 @@ void Net::CheckConnectError() {
 void Net::executePacket(const Ref<NetData>& record) {
   HOOK(executePacket, record);
   if (record->GetClassID() != m_nCurSocketID) {
-    LogWarning("executePacket: Ignore the old connection data");
+    Base::StopMessages(MessageStop::OldConnection, record->GetClassID());
     return;
   }
   const uint32_t action = record->m_keyAction;
@@ -261,13 +269,18 @@ bool Net::IsCurrent(uint32_t nSocketID) const {
 
 void Net::OnReceive(uint32_t nSocketID, const Bytes& buffer, int32_t nOffset, int32_t size) {
   HOOK(OnReceive, nSocketID, buffer, nOffset, size);
-  Mutex::Guard guard(m_sinkLock);
-  if (!IsCurrent(nSocketID)) return;
-  Ref<QueueNode<NetData>> node = m_oRecieveRecycle->Pop();
-  if (!node || !node->item) node = NewRecordNode();
-  node->item->ParseData(buffer, size, nOffset, m_oRecieveMemPool);
-  node->item->SetClassID(nSocketID);
-  m_oRecieveQueue->Push(node);
+  {
+    Mutex::Guard guard(m_sinkLock);
+    if (IsCurrent(nSocketID)) {
+      Ref<QueueNode<NetData>> node = m_oRecieveRecycle->Pop();
+      if (!node || !node->item) node = NewRecordNode();
+      node->item->ParseData(buffer, size, nOffset, m_oRecieveMemPool);
+      node->item->SetClassID(nSocketID);
+      m_oRecieveQueue->Push(node);
+      return;
+    }
+  }
+  Base::StopMessages(MessageStop::OldConnection, nSocketID);
 }
 
 void Net::OnConnect(uint32_t nSocketID) {

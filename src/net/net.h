@@ -11,6 +11,17 @@
 // `Net` reports at most one connection event to the callback and hands at most `STATIC_MAX_LOOP` messages to the
 // message function, under the script lock. Every `Connect` makes a new client with a new socket id, and whatever
 // arrives with an older id is dropped.
+//
+// Where a message from the server can stop short of the message function. Each stop is counted in
+// `droppedMessageCount` and told by one "Net Debug" line per kind and connection (net/message_stops.h):
+//   - the link ends inside it: `TcpPacker::Release` drops the half-joined message;
+//   - it is longer than the setting "net.maxMessageBytes" allows: the link ends with a format error;
+//   - nobody hears it: the TCP client is being closed, or a client has no sink;
+//   - it comes from a connection that is no longer current: `OnReceive` or `executePacket` drops it;
+//   - it is still queued when the scripts call `Disconnect`, or when the component is destroyed.
+// A message that does not parse (shorter than its header) ends the link with an error instead. Without a message
+// function messages wait, in order, until one is registered; a message function that raises is logged and the next
+// message follows.
 
 #include <atomic>
 #include <cstdint>
@@ -70,6 +81,8 @@ class Net : public Engine::Component, public Base::ISocketSink {
   PROPERTY SCRIPT_NAME(isConnected) bool GetisConnected();
   /// Messages handled in the current frame.
   PROPERTY SCRIPT_NAME(recvMessageCount) int32_t GetrecvMessageCount();
+  /// Messages from game servers that stopped short of a message function since the start, over every connection.
+  PROPERTY SCRIPT_NAME(droppedMessageCount) static int64_t GetdroppedMessageCount();
 
   /// Calls the message function under the script lock with the first `nLen` bytes of `buffer` as the body.
   void HandleMessage(uint8_t src, uint8_t dst, uint16_t module, uint32_t action, uint32_t sid, const Bytes& buffer,

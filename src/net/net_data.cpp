@@ -1,9 +1,12 @@
 #include "net/net_data.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/format.h"
 #include "core/log.h"
+#include "engine/device/settings.h"
+#include "net/setting_keys.h"
 
 namespace Orrin::Base {
 
@@ -18,7 +21,16 @@ void PushLittleEndian(V v, int32_t count, int32_t& destIndex, Bytes& dest) {
   destIndex += count;
 }
 
+constexpr int64_t kDefaultMaxMessageLength = 16 << 20;
+/// The highest cap: a buffer twice as long still has a 32-bit length.
+constexpr int64_t kHighestMaxMessageLength = 1 << 30;
+
 }  // namespace
+
+int32_t MaxMessageLength() {
+  const int64_t set = Engine::Settings::GetInteger(SettingKeys::kMaxMessageBytes, kDefaultMaxMessageLength);
+  return static_cast<int32_t>(std::clamp<int64_t>(set, NetData::MESSAGE_HEAD_LEN, kHighestMaxMessageLength));
+}
 
 NetData::NetData() = default;
 NetData::~NetData() = default;

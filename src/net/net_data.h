@@ -26,6 +26,11 @@ HOST_ONLY inline uint32_t ReadUInt32LE(const uint8_t* at) {
          static_cast<uint32_t>(at[3]) << 24;
 }
 
+/// The longest message that a peer may send, from the setting "net.maxMessageBytes" (16 MiB when unset or not a
+/// number, kept between a header's 8 bytes and 1 GiB). A longer message ends its link with a `FormatError`, and no
+/// length that a peer announces makes the client set aside more than this before the bytes are there.
+HOST_ONLY int32_t MaxMessageLength();
+
 /// One game-server message inside the client. Records are reused and keep their buffer between uses.
 class NetData : public Object {
   ORRIN_CLASS(NetData, Object);

@@ -13,6 +13,9 @@
 
 namespace Orrin::Base {
 
+/// The file logger's tag for the link's own lines.
+inline constexpr const char* kNetTag = "Net Debug";
+
 /// Why a connection event happened. The values reach scripts.
 enum class SOCKET_ERROR : int32_t {
   SOCKET_ERROR_NON = 0,

@@ -2,10 +2,13 @@
 
 #include <lzo/lzo1x.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/format.h"
 #include "core/log.h"
+#include "net/message_stops.h"
+#include "net/setting_keys.h"
 
 namespace Orrin::Base {
 
@@ -32,7 +35,7 @@ const char* LzoFailure(int code) {
 
 }  // namespace
 
-TcpPacker::TcpPacker() {
+TcpPacker::TcpPacker() : m_maxMessageLength(MaxMessageLength()) {
   RecvQueue = New<ThreadQueue<ByteData>>();
   RecvQueue->Create();
 }
@@ -86,26 +89,39 @@ int32_t TcpPacker::Unpack(const Bytes& inData, int32_t inLen, const Ref<MemPool>
 void TcpPacker::TakeFrame(int32_t position, uint16_t lengthField, const Ref<MemPool>& pool) {
   const int32_t payloadLength = lengthField & kLengthMask;
   const int32_t payloadStart = position + NetData::MESSAGE_LENFIELD_LEN;
+  const Bytes* piece = &m_recvBuff->item->data;
+  int32_t pieceStart = payloadStart;
   int32_t counted = payloadLength;
   if (lengthField & CompressFlag) {
     if (!UnpackLZO(m_recvBuff->item->data, payloadLength, payloadStart, pool)) LogError("error: Unpack failure ");
+    piece = &m_decodeBuff->item->data;
+    pieceStart = 0;
     counted = m_decodeBuff->item->nLen;
-    m_packageBuff = Resize(m_packageBuff, m_decodeBuff->item->data, counted, 0, pool);
-  } else {
-    m_packageBuff = Resize(m_packageBuff, m_recvBuff->item->data, payloadLength, payloadStart, pool);
   }
-  if (counted == kContinuedLength) return;
-
-  ByteData& message = *m_packageBuff->item;
+  const int32_t joined = m_packageBuff ? m_packageBuff->item->nLen : 0;
   // A message that ends on a full piece is closed by the terminator, which is not part of it. A message of 16383
   // bytes plus four that happen to read the same loses them: the reader cannot tell them apart.
-  if (message.nLen >= kContinuedLength && counted == NetData::COMBIN_SEND_PADDING_LEN &&
-      payloadLength >= NetData::COMBIN_SEND_PADDING_LEN) {
-    const uint8_t* payload = m_recvBuff->item->data.Data() + payloadStart;
-    if (ReadUInt32LE(payload) == NetData::COMBIN_SEND_PADDING) message.nLen -= NetData::COMBIN_SEND_PADDING_LEN;
+  const bool terminator = joined + counted >= kContinuedLength && counted == NetData::COMBIN_SEND_PADDING_LEN &&
+                          payloadLength >= NetData::COMBIN_SEND_PADDING_LEN &&
+                          ReadUInt32LE(m_recvBuff->item->data.Data() + payloadStart) == NetData::COMBIN_SEND_PADDING;
+  if (!terminator) {
+    if (static_cast<int64_t>(joined) + counted > m_maxMessageLength) RefuseLongMessage(pool);
+    m_packageBuff = Resize(m_packageBuff, *piece, counted, pieceStart, pool);
   }
+  if (counted == kContinuedLength) return;
   RecvQueue->Push(m_packageBuff);
   m_packageBuff = nullptr;
+}
+
+void TcpPacker::RefuseLongMessage(const Ref<MemPool>& pool) {
+  // The joined bytes go at once, with the rest of the read, and the refused message is counted here: the link's
+  // error line says why it ended.
+  if (m_packageBuff) pool->Recycle(m_packageBuff);
+  m_packageBuff = nullptr;
+  m_recvBuff->item->nLen = 0;
+  StopMessages(MessageStop::TooLong, m_nClassID);
+  throw FormatError(Format("message longer than {0} bytes, the most that \"{1}\" allows", m_maxMessageLength,
+                           SettingKeys::kMaxMessageBytes));
 }
 
 bool TcpPacker::UnpackLZO(const Bytes& data, int32_t size, int32_t offset, const Ref<MemPool>& pool) {
@@ -133,15 +149,18 @@ Ref<QueueNode<ByteData>> TcpPacker::Resize(Ref<QueueNode<ByteData>> node, const 
                                            int32_t offset, const Ref<MemPool>& pool) {
   HOOK(Resize, node, data, size, offset, pool);
   if (size < 0) throw ArgumentError("negative size");
+  // A buffer grows to twice the need, so that it seldom grows again, but never beyond the longest message.
+  const auto capacity = [this](int64_t needed) {
+    if (needed > INT32_MAX) throw FormatError(Format("message of {0} bytes is too long", needed));
+    return static_cast<int32_t>(std::min(2 * needed, std::max<int64_t>(needed, m_maxMessageLength)));
+  };
   if (!node) {
-    node = pool->Aloc(static_cast<int32_t>(std::min<int64_t>(2 * static_cast<int64_t>(size), INT32_MAX)));
+    node = pool->Aloc(capacity(size));
   } else {
     ByteData& held = *node->item;
     const int64_t needed = static_cast<int64_t>(held.nLen) + size;
     if (static_cast<int64_t>(held.data.Size()) < needed) {
-      const int64_t doubled = 2 * needed;
-      if (doubled > INT32_MAX) throw FormatError(Format("message of {0} bytes is too long", needed));
-      Ref<QueueNode<ByteData>> grown = pool->Aloc(static_cast<int32_t>(doubled));
+      Ref<QueueNode<ByteData>> grown = pool->Aloc(capacity(needed));
       if (held.nLen) std::memcpy(grown->item->data.Data(), held.data.Data(), static_cast<size_t>(held.nLen));
       grown->item->nLen = held.nLen;
       pool->Recycle(node);
@@ -161,6 +180,12 @@ Ref<QueueNode<ByteData>> TcpPacker::Resize(Ref<QueueNode<ByteData>> node, const 
 
 void TcpPacker::Release(const Ref<MemPool>& pool) {
   HOOK(Release, pool);
+  // Joined bytes, or a frame begun, are a message that the link ended inside; whole messages not yet handed on
+  // go too.
+  const bool halfJoined =
+      (m_packageBuff && m_packageBuff->item->nLen > 0) || (m_recvBuff && m_recvBuff->item->nLen > 0);
+  StopMessages(MessageStop::HalfJoined, m_nClassID, halfJoined ? 1 : 0);
+  StopMessages(MessageStop::Unheard, m_nClassID, RecvQueue->Size());
   if (m_recvBuff) pool->Recycle(m_recvBuff);
   if (m_packageBuff) pool->Recycle(m_packageBuff);
   if (m_decodeBuff) pool->Recycle(m_decodeBuff);

@@ -52,13 +52,15 @@ class TcpPacker : public Object, public IPacker {
   /// as a second result.
   int32_t Pack(const Bytes& inData, int32_t inOffset, int32_t inLen, IN_OUT Bytes& outData, int32_t outOffset) override;
   /// Appends received bytes, queues every message they complete and returns how many wait in `RecvQueue`. Throws
-  /// `FormatError` for a compressed frame that does not decode.
+  /// `FormatError` for a compressed frame that does not decode and for a message longer than `MaxMessageLength`
+  /// (read when the packer is made), whose joined bytes it drops first.
   int32_t Unpack(const Bytes& inData, int32_t inLen, const Ref<MemPool>& pool) override;
   /// Decompresses `size` bytes at `offset` of `data` into the decode buffer. False (after logging) when the
   /// decoded length is below `size`; the decoded bytes are used all the same.
   bool UnpackLZO(const Bytes& data, int32_t size, int32_t offset, const Ref<MemPool>& pool);
-  /// Appends `size` bytes of `data` from `offset` to the node's used bytes, growing the buffer to twice the need;
-  /// returns the node to use from now on. A null `data` only makes room.
+  /// Appends `size` bytes of `data` from `offset` to the node's used bytes, growing the buffer to twice the need
+  /// but not beyond the longest message (unless the need itself is longer); returns the node to use from now on. A
+  /// null `data` only makes room.
   Ref<QueueNode<ByteData>> Resize(Ref<QueueNode<ByteData>> node, const Bytes& data, int32_t size, int32_t offset,
                                   const Ref<MemPool>& pool);
   /// Gives the buffers back to `pool` and empties `RecvQueue`; a half-joined message is dropped.
@@ -75,8 +77,11 @@ class TcpPacker : public Object, public IPacker {
  private:
   /// Handles the frame whose length field is at `position` of the received bytes.
   HOST_ONLY void TakeFrame(int32_t position, uint16_t lengthField, const Ref<MemPool>& pool);
+  /// Drops the message being joined, which the next frame would make too long, and throws the format error.
+  [[noreturn]] HOST_ONLY void RefuseLongMessage(const Ref<MemPool>& pool);
 
   uint32_t m_nClassID = 0;
+  HOST_ONLY int32_t m_maxMessageLength;
   Ref<ThreadQueue<ByteData>> RecvQueue;
   Ref<QueueNode<ByteData>> m_recvBuff;
   Ref<QueueNode<ByteData>> m_packageBuff;

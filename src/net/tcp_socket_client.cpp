@@ -17,13 +17,12 @@
 #include "core/format.h"
 #include "core/log.h"
 #include "core/regex.h"
+#include "net/message_stops.h"
 
 namespace Orrin::Base {
 
 namespace {
 
-// The file logger's tag for the connection's own lines.
-constexpr const char* kNetTag = "Net Debug";
 constexpr int32_t kContinuedLength = NetData::MAX_NET_PACKAGE_SIZE - 1;
 constexpr int32_t kHighestPort = 65535;
 /// The most messages one read can complete: each takes a length field and a header at least.
@@ -228,10 +227,16 @@ void TCPSocketClient::ThreadReceive() {
         // The sink is looked at once per read: testing a reference to an interface costs a cast.
         const Ref<ISocketSink> sink = Sink();
         ISocketSink* const target = sink ? sink.Get() : nullptr;
+        int64_t unheard = 0;
         while (Ref<QueueNode<ByteData>> node = m_packer->GetRecvQueue()->Pop()) {
-          if (target && !m_silent) target->OnReceive(m_nSocketID, node->item->data, 0, node->item->nLen);
+          if (target && !m_silent) {
+            target->OnReceive(m_nSocketID, node->item->data, 0, node->item->nLen);
+          } else {
+            ++unheard;
+          }
           pool->Recycle(node);
         }
+        StopMessages(MessageStop::Unheard, m_nSocketID, unheard);
       } else if (got == 0) {
         m_connected = false;
         if (Ref<ISocketSink> sink = Sink()) sink->OnClose(m_nSocketID);

@@ -11,8 +11,11 @@
 #include <chrono>
 #include <cstring>
 
+#include "base/log_debug.h"
 #include "core/format.h"
 #include "core/log.h"
+#include "net/message_stops.h"
+#include "net/setting_keys.h"
 
 namespace Orrin::Base {
 
@@ -156,6 +159,7 @@ void UDPSocketClient::CreateConnection(const std::string& serverAddress, int32_t
   reset_state();
   mInConnectStage = true;
   mConnectStartTime = mLastReceiveTime = iclock();
+  m_maxMessageLength = MaxMessageLength();
   m_nDisconnectError = ReadUInt32LE(mDisconnectPack.Data());
   m_ThreadReceive = Thread([this] { ReceiveCallback(); });
   m_bRunSend = true;
@@ -280,11 +284,19 @@ void UDPSocketClient::process_recv_queue() {
     if (size > kControlSize) {
       if (!mKcp || !mKcp->Input(datagram.Data(), size)) continue;  // a malformed datagram is ignored
       for (int32_t waiting = mKcp->PeekSize(); waiting >= 0; waiting = mKcp ? mKcp->PeekSize() : -1) {
+        if (waiting > m_maxMessageLength) {
+          RefuseLongMessage(waiting);
+          return;
+        }
         // A message longer than the buffer is delivered whole from a larger one.
         if (static_cast<size_t>(waiting) > recievebuffer.Size()) recievebuffer = Bytes::Zeroed(waiting);
         const int32_t got = mKcp->Receive(recievebuffer.Data(), static_cast<int32_t>(recievebuffer.Size()));
         if (got > 0) {
-          if (Ref<ISocketSink> sink = m_socketSink) sink->OnReceive(m_nSocketID, recievebuffer, 0, got);
+          if (Ref<ISocketSink> sink = m_socketSink) {
+            sink->OnReceive(m_nSocketID, recievebuffer, 0, got);
+          } else {
+            StopMessages(MessageStop::Unheard, m_nSocketID);
+          }
           if (Closed()) return;
         }
       }
@@ -301,6 +313,19 @@ void UDPSocketClient::process_recv_queue() {
     mLastReceiveTime = mCurrent;
     mLasRecieveFrame = mCurFrame;
   }
+}
+
+void UDPSocketClient::RefuseLongMessage(int32_t size) {
+  // The link ends as the TCP link does on a format error: the protocol's state, and the message in it, go at once.
+  LogDebug::LogError(Format("process_recv_queue error:message of {0} bytes is longer than {1}, the most that \"{2}\" "
+                            "allows",
+                            size, m_maxMessageLength, SettingKeys::kMaxMessageBytes),
+                     kNetTag);
+  StopMessages(MessageStop::TooLong, m_nSocketID);
+  Ref<ISocketSink> sink = m_socketSink;
+  Disconnect();
+  mKcp.reset();
+  if (sink) sink->OnConnectError(m_nSocketID, SOCKET_ERROR::SOCKET_ERROR_CONNECT_ERROR);
 }
 
 void UDPSocketClient::Send(const Ref<QueueNode<NetData>>& node) {

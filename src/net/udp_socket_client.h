@@ -119,6 +119,8 @@ class UDPSocketClient : public Object, public ISocketClient {
   void ThreadSend();
   HOST_ONLY void EndSendThread();
   HOST_ONLY void EndReceiving();
+  /// Ends the link over a message of `size` bytes, longer than the setting allows, with one line and the error.
+  HOST_ONLY void RefuseLongMessage(int32_t size);
   /// True once the sink closed the client from inside a call.
   HOST_ONLY bool Closed() const { return !mRecvQueue; }
 
@@ -154,9 +156,10 @@ class UDPSocketClient : public Object, public ISocketClient {
   HOST_ONLY std::mutex m_sendLock;  // held only to queue, take or drop datagrams
   HOST_ONLY std::condition_variable m_sendWake;
   HOST_ONLY Thread m_ThreadReceive;
-  HOST_ONLY int m_wake = -1;        // an eventfd that ends the receive thread
-  HOST_ONLY uint32_t mCurrent = 0;  // the clock of the frame being updated
-  HOST_ONLY Bytes m_output;         // the protocol's datagram on its way to PushSend
+  HOST_ONLY int m_wake = -1;                 // an eventfd that ends the receive thread
+  HOST_ONLY uint32_t mCurrent = 0;           // the clock of the frame being updated
+  HOST_ONLY Bytes m_output;                  // the protocol's datagram on its way to PushSend
+  HOST_ONLY int32_t m_maxMessageLength = 0;  // read when connecting
 };
 
 }  // namespace Orrin::Base

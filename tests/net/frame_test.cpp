@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "core/log.h"
+#include "engine/device/settings.h"
+#include "net/message_stops.h"
 #include "net/net_data.h"
+#include "net/setting_keys.h"
 #include "net/tcp_packer.h"
 
 namespace Orrin::Base {
@@ -150,6 +154,58 @@ TEST(TcpPacker, RefusesStreamsTheDecompressorRejects) {
     Reader reader;
     EXPECT_THROW(reader.Feed(Frame(payload, true)), FormatError);
   }
+}
+
+TEST(TcpPacker, AMessageLongerThanTheSettingEndsTheLink) {
+  // Two full pieces are the most: the terminator after them is no part of the message, one byte more is too many.
+  Engine::Settings::Override(SettingKeys::kMaxMessageBytes, "32766");
+  const ByteList most = Pattern(32766);
+  const ByteList first(most.begin(), most.begin() + 16383), second(most.begin() + 16383, most.end());
+  {
+    Reader reader;
+    reader.Feed(Concat({Frame(first), Frame(second), Frame(kTerminator)}));
+    ASSERT_EQ(reader.messages.size(), 1u);
+    EXPECT_EQ(reader.messages[0], most);
+    // A buffer grows to twice its need, but not beyond the longest message.
+    Ref<QueueNode<ByteData>> grown = reader.packer->Resize(nullptr, Bytes::Zeroed(20000), 20000, 0, reader.pool);
+    EXPECT_EQ(grown->item->data.Size(), 32766u);
+    grown = reader.packer->Resize(grown, Bytes::Zeroed(20000), 20000, 0, reader.pool);
+    EXPECT_EQ(grown->item->data.Size(), 40000u);  // unless the need itself is longer
+  }
+  {
+    Reader reader;
+    const int64_t stopped = StoppedMessageCount();
+    try {
+      reader.Feed(Concat({Frame(first), Frame(second), Frame({1}), Frame(Pattern(9))}));
+      ADD_FAILURE() << "a message one byte too long was taken";
+    } catch (const FormatError& error) {
+      EXPECT_STREQ(error.what(), "message longer than 32766 bytes, the most that \"net.maxMessageBytes\" allows");
+    }
+    EXPECT_TRUE(reader.messages.empty());
+    EXPECT_EQ(StoppedMessageCount(), stopped + 1);
+  }
+  Engine::Settings::Override(SettingKeys::kMaxMessageBytes, "");
+  EXPECT_EQ(MaxMessageLength(), 16 << 20);  // what is no number leaves the default
+}
+
+TEST(TcpPacker, AHalfJoinedMessageIsCountedAndToldOncePerConnection) {
+  std::vector<std::string> lines;
+  const LogListener listener([&lines](const std::string& message, const std::string&, LogType) {
+    if (message.rfind("Net Debug", 0) == 0) lines.push_back(message);
+  });
+  AddLogListener(listener);
+  const int64_t stopped = StoppedMessageCount();
+  for (uint32_t connection : {7u, 7u, 8u}) {
+    Reader reader;
+    reader.packer->SetClassID(connection);
+    reader.Feed(Concat({Frame(Pattern(16383)), ByteList{5}}));  // a full piece and the first byte of the next frame
+  }
+  RemoveLogListener(listener);
+  EXPECT_EQ(StoppedMessageCount(), stopped + 3);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("a message half joined when its link ended was dropped, socket id:7"), std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[1].find("socket id:8"), std::string::npos) << lines[1];
 }
 
 TEST(NetData, BuildsTheHeaderWithoutASid) {

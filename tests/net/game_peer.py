@@ -12,6 +12,8 @@ Modes (the first argument), each for every connection accepted:
   lzo      write one message of 16388 bytes (action 400) as an LZO1X-1 frame that decodes to 16383 bytes and a
            plain frame of 5, then keep the connection open
   corrupt  write a compressed frame that does not decode
+  swell    write N (--count) LZO1X-1 frames of 94 bytes, each decoding to 16383 bytes and so continuing one
+           message (action 400) that never ends, then keep the connection open
   flood    write N (--count) messages of 100 bytes (action 400, module = index) in one go, then close
   stream   write a message (action 400) every millisecond whose body is the connection's number (4 bytes, counted
            from 0 in the order of accepting), until the client goes
@@ -93,6 +95,17 @@ def flood(connection, count):
     connection.sendall(stream)
 
 
+def swell(connection, count):
+    import lzo
+    piece = bytes(CONTINUED)
+    first = lzo.compress(message(400, piece[8:]), 1, False)
+    more = lzo.compress(piece, 1, False)
+    frames = [struct.pack("<H", len(first) | 0x8000) + first]
+    frames += [struct.pack("<H", len(more) | 0x8000) + more] * (count - 1)
+    connection.sendall(b"".join(frames))
+    send(connection, [], False)
+
+
 def stream(connection, number):
     body = message(400, struct.pack("<I", number))
     frame = b"".join(frames_of(body))
@@ -123,6 +136,8 @@ def serve(connection, arguments, number):
                 connection.sendall(struct.pack("<H", len(packed) | 0x8000) + packed)
                 connection.sendall(struct.pack("<H", 5) + whole[CONTINUED:])
                 send(connection, [], False)
+            elif mode == "swell":
+                swell(connection, int(arguments[arguments.index("--count") + 1]))
             elif mode == "corrupt":
                 connection.sendall(struct.pack("<H", 6 | 0x8000) + b"\xff" * 6)
                 send(connection, [], False)

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
+#include "engine/device/settings.h"
 #include "net/callback_response.h"
+#include "net/net_fixture.h"
+#include "net/setting_keys.h"
 #include "net/www.h"
 
 namespace Orrin::Base {
@@ -59,6 +62,28 @@ TEST(CallbackResponse, BuffersWhatWasAnnouncedOrWhateverArrives) {
   auto empty = New<CCallbackResponse>();
   empty->ReceiveDownloadLength(0, "", "u");
   EXPECT_EQ(empty->Gettext(), "");
+}
+
+TEST(CallbackResponse, ALengthPastTheLongestMessageIsNotSetAsideUpFront) {
+  // A server may announce what it never sends: 256 MiB announced take no memory until they arrive.
+  const int64_t resident = Testing::ResidentKiB("VmRSS");
+  auto announced = New<CCallbackResponse>();
+  announced->ReceiveDownloadLength(int64_t{256} << 20, "", "u");
+  announced->OnDataStream(Bytes::FromString("ab"), 2, 0, "u");
+  EXPECT_LT(Testing::ResidentKiB("VmRSS") - resident, 64 * 1024);
+  EXPECT_FALSE(announced->Getdata());
+  EXPECT_TRUE(announced->Geterror().empty());
+
+  // A body that does arrive is whole, and no more than announced fits.
+  Engine::Settings::Override(SettingKeys::kMaxMessageBytes, "10");
+  auto arriving = New<CCallbackResponse>();
+  arriving->ReceiveDownloadLength(12, "", "u");
+  arriving->OnDataStream(Bytes::FromString("abcdefg"), 7, 0, "u");
+  EXPECT_FALSE(arriving->Getdata());
+  arriving->OnDataStream(Bytes::FromString("hijkl"), 5, 0, "u");
+  EXPECT_EQ(arriving->Gettext(), "abcdefghijkl");
+  EXPECT_THROW(arriving->OnDataStream(Bytes::FromString("m"), 1, 0, "u"), RangeError);
+  Engine::Settings::Override(SettingKeys::kMaxMessageBytes, "");
 }
 
 TEST(CallbackResponse, DescribesItself) {

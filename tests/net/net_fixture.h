@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -44,6 +45,15 @@ inline size_t OpenDescriptors() {
   size_t count = 0;
   for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
   return count;
+}
+
+/// This process's resident memory in KiB: "VmHWM" is its peak so far, "VmRSS" what it holds now.
+inline int64_t ResidentKiB(const std::string& field = "VmHWM") {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1));
+  }
+  return -1;
 }
 
 /// Hears a client's events on any thread and lets the test wait for them.

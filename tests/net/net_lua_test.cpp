@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "bridge/lua_machine.h"
+#include "core/log.h"
 #include "engine/scene/runtime.h"
 #include "engine/scene/time.h"
 #include "net/net_fixture.h"
@@ -60,6 +61,15 @@ TEST(NetLua, ScriptsReachTheQueuesAndPools) {
     Net.STATIC_MAX_LOOP = 10
     assert(Net.STATIC_MAX_LOOP == 10, "the scripts set the most messages a frame hands over")
     assert(Base.NetData.MAX_ACTION_MODULE_MSG == 400 and Base.TcpPacker.CompressFlag == 0x8000)
+
+    -- A message that no connection of this component is waiting for is dropped, and the scripts can count it.
+    local dropped = Net.droppedMessageCount
+    local node = Host.Engine.SceneObject("idle")
+    local idle = node:AddComponent(Net)
+    local message = "\0\0\0\0\144\1\0\0body"
+    idle:OnReceive(1, message, 0, #message)
+    assert(Net.droppedMessageCount == dropped + 1, "dropped " .. Net.droppedMessageCount - dropped)
+    Host.Engine.EngineObject.DestroyNow(node)
 
     local values = Base.ValueQueueEx()
     values:Create()

@@ -4,11 +4,13 @@
 #include <thread>
 
 #include "core/json.h"
+#include "core/log.h"
 #include "engine/scene/runtime.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/time.h"
 #include "net/net.h"
 #include "net/net_fixture.h"
+#include "net/tcp_socket_client.h"
 
 namespace Orrin::Script {
 namespace {
@@ -214,6 +216,52 @@ TEST_F(NetThreaded, ReconnectingUnderTrafficDeliversNothingStale) {
   net = nullptr;
   EXPECT_EQ(OpenDescriptors(), descriptors);
   EXPECT_EQ(Threads(), threads);
+}
+
+TEST_F(NetThreaded, EveryStoppedMessageIsCountedAndToldOncePerKindAndConnection) {
+  std::vector<std::string> lines;
+  const LogListener listener([&lines](const std::string& message, const std::string&, LogType) {
+    if (message.rfind("Net Debug", 0) == 0 && message.find("only counted") != std::string::npos) {
+      lines.push_back(message);
+    }
+  });
+  AddLogListener(listener);
+  const int64_t start = Net::GetdroppedMessageCount();
+  PythonPeer flood(PeerScript("game_peer.py"), {"flood", "--count", "120"});
+
+  // Without a message function the messages wait; the scripts' Disconnect lets them go.
+  net->Connect("127.0.0.1", flood.Port(), kTcp, onConnect);
+  ASSERT_TRUE(FramesUntil([&] { return !events.empty() && events.back() == Event(2, 2); }));
+  net->Disconnect();
+  EXPECT_EQ(Net::GetdroppedMessageCount(), start + 120);
+
+  // Messages of the first connection reach the second at either end of its queue.
+  net->Connect("127.0.0.1", Base::Testing::ClosedPort(), kTcp, onConnect);
+  const Bytes old(Message(400, {1}));
+  for (int i = 0; i < 50; ++i) net->OnReceive(1, old, 0, static_cast<int32_t>(old.Size()));
+  auto record = New<Base::NetData>();
+  record->ParseData(old, static_cast<int32_t>(old.Size()), 0, New<Base::MemPool>());
+  record->SetClassID(1);
+  net->executePacket(record);
+  EXPECT_EQ(Net::GetdroppedMessageCount(), start + 171);
+
+  // A client that nobody hears.
+  auto unheard = New<Base::TCPSocketClient>();
+  unheard->SetSocketID(77);
+  unheard->CreateConnection("127.0.0.1", flood.Port());
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (Net::GetdroppedMessageCount() < start + 291 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  unheard->Close();
+  RemoveLogListener(listener);
+  EXPECT_EQ(Net::GetdroppedMessageCount(), start + 291);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find("still queued when its connection was let go was dropped, socket id:1;"), std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[1].find("executePacket: Ignore the old connection data, socket id:1;"), std::string::npos)
+      << lines[1];
+  EXPECT_NE(lines[2].find("nobody hears it, socket id:77;"), std::string::npos) << lines[2];
 }
 
 TEST_F(NetThreaded, SendingWithoutAClientDoesNothing) {

@@ -5,9 +5,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "core/json.h"
+#include "core/log.h"
 #include "net/net_fixture.h"
 #include "net/tcp_socket_client.h"
 
@@ -125,6 +127,32 @@ TEST(TcpClientThreaded, ReportsEachWayAConnectionEnds) {
     EXPECT_EQ(events.back().reason, SOCKET_ERROR::SOCKET_ERROR_CONNECT_ERROR);
     EXPECT_EQ(RecordingSink::Count(events, "receive"), 0u);
   }
+}
+
+TEST(TcpClientThreaded, AMessageBeyondTheCapEndsTheLinkWithinBoundedMemory) {
+  // 70,000 frames of 94 bytes, each decoding to 16383 bytes and so continuing one message: 1.1 GB once joined.
+  PythonPeer peer(PeerScript("game_peer.py"), {"swell", "--count", "70000"});
+  std::vector<std::string> lines;
+  const LogListener listener([&lines](const std::string& message, const std::string&, LogType type) {
+    if (type == LogType::Error && message.find("ThreadReceive error:") != std::string::npos) lines.push_back(message);
+  });
+  AddLogListener(listener);
+  const int64_t peakBefore = ResidentKiB();
+  {
+    Connection link(peer.Port());
+    ASSERT_TRUE(link.sink->WaitForCount("error", 1));
+    const int64_t grown = ResidentKiB() - peakBefore;
+    std::printf("peak resident memory grew by %lld KiB\n", static_cast<long long>(grown));
+    // The cap is 16 MiB: the joined bytes, their copy while growing, and the sanitizer's quarantine stay far below.
+    EXPECT_LT(grown, 128 * 1024);
+    const auto events = link.sink->Events();
+    EXPECT_EQ(events.back().reason, SOCKET_ERROR::SOCKET_ERROR_CONNECT_ERROR);
+    EXPECT_EQ(RecordingSink::Count(events, "receive"), 0u);
+  }
+  RemoveLogListener(listener);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("Net Debug"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("longer than 16777216 bytes"), std::string::npos) << lines[0];
 }
 
 TEST(TcpClientThreaded, RefusesBadAddressesWhenConnecting) {

@@ -7,8 +7,10 @@
 #include <thread>
 
 #include "core/json.h"
+#include "engine/device/settings.h"
 #include "net/kcp.h"
 #include "net/net_fixture.h"
+#include "net/setting_keys.h"
 #include "net/udp_socket_client.h"
 
 namespace Orrin::Base::Testing {
@@ -191,6 +193,21 @@ TEST(UdpClientThreaded, AQuietServerTimesOutAfterTenSecondsAndThreeHundredFrames
   auto events = link.sink->Events();
   ASSERT_EQ(RecordingSink::Count(events, "error"), 1u);
   EXPECT_EQ(events.back().reason, SOCKET_ERROR::SOCKET_ERROR_CLIENT_HANDSHAKE_TIMEOUT);
+}
+
+TEST(UdpClientThreaded, AMessageLongerThanTheSettingEndsTheLink) {
+  Engine::Settings::Override(SettingKeys::kMaxMessageBytes, "10000");
+  PythonPeer peer(PeerScript("kcp_peer.py"));
+  Driven link(peer.Port());
+  ASSERT_TRUE(link.StepUntil([&] { return RecordingSink::Count(link.sink->Events(), "connect") == 1; }));
+  link.SendMessage({'b', 'i', 'g', ' ', '1', '0', '0', '0', '0'});  // the most, and then one byte more
+  link.SendMessage({'b', 'i', 'g', ' ', '1', '0', '0', '0', '1'});
+  ASSERT_TRUE(link.StepUntil([&] { return RecordingSink::Count(link.sink->Events(), "error") == 1; }));
+  const auto events = link.sink->Events();
+  EXPECT_EQ(events.back().reason, SOCKET_ERROR::SOCKET_ERROR_CONNECT_ERROR);
+  ASSERT_EQ(RecordingSink::Count(events, "receive"), 1u);
+  EXPECT_EQ(link.sink->Received()[0].size(), 10000u);
+  Engine::Settings::Override(SettingKeys::kMaxMessageBytes, "");
 }
 
 /// Closes its client from inside the first message it hears, as an owner may.
