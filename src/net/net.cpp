@@ -203,6 +203,8 @@ bool Net::DeliverOne() {
   if (!node) return false;
   executePacket(node->item);
   ++recvMessageCount;
+  // The message function may have destroyed this component: its queues are gone, and so is the rest of the work.
+  if (IsDestroyed()) return false;
   RecycleReceived(node);
   return true;
 }

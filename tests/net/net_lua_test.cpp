@@ -234,6 +234,12 @@ constexpr std::string_view kReplacingScript = R"(
 TEST(NetLuaThreaded, AMessageFunctionMayReplaceItselfOrEndItsConnection) {
   Engine::Time::SetClock(std::make_unique<Engine::SteppedClock>(0.016));
   PythonPeer flood(PeerScript("game_peer.py"), {"flood", "--count", "10"});
+  // The destroyed connection stops its delivery quietly: no failure of its frame call is logged.
+  std::vector<std::string> failures;
+  const LogListener listener([&failures](const std::string& message, const std::string&, LogType type) {
+    if (type == LogType::Exception || type == LogType::Error) failures.push_back(message);
+  });
+  AddLogListener(listener);
   Bridge::LuaMachine machine;
   machine.SetGlobal("port", static_cast<int64_t>(flood.Port()));
   machine.Run(kReplacingScript, "replacing");
@@ -246,6 +252,8 @@ TEST(NetLuaThreaded, AMessageFunctionMayReplaceItselfOrEndItsConnection) {
   for (int i = 0; i < 3; ++i) Engine::Runtime::RunFrame();
   EXPECT_TRUE(machine.Run("return first == 1 and later == 9 and ended == 1")[0].As<bool>());
   machine.Run("Host.Engine.EngineObject.DestroyNow(node)", "end");
+  RemoveLogListener(listener);
+  EXPECT_EQ(failures, std::vector<std::string>{});
 }
 
 // A hook that the receive thread meets inside the connection's sink lock takes the script lock there, while a script
