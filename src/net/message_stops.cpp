@@ -16,7 +16,7 @@ constexpr size_t kKinds = static_cast<size_t>(MessageStop::TooLong) + 1;
 /// What a kind's line says; none for a stop that another line already tells.
 constexpr std::array<const char*, kKinds> kLines = {
     "a message half joined when its link ended was dropped",
-    "a message was dropped: its connection was closing and nobody hears it",
+    "a message was dropped: its connection has nobody to hear it, or is closing",
     "executePacket: Ignore the old connection data",
     "a message still queued when its connection was let go was dropped",
     nullptr,

@@ -261,7 +261,7 @@ TEST_F(NetThreaded, EveryStoppedMessageIsCountedAndToldOncePerKindAndConnection)
       << lines[0];
   EXPECT_NE(lines[1].find("executePacket: Ignore the old connection data, socket id:1;"), std::string::npos)
       << lines[1];
-  EXPECT_NE(lines[2].find("nobody hears it, socket id:77;"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[2].find("has nobody to hear it, or is closing, socket id:77;"), std::string::npos) << lines[2];
 }
 
 TEST_F(NetThreaded, SendingWithoutAClientDoesNothing) {

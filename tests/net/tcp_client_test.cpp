@@ -143,8 +143,9 @@ TEST(TcpClientThreaded, AMessageBeyondTheCapEndsTheLinkWithinBoundedMemory) {
     ASSERT_TRUE(link.sink->WaitForCount("error", 1));
     const int64_t grown = ResidentKiB() - peakBefore;
     std::printf("peak resident memory grew by %lld KiB\n", static_cast<long long>(grown));
-    // The cap is 16 MiB: the joined bytes, their copy while growing, and the sanitizer's quarantine stay far below.
-    EXPECT_LT(grown, 128 * 1024);
+    // The cap is 16 MiB: the joined bytes and their copy while growing take twice that, which the sanitizers'
+    // shadow memory and quarantine multiply by up to five; the flood, joined, would take over a gigabyte.
+    EXPECT_LT(grown, 256 * 1024);
     const auto events = link.sink->Events();
     EXPECT_EQ(events.back().reason, SOCKET_ERROR::SOCKET_ERROR_CONNECT_ERROR);
     EXPECT_EQ(RecordingSink::Count(events, "receive"), 0u);
