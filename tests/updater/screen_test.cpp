@@ -171,6 +171,16 @@ TEST_F(Screen, TheStoreButtonOpensThePackagePageOfTheVersionTypeOrTheStore) {
   ui->downloadNewVersion();
   EXPECT_EQ(desktop->opened, (std::vector<std::string>{"https://store.example/orrin", "http://cn/game.apk"}));
   EXPECT_FALSE(LogLines("解析update.json失败").empty());
+
+  // The address comes from the server: only a web address is handed to the system.
+  for (const char* hostile : {"file:///system/bin/sh", "intent://install#Intent;scheme=market;end", "javascript:1"}) {
+    Json remote = Json::MakeObject();
+    remote.Set("downdload_url_china", Json(std::string(hostile)));
+    AssetsUpdator::UpdateConfig = remote;
+    ui->downloadNewVersion();
+    EXPECT_EQ(LogLines("refused to open \"" + std::string(hostile) + "\"").size(), 1u) << hostile;
+  }
+  EXPECT_EQ(desktop->opened.size(), 2u) << desktop->opened.back();
 }
 
 // The updater puts the packaged start picture on the login background as soon as it is made; without one the

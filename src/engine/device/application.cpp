@@ -2,12 +2,15 @@
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/log.h"
 #include "core/text.h"
 #include "engine/device/device.h"
 #include "engine/device/settings.h"
+#include "engine/web/url.h"
 
 namespace Engine {
 namespace {
@@ -84,6 +87,17 @@ std::string Application::PlatformName(RuntimePlatform platform) {
   return std::to_string(static_cast<int32_t>(platform));
 }
 
-void Application::OpenUrl(const std::string& url) { Device::GetDesktopServices()->OpenUrl(url); }
+bool Application::OpenUrl(const std::string& url) {
+  // URLs come from servers and scripts: the system's opener would start whatever program another scheme names.
+  const std::optional<Url> parsed = Url::TryParse(url);
+  const bool web = parsed && (parsed->scheme == "http" || parsed->scheme == "https") && !parsed->host.empty() &&
+                   StartsWith(ToLower(url), parsed->scheme + "://");
+  if (!web) {
+    LogWarning("Application: refused to open \"" + url + "\": only http and https addresses are opened");
+    return false;
+  }
+  Device::GetDesktopServices()->OpenUrl(url);
+  return true;
+}
 
 }  // namespace Engine

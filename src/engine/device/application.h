@@ -49,8 +49,9 @@ class Application {
   static RuntimePlatform Platform();
   /// "Android", "IPhone" or "Linux".
   static std::string PlatformName(RuntimePlatform platform);
-  /// Hands `url` to the system, which opens it in the program it chooses.
-  static void OpenUrl(const std::string& url);
+  /// Hands `url` to the system, which opens it in the program it chooses; true when it did. Only http and https
+  /// addresses are handed over: anything else is refused with a warning.
+  static bool OpenUrl(const std::string& url);
 };
 
 }  // namespace Engine

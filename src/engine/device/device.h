@@ -81,6 +81,7 @@ class DesktopServices {
   virtual ~DesktopServices() = default;
   virtual std::string GetClipboard() = 0;
   virtual void SetClipboard(const std::string& text) = 0;
+  /// Reached through `Application::OpenUrl`, which hands over web addresses alone.
   virtual void OpenUrl(const std::string& url) = 0;
 };
 
