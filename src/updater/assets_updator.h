@@ -232,7 +232,8 @@ class AssetsUpdator : public Engine::Component {
   HOST_ONLY static Bytes AppendFile(std::FILE* streamWriter, const std::string& appendFilePath, Bytes bytes);
   /// Shows or hides the install prompt, child 1 of "ConfirmRoot".
   void ShowGoToInstall(bool show);
-  /// Asks the Android side to install the package at `apkPath`; false for an empty path.
+  /// Asks the Android side to install the package at `apkPath`; false for an empty path and, with a log line, when
+  /// the Java side could not (a desktop cannot install packages).
   static bool InstallApk(const std::string& apkPath);
   /// The install prompt's action.
   void CallInstall();

@@ -323,12 +323,17 @@ bool AssetsUpdator::InstallApk(const std::string& apkPath) {
   if (apkPath.empty()) return false;
   ::Orrin::LogInfo("install apk:" + apkPath);
   try {
-    // The Java side offers it as a static method of the activity's class.
-    if (const Ref<Engine::JavaObject> activity = Engine::Java::CurrentActivity()) {
-      Engine::JavaClass::Find(activity->ClassName())->CallStatic("installApk", {Engine::JavaValue::String(apkPath)});
+    const Ref<Engine::JavaObject> activity = Engine::Java::CurrentActivity();
+    if (!activity) {
+      ::Orrin::LogError("install apk: there is no activity to install " + apkPath + " through");
+      return false;
     }
+    // The Java side offers it as a static method of the activity's class.
+    Engine::JavaClass::Find(activity->ClassName())->CallStatic("installApk", {Engine::JavaValue::String(apkPath)});
   } catch (const std::exception& failure) {
-    ::Orrin::LogError("install apk: " + std::string(failure.what()));
+    // The package stays where it is, and the prompt with it.
+    ::Orrin::LogError("install apk: not installed: " + std::string(failure.what()));
+    return false;
   }
   return true;
 }

@@ -216,9 +216,12 @@ Engine::Routine AssetsUpdator::HandlePatchsFromServer(std::string patchUrl, int6
     if (const Ref<Engine::JavaObject> activity = Engine::Java::CurrentActivity()) {
       activity->Call("toastMessage", {Engine::JavaValue::String(I18NManager::GetText("reboot_app"))});
       activity->Call("reboot");
+    } else {
+      LogWarning("reboot: there is no activity to restart; going on with the patched content");
     }
   } catch (const std::exception& failure) {
-    LogError("reboot: " + std::string(failure.what()));
+    // The patched files are in place, so completing now loads them as a restart would.
+    LogWarning("reboot: no restart (" + std::string(failure.what()) + "); going on with the patched content");
   }
   Engine::Routine complete = OnUpdateCompleted();
   co_await std::move(complete);

@@ -114,6 +114,7 @@ TEST_F(PackageUpdate, FetchesThePartsByRangeRefetchesASpoiltOneAndJoinsThem) {
                          }),
             calls.end());
   EXPECT_FALSE(AssetsUpdator::InstallApk(""));
+  EXPECT_TRUE(AssetsUpdator::InstallApk(joined)) << "a device's Java side takes the package";
 
   // The installed version is offered nothing.
   auto current = Updater("1.2.10");

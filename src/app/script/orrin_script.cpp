@@ -216,8 +216,8 @@ LuaMachine* BootedMachine(std::optional<int64_t> frames) {
 }
 
 /// A run without a package still stores things (preferences, bundles, log files) under its persistent folder: the
-/// one --data names, or else `scratch`, made here.
-void SetBareFolders(const Options& options, std::optional<ScratchFolder>& scratch) {
+/// one --data names, or else `scratch`, made here. Its Java side is the desktop's, as in a run on a package.
+void PrepareBareRun(const Options& options, std::optional<ScratchFolder>& scratch) {
   if (!options.data) {
     scratch.emplace();
     LogInfo("orrin-script: no --data, so the persistent folder is the fresh temporary " + scratch->Path() +
@@ -230,6 +230,7 @@ void SetBareFolders(const Options& options, std::optional<ScratchFolder>& scratc
   } catch (const std::exception& error) {
     BadOption(error.what());
   }
+  App::StandInJavaSide();
 }
 
 /// Sets up what the options ask for before anything runs, so that a bad one ends the program with its line alone.
@@ -318,7 +319,7 @@ int main(int argc, char** argv) {
   ApplyOptions(options);
   const std::string text = ReadFile(options.file);
   static std::optional<ScratchFolder> scratch;
-  if (!options.package) SetBareFolders(options, scratch);
+  if (!options.package) PrepareBareRun(options, scratch);
   const int exitCode = Run(options, text);
   if (scratch) scratch->Remove();
   return exitCode;

@@ -45,6 +45,12 @@ constexpr int32_t kLoginCancelled = 1;
 
 JavaValue Nothing(const JavaArguments&) { return {}; }
 
+/// What a desktop cannot do for the game: answered as Java answers an operation it does not support, so that the
+/// caller learns that nothing happened and says so in its log.
+[[noreturn]] void NotOnTheDesktop(const std::string& what) {
+  throw Engine::JavaException("java.lang.UnsupportedOperationException", what + " is not available on the desktop");
+}
+
 /// Calls a method of the game's callback at the next frame, as the device's Java side answers later, on its own turn.
 void Answer(const JavaValue& callback, std::string method, JavaArguments arguments) {
   Ref<Engine::JavaProxy> proxy = Cast<Engine::JavaProxy>(callback.AsObject());
@@ -108,6 +114,13 @@ void DefineActivity(DesktopJava& java) {
   methods["GetWindowVisibleBottom()"] = screen(&Engine::Input::ScreenHeight);
   methods["getStatusbarHeight()"] = [](DesktopObject&, const JavaArguments&) { return JavaValue::Int(0); };
   methods["GetKeyboardHeight()"] = [](DesktopObject&, const JavaArguments&) { return JavaValue::Int(0); };
+  // A device's system installs a downloaded package and restarts the application; a desktop program does neither.
+  activity.statics["installApk(String)"] = [](const JavaArguments& arguments) -> JavaValue {
+    NotOnTheDesktop("installing the package " + arguments[0].AsString());
+  };
+  methods["reboot()"] = [](DesktopObject&, const JavaArguments&) -> JavaValue {
+    NotOnTheDesktop("restarting the application");
+  };
   activity.statics["gotoAppSetting(String)"] = [](const JavaArguments& arguments) {
     LogInfo("no settings page for \"" + arguments[0].AsString() + "\" on this desktop");
     return JavaValue();

@@ -33,9 +33,7 @@ void LoadPackage(const std::string& package, const std::string& data, const std:
 bool StartServices() {
   Engine::Preferences::Open(JoinPath(Engine::Application::PersistentDataPath(), Engine::Preferences::kFileName));
   Engine::BundleCache::Add(Engine::Application::CachingPath());
-  auto java = std::make_shared<Engine::DesktopJava>();
-  DefineGameJavaSide(*java);
-  Engine::Java::SetBackend(java);
+  StandInJavaSide();
   const std::string package = Engine::Application::PackagePath();
   Engine::Resources::SetPackage(package);
   if (Engine::SceneLoader::SetPackage(package) && Engine::SceneLoader::SceneCount() > 0) {
@@ -44,6 +42,12 @@ bool StartServices() {
   }
   LogWarning("the package has no scenes; running an empty one");
   return false;
+}
+
+void StandInJavaSide() {
+  auto java = std::make_shared<Engine::DesktopJava>();
+  DefineGameJavaSide(*java);
+  Engine::Java::SetBackend(java);
 }
 
 }  // namespace Orrin::App

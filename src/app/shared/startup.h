@@ -16,4 +16,7 @@ void LoadPackage(const std::string& package, const std::string& data, const std:
 /// package's first scene; false (with a warning) when the package has no scenes.
 bool StartServices();
 
+/// Makes the desktop's Java side, with the game's own classes, the one the bridge calls.
+void StandInJavaSide();
+
 }  // namespace Orrin::App
