@@ -25,10 +25,10 @@ TEST(DownloadHead, RangeLineFollowsTheTask) {
 }
 
 TEST(DownloadHead, WholeHeadByteForByte) {
-  EXPECT_EQ(Head("http://Mirror.test:8080/bundles/a b.unity3d?v=1", 7, -1),
-            "GET /bundles/a%20b.unity3d?v=1 HTTP/1.1\r\n"
+  EXPECT_EQ(Head("http://Mirror.test:8080/bundles/a b.bundle?v=1", 7, -1),
+            "GET /bundles/a%20b.bundle?v=1 HTTP/1.1\r\n"
             "Accept: text/html, application/xhtml+xml, */*\r\n"
-            "Referer: http://mirror.test:8080/bundles/a%20b.unity3d?v=1\r\n"
+            "Referer: http://mirror.test:8080/bundles/a%20b.bundle?v=1\r\n"
             "Accept-Language: zh-CN\r\n"
             "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)\r\n"
             "Accept-Encoding: gzip, deflate\r\n"
