@@ -572,6 +572,8 @@ TEST_F(ChangedThreaded, OnlyTheBundleWhoseRemoteRowChangedIsFetched) {
   EXPECT_EQ(Requests(0), (std::vector<std::string>{"Android bytes=0-", "shared bytes=0-"}));
 }
 
+constexpr const char* kNoRows = R"({"isDirty":false,"list":{},"acc":null})";
+
 /// How a local copy of a bundle comes to fail.
 enum class Harm { Flipped, Missing, NotABundle };
 enum class Copy { Stored, Packaged };
@@ -598,7 +600,7 @@ class DamagedThreaded : public BackgroundThreaded, public ::testing::WithParamIn
                                         : folder + "/out/package/streaming/AssetBundles/Android/") +
            damage.file;
     if (damage.copy == Copy::Stored) {
-      const Ref<hashCheck> stored = hashCheck::Parse(R"({"isDirty":false,"list":{},"acc":null})");
+      const Ref<hashCheck> stored = hashCheck::Parse(kNoRows);
       stored->Update(damage.file, remote->GetRow(damage.file));
       CreateDirectories(std::string(ParentPath(copy)));
       WriteAllText(std::string(ParentPath(copy)) + "/files.txt", stored->ToJson());
@@ -665,15 +667,18 @@ TEST_P(DamagedThreaded, IsFetchedOnceFromTheMirrorAndLoadsAsPacked) {
   // One GET: a background download asks for its range, a web fetch for none.
   EXPECT_EQ(Requests(0), std::vector<std::string>{damage.file + std::string(scripts ? " -" : " bytes=0-")});
   EXPECT_FALSE(named.empty()) << "no line names the damaged bundle";
-  const Ref<hashCheck> persistent = AssetBundleManager::hashPersistent;
+  // What the next start finds in "files.txt", saved as the pump does.
+  const std::string catalogue = folder + "/data/AssetBundles/Android/files.txt";
+  const Ref<hashCheck> saved = hashCheck::Parse(FileExists(catalogue) ? ReadAllText(catalogue) : kNoRows);
+  ASSERT_TRUE(saved);
   if (scripts) {
     // The scripts are stored again, as served, under the remote row.
     EXPECT_EQ(ReadAllBytes(folder + "/data/AssetBundles/Android/luascript.zip").ToString(), served);
-    EXPECT_TRUE(persistent->CheckSame(damage.file, AssetBundleManager::hashRemote->GetRow(damage.file)));
+    EXPECT_TRUE(saved->CheckSame(damage.file, AssetBundleManager::hashRemote->GetRow(damage.file)));
   } else {
     // A plain bundle comes through the download cache; the persistent folder keeps neither it nor its row.
     EXPECT_EQ(Cached(damage.file), served);
-    EXPECT_TRUE(persistent->GetRow(damage.file).IsNull());
+    EXPECT_TRUE(saved->GetRow(damage.file).IsNull());
     if (damage.copy == Copy::Stored) {
       EXPECT_FALSE(FileExists(copy));
     }
