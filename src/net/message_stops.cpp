@@ -1,10 +1,12 @@
 #include "net/message_stops.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 
 #include "base/log_debug.h"
 #include "core/format.h"
+#include "core/sync.h"
 #include "net/socket_client.h"
 
 namespace Orrin::Base {
@@ -12,33 +14,61 @@ namespace Orrin::Base {
 namespace {
 
 constexpr size_t kKinds = static_cast<size_t>(MessageStop::TooLong) + 1;
+/// Connections remembered per kind: more than ever drop messages at the same time, retired ones included.
+constexpr size_t kRemembered = 16;
 
 /// What a kind's line says; none for a stop that another line already tells.
 constexpr std::array<const char*, kKinds> kLines = {
-    "a message half joined when its link ended was dropped",
+    "a message was dropped: its link ended before it was whole or handed on",
     "a message was dropped: its connection has nobody to hear it, or is closing",
     "executePacket: Ignore the old connection data",
     "a message still queued when its connection was let go was dropped",
     nullptr,
 };
 
-std::atomic<int64_t> stopped{0};
-/// Per kind, one more than the id of the connection whose first stop of the kind was told last; 0 before any.
-std::array<std::atomic<int64_t>, kKinds> toldFor{};
+struct Connection {
+  const void* owner = nullptr;  // never null for a connection that was told
+  uint32_t socketId = 0;
+  bool operator==(const Connection&) const = default;
+};
+
+/// The latest connections whose first stop of one kind was told. Connections that drop messages by turns, as
+/// retired ones do while the current one floods, are each told once.
+class Told {
+ public:
+  /// Remembers `connection`; false when it is remembered already.
+  bool Remember(const Connection& connection) {
+    if (std::find(latest_.begin(), latest_.end(), connection) != latest_.end()) return false;
+    latest_[next_] = connection;
+    next_ = (next_ + 1) % kRemembered;
+    return true;
+  }
+
+ private:
+  std::array<Connection, kRemembered> latest_{};
+  size_t next_ = 0;
+};
+
+std::atomic<int64_t> dropped{0};
+Mutex toldLock;
+std::array<Told, kKinds> told;
 
 }  // namespace
 
-void StopMessages(MessageStop where, uint32_t socketId, int64_t count) {
+void CountDroppedMessages(MessageStop where, const void* owner, uint32_t socketId, int64_t count) {
   if (count <= 0) return;
-  stopped.fetch_add(count, std::memory_order_relaxed);
+  dropped.fetch_add(count, std::memory_order_relaxed);
   const auto kind = static_cast<size_t>(where);
   const char* line = kLines[kind];
-  const int64_t connection = static_cast<int64_t>(socketId) + 1;
-  if (!line || toldFor[kind].exchange(connection, std::memory_order_relaxed) == connection) return;
+  if (!line) return;
+  {
+    Mutex::Guard guard(toldLock);
+    if (!told[kind].Remember({owner, socketId})) return;
+  }
   LogDebug::LogWarning(
       Format("{0}, socket id:{1}; more of the kind on this connection are only counted", line, socketId), kNetTag);
 }
 
-int64_t StoppedMessageCount() { return stopped.load(std::memory_order_relaxed); }
+int64_t DroppedMessageCount() { return dropped.load(std::memory_order_relaxed); }
 
 }  // namespace Orrin::Base

@@ -1,8 +1,11 @@
 #pragma once
 // Where a message from the game server can stop short of the scripts, and how the stops are told: each is counted,
 // and the first stop of each kind on a connection logs one "Net Debug" line that names the kind and the socket id;
-// the rest of that connection's stops of the kind are only counted, so that a flood of them writes one line. The
-// count is the scripts' `Net.droppedMessageCount`.
+// the rest of that connection's stops of the kind are only counted, so that a flood of them writes one line, even
+// while several connections flood at once. The count is the scripts' `Net.droppedMessageCount`.
+//
+// A connection is its socket id together with the object that counts under that id (a `Net`, a client or its
+// packer): two `Net` components number their connections from 1 alike, and each gets its own lines.
 
 #include <cstdint>
 
@@ -12,8 +15,9 @@ namespace Orrin::Base {
 
 /// The kinds of stop (see net/net.h for the whole road of a message).
 enum class HOST_ONLY MessageStop : int32_t {
-  /// The link ended inside a message: `TcpPacker::Release` drops what was joined.
-  HalfJoined,
+  /// The link ended before the message was handed on: `TcpPacker::Release` drops the half-joined message, and the
+  /// whole ones that an error in the same read kept from the sink.
+  LinkEnded,
   /// Nobody hears it: the client had no sink, or was being closed.
   Unheard,
   /// It came from a connection that is no longer current: `Net::OnReceive`, `Net::executePacket`.
@@ -24,10 +28,10 @@ enum class HOST_ONLY MessageStop : int32_t {
   TooLong,
 };
 
-/// Counts `count` messages of the connection `socketId` that stopped at `where`, and logs the kind's line for the
-/// first of them on that connection.
-HOST_ONLY void StopMessages(MessageStop where, uint32_t socketId, int64_t count = 1);
-/// Messages stopped so far, of every kind.
-HOST_ONLY int64_t StoppedMessageCount();
+/// Counts `count` messages that stopped at `where` on the connection `socketId` of `owner`, and logs the kind's line
+/// for the first of them on that connection.
+HOST_ONLY void CountDroppedMessages(MessageStop where, const void* owner, uint32_t socketId, int64_t count = 1);
+/// Messages dropped so far, of every kind.
+HOST_ONLY int64_t DroppedMessageCount();
 
 }  // namespace Orrin::Base

@@ -118,7 +118,7 @@ void Net::Disconnect() {
   RetireClient();
   m_Queue.clear();
   while (Ref<QueueNode<NetData>> node = m_oRecieveQueue->Pop()) {
-    Base::StopMessages(MessageStop::Disconnected, node->item->GetClassID());
+    Base::CountDroppedMessages(MessageStop::Disconnected, this, node->item->GetClassID());
     RecycleReceived(node);
   }
   isConnected = false;
@@ -164,7 +164,7 @@ int32_t Net::GetrecvMessageCount() {
 
 int64_t Net::GetdroppedMessageCount() {
   HOOK_STATIC(GetdroppedMessageCount);
-  return Base::StoppedMessageCount();
+  return Base::DroppedMessageCount();
 }
 
 // ---- once per frame ----------------------------------------------------------------------------------------------
@@ -231,7 +231,7 @@ void Net::CheckConnectError() {
 void Net::executePacket(const Ref<NetData>& record) {
   HOOK(executePacket, record);
   if (record->GetClassID() != m_nCurSocketID) {
-    Base::StopMessages(MessageStop::OldConnection, record->GetClassID());
+    Base::CountDroppedMessages(MessageStop::OldConnection, this, record->GetClassID());
     return;
   }
   const uint32_t action = record->m_keyAction;
@@ -282,7 +282,7 @@ void Net::OnReceive(uint32_t nSocketID, const Bytes& buffer, int32_t nOffset, in
       return;
     }
   }
-  Base::StopMessages(MessageStop::OldConnection, nSocketID);
+  Base::CountDroppedMessages(MessageStop::OldConnection, this, nSocketID);
 }
 
 void Net::OnConnect(uint32_t nSocketID) {

@@ -14,7 +14,8 @@
 //
 // Where a message from the server can stop short of the message function. Each stop is counted in
 // `droppedMessageCount` and told by one "Net Debug" line per kind and connection (net/message_stops.h):
-//   - the link ends inside it: `TcpPacker::Release` drops the half-joined message;
+//   - the link ends before it is handed on: `TcpPacker::Release` drops the half-joined message, and whole ones
+//     that an error in the same read (a frame that does not decode, a message too long or too short) kept back;
 //   - it is longer than the setting "net.maxMessageBytes" allows: the link ends with a format error;
 //   - nobody hears it: the TCP client is being closed, or a client has no sink;
 //   - it comes from a connection that is no longer current: `OnReceive` or `executePacket` drops it;

@@ -119,7 +119,7 @@ void TcpPacker::RefuseLongMessage(const Ref<MemPool>& pool) {
   if (m_packageBuff) pool->Recycle(m_packageBuff);
   m_packageBuff = nullptr;
   m_recvBuff->item->nLen = 0;
-  StopMessages(MessageStop::TooLong, m_nClassID);
+  CountDroppedMessages(MessageStop::TooLong, this, m_nClassID);
   throw FormatError(Format("message longer than {0} bytes, the most that \"{1}\" allows", m_maxMessageLength,
                            SettingKeys::kMaxMessageBytes));
 }
@@ -180,12 +180,11 @@ Ref<QueueNode<ByteData>> TcpPacker::Resize(Ref<QueueNode<ByteData>> node, const 
 
 void TcpPacker::Release(const Ref<MemPool>& pool) {
   HOOK(Release, pool);
-  // Joined bytes, or a frame begun, are a message that the link ended inside; whole messages not yet handed on
-  // go too.
+  // Joined bytes, or a frame begun, are a message that the link ended inside; whole messages still queued are
+  // those that an error in their read kept from the sink.
   const bool halfJoined =
       (m_packageBuff && m_packageBuff->item->nLen > 0) || (m_recvBuff && m_recvBuff->item->nLen > 0);
-  StopMessages(MessageStop::HalfJoined, m_nClassID, halfJoined ? 1 : 0);
-  StopMessages(MessageStop::Unheard, m_nClassID, RecvQueue->Size());
+  CountDroppedMessages(MessageStop::LinkEnded, this, m_nClassID, (halfJoined ? 1 : 0) + RecvQueue->Size());
   if (m_recvBuff) pool->Recycle(m_recvBuff);
   if (m_packageBuff) pool->Recycle(m_packageBuff);
   if (m_decodeBuff) pool->Recycle(m_decodeBuff);

@@ -63,7 +63,8 @@ class TcpPacker : public Object, public IPacker {
   /// null `data` only makes room.
   Ref<QueueNode<ByteData>> Resize(Ref<QueueNode<ByteData>> node, const Bytes& data, int32_t size, int32_t offset,
                                   const Ref<MemPool>& pool);
-  /// Gives the buffers back to `pool` and empties `RecvQueue`; a half-joined message is dropped.
+  /// Gives the buffers back to `pool` and empties `RecvQueue`; a half-joined message, and whole ones not yet taken,
+  /// are dropped and counted (net/message_stops.h).
   void Release(const Ref<MemPool>& pool);
   void SetClassID(uint32_t id);
   uint32_t GetClassID();

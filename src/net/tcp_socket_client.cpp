@@ -236,7 +236,7 @@ void TCPSocketClient::ThreadReceive() {
           }
           pool->Recycle(node);
         }
-        StopMessages(MessageStop::Unheard, m_nSocketID, unheard);
+        CountDroppedMessages(MessageStop::Unheard, this, m_nSocketID, unheard);
       } else if (got == 0) {
         m_connected = false;
         if (Ref<ISocketSink> sink = Sink()) sink->OnClose(m_nSocketID);

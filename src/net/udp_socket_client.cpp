@@ -295,7 +295,7 @@ void UDPSocketClient::process_recv_queue() {
           if (Ref<ISocketSink> sink = m_socketSink) {
             sink->OnReceive(m_nSocketID, recievebuffer, 0, got);
           } else {
-            StopMessages(MessageStop::Unheard, m_nSocketID);
+            CountDroppedMessages(MessageStop::Unheard, this, m_nSocketID);
           }
           if (Closed()) return;
         }
@@ -321,7 +321,7 @@ void UDPSocketClient::RefuseLongMessage(int32_t size) {
                             "allows",
                             size, m_maxMessageLength, SettingKeys::kMaxMessageBytes),
                      kNetTag);
-  StopMessages(MessageStop::TooLong, m_nSocketID);
+  CountDroppedMessages(MessageStop::TooLong, this, m_nSocketID);
   Ref<ISocketSink> sink = m_socketSink;
   Disconnect();
   mKcp.reset();

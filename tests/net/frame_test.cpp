@@ -174,7 +174,7 @@ TEST(TcpPacker, AMessageLongerThanTheSettingEndsTheLink) {
   }
   {
     Reader reader;
-    const int64_t stopped = StoppedMessageCount();
+    const int64_t dropped = DroppedMessageCount();
     try {
       reader.Feed(Concat({Frame(first), Frame(second), Frame({1}), Frame(Pattern(9))}));
       ADD_FAILURE() << "a message one byte too long was taken";
@@ -182,30 +182,40 @@ TEST(TcpPacker, AMessageLongerThanTheSettingEndsTheLink) {
       EXPECT_STREQ(error.what(), "message longer than 32766 bytes, the most that \"net.maxMessageBytes\" allows");
     }
     EXPECT_TRUE(reader.messages.empty());
-    EXPECT_EQ(StoppedMessageCount(), stopped + 1);
+    EXPECT_EQ(DroppedMessageCount(), dropped + 1);
   }
   Engine::Settings::Override(SettingKeys::kMaxMessageBytes, "");
   EXPECT_EQ(MaxMessageLength(), 16 << 20);  // what is no number leaves the default
 }
 
-TEST(TcpPacker, AHalfJoinedMessageIsCountedAndToldOncePerConnection) {
+TEST(TcpPacker, WhatALinkEndsBeforeHandingOnIsCountedAndToldOncePerConnection) {
   std::vector<std::string> lines;
   const LogListener listener([&lines](const std::string& message, const std::string&, LogType) {
     if (message.rfind("Net Debug", 0) == 0) lines.push_back(message);
   });
   AddLogListener(listener);
-  const int64_t stopped = StoppedMessageCount();
-  for (uint32_t connection : {7u, 7u, 8u}) {
-    Reader reader;
-    reader.packer->SetClassID(connection);
-    reader.Feed(Concat({Frame(Pattern(16383)), ByteList{5}}));  // a full piece and the first byte of the next frame
+  const int64_t dropped = DroppedMessageCount();
+  const ByteList halfJoined = Concat({Frame(Pattern(16383)), ByteList{5}});  // a full piece and a byte of the next
+  const ByteList twoWhole = Concat({Frame(Pattern(20)), Frame(Pattern(30))});
+  {
+    Reader seven, eight;
+    seven.packer->SetClassID(7);
+    eight.packer->SetClassID(8);
+    for (int link = 0; link < 2; ++link) {
+      seven.Feed(halfJoined);
+      seven.packer->Release(seven.pool);
+    }
+    // Whole messages that an error in their read kept from the sink are still queued when the link ends.
+    const ByteList read = Concat({twoWhole, halfJoined});
+    eight.packer->Unpack(Bytes(std::span(read)), static_cast<int32_t>(read.size()), eight.pool);
+    eight.packer->Release(eight.pool);
   }
   RemoveLogListener(listener);
-  EXPECT_EQ(StoppedMessageCount(), stopped + 3);
+  EXPECT_EQ(DroppedMessageCount(), dropped + 5);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_NE(lines[0].find("a message half joined when its link ended was dropped, socket id:7"), std::string::npos)
+  EXPECT_NE(lines[0].find("its link ended before it was whole or handed on, socket id:7;"), std::string::npos)
       << lines[0];
-  EXPECT_NE(lines[1].find("socket id:8"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("socket id:8;"), std::string::npos) << lines[1];
 }
 
 TEST(NetData, BuildsTheHeaderWithoutASid) {

@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/format.h"
 #include "core/json.h"
 #include "core/log.h"
 #include "engine/scene/runtime.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/time.h"
+#include "net/message_stops.h"
 #include "net/net.h"
 #include "net/net_fixture.h"
 #include "net/tcp_socket_client.h"
@@ -262,6 +264,29 @@ TEST_F(NetThreaded, EveryStoppedMessageIsCountedAndToldOncePerKindAndConnection)
   EXPECT_NE(lines[1].find("executePacket: Ignore the old connection data, socket id:1;"), std::string::npos)
       << lines[1];
   EXPECT_NE(lines[2].find("has nobody to hear it, or is closing, socket id:77;"), std::string::npos) << lines[2];
+}
+
+TEST(MessageStops, ConnectionsThatDropByTurnsAreEachToldOnce) {
+  std::vector<std::string> lines;
+  const LogListener listener([&lines](const std::string& message, const std::string&, LogType) {
+    if (message.rfind("Net Debug", 0) == 0) lines.push_back(message);
+  });
+  AddLogListener(listener);
+  const int64_t start = Net::GetdroppedMessageCount();
+  // Two retired connections of one component flood by turns; a second component numbers its own from 1 too.
+  const int first = 0, second = 0;
+  for (int i = 0; i < 100; ++i) {
+    for (uint32_t socketId : {1u, 2u}) Base::CountDroppedMessages(Base::MessageStop::OldConnection, &first, socketId);
+  }
+  Base::CountDroppedMessages(Base::MessageStop::OldConnection, &second, 1, 5);
+  Base::CountDroppedMessages(Base::MessageStop::Unheard, &second, 1, 0);  // nothing stopped, nothing told
+  RemoveLogListener(listener);
+  EXPECT_EQ(Net::GetdroppedMessageCount(), start + 205);
+  ASSERT_EQ(lines.size(), 3u);
+  for (const auto& [line, socketId] : {std::pair{0, 1}, {1, 2}, {2, 1}}) {
+    EXPECT_NE(lines[line].find(Format("Ignore the old connection data, socket id:{0};", socketId)), std::string::npos)
+        << lines[line];
+  }
 }
 
 TEST_F(NetThreaded, SendingWithoutAClientDoesNothing) {

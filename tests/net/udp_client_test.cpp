@@ -9,6 +9,7 @@
 #include "core/json.h"
 #include "engine/device/settings.h"
 #include "net/kcp.h"
+#include "net/message_stops.h"
 #include "net/net_fixture.h"
 #include "net/setting_keys.h"
 #include "net/udp_socket_client.h"
@@ -195,11 +196,17 @@ TEST(UdpClientThreaded, AQuietServerTimesOutAfterTenSecondsAndThreeHundredFrames
   EXPECT_EQ(events.back().reason, SOCKET_ERROR::SOCKET_ERROR_CLIENT_HANDSHAKE_TIMEOUT);
 }
 
-TEST(UdpClientThreaded, AMessageLongerThanTheSettingEndsTheLink) {
+TEST(UdpClientThreaded, AMessageLongerThanTheSettingEndsTheLinkAndEveryStopIsCounted) {
   Engine::Settings::Override(SettingKeys::kMaxMessageBytes, "10000");
   PythonPeer peer(PeerScript("kcp_peer.py"));
   Driven link(peer.Port());
   ASSERT_TRUE(link.StepUntil([&] { return RecordingSink::Count(link.sink->Events(), "connect") == 1; }));
+  const int64_t dropped = DroppedMessageCount();
+  // A message that arrives while the client has no sink is dropped, and counted.
+  link.client->SetSink(nullptr);
+  link.SendMessage({'b', 'i', 'g', ' ', '1', '0'});
+  ASSERT_TRUE(link.StepUntil([&] { return DroppedMessageCount() == dropped + 1; }));
+  link.client->SetSink(link.sink);
   link.SendMessage({'b', 'i', 'g', ' ', '1', '0', '0', '0', '0'});  // the most, and then one byte more
   link.SendMessage({'b', 'i', 'g', ' ', '1', '0', '0', '0', '1'});
   ASSERT_TRUE(link.StepUntil([&] { return RecordingSink::Count(link.sink->Events(), "error") == 1; }));
@@ -207,6 +214,7 @@ TEST(UdpClientThreaded, AMessageLongerThanTheSettingEndsTheLink) {
   EXPECT_EQ(events.back().reason, SOCKET_ERROR::SOCKET_ERROR_CONNECT_ERROR);
   ASSERT_EQ(RecordingSink::Count(events, "receive"), 1u);
   EXPECT_EQ(link.sink->Received()[0].size(), 10000u);
+  EXPECT_EQ(DroppedMessageCount(), dropped + 2);
   Engine::Settings::Override(SettingKeys::kMaxMessageBytes, "");
 }
 
