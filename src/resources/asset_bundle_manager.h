@@ -282,6 +282,9 @@ class AssetBundleManager : public Engine::Component {
   /// Opens a bundle from its file in the download cache or the persistent folder.
   HOST_ONLY static void OpenLocal(Ref<hashCheck> source, std::string name, Ref<LoadedAssetBundle> la, bool isManifest,
                                   bool encrypted);
+  /// Starts the record's load from `source`, the bundle's source catalogue: an enciphered copy at hand goes to the
+  /// reader, anything else to the source's opener.
+  HOST_ONLY static void StartLoad(const Ref<LoadedAssetBundle>& la, const Ref<hashCheck>& source, bool isManifest);
   /// Hands a packaged bundle to the reader.
   HOST_ONLY static void OpenPackaged(Ref<hashCheck> source, std::string name, Ref<LoadedAssetBundle> la,
                                      bool isManifest, bool encrypted);
@@ -301,6 +304,11 @@ class AssetBundleManager : public Engine::Component {
   /// is deleted and its row dropped; a packaged one loses its row for the rest of the run. Either way the retry
   /// takes the next source whose row has the remote CRC-32, and a mirror at the last, as for a bundle never stored.
   HOST_ONLY static void ForgetLocalCopy(const std::string& name, const std::string& why);
+  /// A read or an open of the record's local copy failed: the copy is forgotten and the record's load state
+  /// cleared, so that a second node of the record on the loading list finds nothing left to tell. When another
+  /// local copy matches the remote row (a stored one behind a damaged packaged one) the record starts on it at once
+  /// and the result is true; otherwise the sweep's retry fetches the bundle.
+  HOST_ONLY static bool ReloadFromNextCopy(const Ref<LoadedAssetBundle>& la, const std::string& why);
   /// An open request that gave no bundle: the copy it read is forgotten and the bundle retried.
   HOST_ONLY static void RetryEmptyOpen(const Ref<LoadedAssetBundle>& la);
   HOST_ONLY static void PushLoading(const Ref<LoadedAssetBundle>& la);

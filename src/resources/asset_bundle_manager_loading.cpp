@@ -177,7 +177,6 @@ bool AssetBundleManager::LoadAssetBundleInternal(const std::string& assetBundleN
   }
   if (Engine::Runtime::IsEditor() && AssetLoader::PrintAB())
     LogWarning(Format("BaseLoad_Load_AB:{0}", assetBundleName));
-  const bool enciphered = IsEncryptType(assetBundleName);
   const std::string fileName = GetEncryAssetBundleName(assetBundleName);
   const Engine::Hash128 hash = hashRemote ? Engine::Hash128::Parse((*hashRemote)[fileName]) : Engine::Hash128();
   const Engine::CachedBundle key(assetBundleName, hash);
@@ -187,25 +186,33 @@ bool AssetBundleManager::LoadAssetBundleInternal(const std::string& assetBundleN
     la = New<LoadedAssetBundle>(key, isLoadingAssetBundleManifest);
     state.m_LoadedAssetBundles[assetBundleName] = la;
   }
-  const Ref<hashCheck> source = GetHashCheck(assetBundleName);
+  StartLoad(la, GetHashCheck(assetBundleName), isLoadingAssetBundleManifest);
+  return false;
+}
+
+void AssetBundleManager::StartLoad(const Ref<LoadedAssetBundle>& la, const Ref<hashCheck>& source, bool isManifest) {
+  const std::string& name = la->m_cachedAssetBundle.name;
   if (!source) {
-    LogError(assetBundleName + " can not load");
-    return false;
+    LogError(name + " can not load");
+    return;
   }
+  const bool enciphered = IsEncryptType(name);
   if (enciphered) {
     const Ref<hashCheck> pathSource = source == hashStreamingAssets || source == hashCaching ? source : hashPersistent;
-    std::string path = pathSource && pathSource->pathFunc ? pathSource->pathFunc(assetBundleName) : "";
-    la->m_WWW = ReadRequest(source, assetBundleName, path, true);
+    std::string path = pathSource && pathSource->pathFunc ? pathSource->pathFunc(name) : "";
+    la->m_WWW = ReadRequest(source, name, path, true);
     if (isLocal || source != hashRemote) {
       // Put on the loading list too, so that the pump advances a single-asset request or a dependency.
       PushLoading(la);
       if (m_EncryptResourceWorker) m_EncryptResourceWorker->RequestLoad(la->m_WWW);
-      return false;
+      return;
     }
   }
-  if (!source->loadFunc) return false;
-  source->loadFunc(source, assetBundleName, la, isLoadingAssetBundleManifest, enciphered);
-  return false;
+  if (!source->loadFunc) {
+    LogError(Format("{0} can not load: its source {1} has no opener", name, source->name));
+    return;
+  }
+  source->loadFunc(source, name, la, isManifest, enciphered);
 }
 
 // --- Openers ----------------------------------------------------------------------------------------------------
@@ -267,6 +274,19 @@ void AssetBundleManager::ForgetLocalCopy(const std::string& name, const std::str
     LogError(Format("damaged bundle: {0} cannot be deleted: {1}", path, failure.what()));
   }
   source->Remove(fileName);
+}
+
+bool AssetBundleManager::ReloadFromNextCopy(const Ref<LoadedAssetBundle>& la, const std::string& why) {
+  const std::string name = la->m_cachedAssetBundle.name;
+  ForgetLocalCopy(name, why);
+  la->ClearLoadState();
+  la->m_AssetBundleRequest = nullptr;
+  S().abBundleDic.erase(name);
+  const Ref<hashCheck> next = GetHashCheck(name);
+  // A retry of an enciphered bundle always fetches it, so a stored copy behind a packaged one is taken here.
+  if (!next || next == hashRemote) return false;
+  StartLoad(la, next, la->m_IsLoadingAssetBundleManifest);
+  return true;
 }
 
 void AssetBundleManager::RetryEmptyOpen(const Ref<LoadedAssetBundle>& la) {
@@ -391,7 +411,6 @@ void AssetBundleManager::CheckBundleToLoad() {
     if (error) {
       state.m_DownloadingErrors[rq->GetAssetBundlePath()] = *error;
       LogError("Downloading " + name + *error);
-      ForgetLocalCopy(name, *error);
       if (trackEvent.Count() > 0) {
         Json properties = Json::MakeObject();
         properties.Set("asset_name", name);
@@ -399,7 +418,7 @@ void AssetBundleManager::CheckBundleToLoad() {
         FireTrack("asset_load_error", properties.Write());
       }
       node = loading.erase(node);
-      m_BundleToRemove.push_back(la);
+      if (!ReloadFromNextCopy(la, *error)) m_BundleToRemove.push_back(la);
       continue;
     }
     if (const Ref<WWW> f = la->m_cWWW; f && f->GetisDone()) {
@@ -415,6 +434,8 @@ void AssetBundleManager::CheckBundleToLoad() {
             LogHelpBase::LogError("CheckSaveFile fail url:" + f->Geturl() + ",assetBundleName:" + name +
                                   " error:" + *failure);
           }
+          // Cleared now, so that a second node of the record is not told the same failure.
+          la->ClearLoadState();
           m_BundleToRemove.push_back(la);
         }
         ++node;
@@ -457,8 +478,7 @@ void AssetBundleManager::CheckBundleToLoad() {
         rq->SetBytes(nullptr);
       } else if (op->IsDone()) {
         la->m_AssetBundle = op->GetBundle();
-        if (!la->m_AssetBundle) ForgetLocalCopy(name, "it does not open");
-        m_BundleToRemove.push_back(la);
+        if (la->m_AssetBundle || !ReloadFromNextCopy(la, "it does not open")) m_BundleToRemove.push_back(la);
       }
       ++node;
       continue;

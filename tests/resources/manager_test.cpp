@@ -335,10 +335,14 @@ TEST_F(MirrorThreaded, DamagedBytesAreNeitherStoredNorOpenedAndTheRetrySucceeds)
   EXPECT_FALSE(FileExists(Stored()));
   RemoveLogListener(listener);
   const std::string said = "CheckSaveFile fail url:" + mirror.Url("/res/Android/");
-  EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& line) {
-    return line.find(said) != std::string::npos &&
-           line.find(",assetBundleName:luascript error: CRC-32 ") != std::string::npos;
-  })) << said;
+  // Once, though the record stands twice on the loading list.
+  EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                          [&](const std::string& line) {
+                            return line.find(said) != std::string::npos &&
+                                   line.find(",assetBundleName:luascript error: CRC-32 ") != std::string::npos;
+                          }),
+            1)
+      << said;
   // The sweep's retry fetches again, now the sound file.
   WriteAllBytes(served, good);
   ASSERT_TRUE(FramesUntil([&] { return script.has_value(); }));
@@ -422,6 +426,17 @@ class BackgroundThreaded : public ManagerTest {
     manifest->SetBundle("ui/a", manifest->GetBundleHash("ui/a"), List<std::string>{"shared"});
   }
 
+  /// Tears the manager down and starts it again on the catalogues saved so far, as the client's next start does.
+  void StartAgain() {
+    const std::string remote = AssetBundleManager::hashRemote->ToJson();
+    AssetBundleManager::UpdateCachingFileTxt();
+    Engine::EngineObject::DestroyNow(loader->Owner());
+    loader = nullptr;
+    Engine::EngineObject::DestroyNow(Engine::Scene::FindObject("AssetBundleManager"));
+    AssetBundleManager::hashRemote = hashCheck::Parse(remote);
+    StartUp();
+  }
+
   std::string Cached(const std::string& name) {
     return ReadAllBytes(BgDownloadFileMgr::GetNewCachingDataPath(name)).ToString();
   }
@@ -452,12 +467,7 @@ TEST_F(BackgroundThreaded, DownloadsEachFileOnceIntoTheCacheAndKeepsItForTheNext
   for (const char* name : {"ui/a", "shared"}) EXPECT_EQ(Cached(name), Served(name)) << name;
 
   // A new start on the saved cache catalogue reads both from the cache.
-  AssetBundleManager::UpdateCachingFileTxt();
-  Engine::EngineObject::DestroyNow(loader->Owner());
-  loader = nullptr;
-  Engine::EngineObject::DestroyNow(Engine::Scene::FindObject("AssetBundleManager"));
-  AssetBundleManager::hashRemote = hashCheck::Parse(ReadAllText(folder + "/out/mirror/resource/7/files.txt"));
-  StartUp();
+  StartAgain();
   DependOnShared();
   EXPECT_EQ(AssetBundleManager::GetHashCheck("ui/a"), AssetBundleManager::hashCaching);
   EXPECT_EQ(LoadText("ui/a"), "panel");
@@ -576,7 +586,8 @@ constexpr const char* kNoRows = R"({"isDirty":false,"list":{},"acc":null})";
 
 /// How a local copy of a bundle comes to fail.
 enum class Harm { Flipped, Missing, NotABundle };
-enum class Copy { Stored, Packaged };
+/// Which local copy is damaged: a stored one, a packaged one, or a packaged one with a sound stored copy beside it.
+enum class Copy { Stored, Packaged, PackagedOverStored };
 
 struct Damage {
   const char* test;
@@ -596,15 +607,14 @@ class DamagedThreaded : public BackgroundThreaded, public ::testing::WithParamIn
     const Damage& damage = GetParam();
     const Ref<hashCheck> remote = AssetBundleManager::hashRemote;
     served = Served(damage.file);
-    copy = (damage.copy == Copy::Stored ? folder + "/data/AssetBundles/Android/"
-                                        : folder + "/out/package/streaming/AssetBundles/Android/") +
+    copy = (damage.copy == Copy::Stored ? StoredCopy() : folder + "/out/package/streaming/AssetBundles/Android/") +
            damage.file;
-    if (damage.copy == Copy::Stored) {
+    if (damage.copy != Copy::Packaged) {
       const Ref<hashCheck> stored = hashCheck::Parse(kNoRows);
       stored->Update(damage.file, remote->GetRow(damage.file));
-      CreateDirectories(std::string(ParentPath(copy)));
-      WriteAllText(std::string(ParentPath(copy)) + "/files.txt", stored->ToJson());
-      WriteAllText(copy, served);
+      CreateDirectories(StoredCopy());
+      WriteAllText(StoredCopy() + "files.txt", stored->ToJson());
+      WriteAllText(StoredCopy() + damage.file, served);
     }
     switch (damage.harm) {
       case Harm::Flipped: {
@@ -620,9 +630,11 @@ class DamagedThreaded : public BackgroundThreaded, public ::testing::WithParamIn
 
   static std::vector<std::string> LeftOut() {
     const Damage& damage = GetParam();
-    if (damage.copy == Copy::Packaged) return {};
+    if (damage.copy != Copy::Stored) return {};
     return {damage.file};
   }
+
+  std::string StoredCopy() const { return folder + "/data/AssetBundles/Android/"; }
 
   /// The texts of every asset of the bundle, in order, once it is loaded.
   std::optional<std::vector<std::string>> LoadAll(const std::string& bundle) {
@@ -649,31 +661,37 @@ class DamagedThreaded : public BackgroundThreaded, public ::testing::WithParamIn
 
 TEST_P(DamagedThreaded, IsFetchedOnceFromTheMirrorAndLoadsAsPacked) {
   const Damage& damage = GetParam();
+  const std::string bundle = damage.bundle;
   std::mutex logLock;
   std::vector<std::string> named;
+  int downloading = 0;
   const LogListener listener = [&](const std::string& message, const std::string&, LogType) {
     std::lock_guard hold(logLock);
-    if (message.starts_with("damaged bundle:") && message.find(damage.bundle) != std::string::npos)
-      named.push_back(message);
+    if (message.starts_with("damaged bundle:") && message.find(bundle) != std::string::npos) named.push_back(message);
+    if (message.starts_with("Downloading " + bundle)) ++downloading;
   };
   AddLogListener(listener);
   StartUp();
-  const std::optional<std::vector<std::string>> texts = LoadAll(damage.bundle);
+  const std::optional<std::vector<std::string>> texts = LoadAll(bundle);
   RemoveLogListener(listener);
-  const bool scripts = damage.bundle == std::string("luascript");
+  const bool scripts = bundle == "luascript";
   const std::vector<std::string> packed =
       scripts ? std::vector<std::string>{Script()} : std::vector<std::string>{"shared", Noise(kNoiseLength)};
   EXPECT_EQ(texts, packed);
-  // One GET: a background download asks for its range, a web fetch for none.
-  EXPECT_EQ(Requests(0), std::vector<std::string>{damage.file + std::string(scripts ? " -" : " bytes=0-")});
-  EXPECT_FALSE(named.empty()) << "no line names the damaged bundle";
+  // One GET, a background download's with its range and a web fetch's without, unless a sound copy is at hand.
+  const std::vector<std::string> once{damage.file + std::string(scripts ? " -" : " bytes=0-")};
+  EXPECT_EQ(Requests(0), damage.copy == Copy::PackagedOverStored ? std::vector<std::string>{} : once);
+  // The record stands twice on the loading list, and its failure is still told once.
+  EXPECT_EQ(named.size(), 1u) << "the lines naming the damaged bundle";
+  const bool read = scripts || damage.copy != Copy::Stored;
+  EXPECT_EQ(downloading, read ? 1 : 0) << "the reader's failure lines";
   // What the next start finds in "files.txt", saved as the pump does.
-  const std::string catalogue = folder + "/data/AssetBundles/Android/files.txt";
+  const std::string catalogue = StoredCopy() + "files.txt";
   const Ref<hashCheck> saved = hashCheck::Parse(FileExists(catalogue) ? ReadAllText(catalogue) : kNoRows);
   ASSERT_TRUE(saved);
-  if (scripts) {
-    // The scripts are stored again, as served, under the remote row.
-    EXPECT_EQ(ReadAllBytes(folder + "/data/AssetBundles/Android/luascript.zip").ToString(), served);
+  if (scripts || damage.copy == Copy::PackagedOverStored) {
+    // The stored copy is as served, under the remote row: fetched again, or the sound one kept.
+    EXPECT_EQ(ReadAllBytes(StoredCopy() + damage.file).ToString(), served);
     EXPECT_TRUE(saved->CheckSame(damage.file, AssetBundleManager::hashRemote->GetRow(damage.file)));
   } else {
     // A plain bundle comes through the download cache; the persistent folder keeps neither it nor its row.
@@ -683,6 +701,10 @@ TEST_P(DamagedThreaded, IsFetchedOnceFromTheMirrorAndLoadsAsPacked) {
       EXPECT_FALSE(FileExists(copy));
     }
   }
+  // The next start loads the copy this one kept and asks the mirror for nothing, even with the package damaged.
+  StartAgain();
+  EXPECT_EQ(LoadAll(bundle), packed);
+  EXPECT_EQ(Requests(0).size(), damage.copy == Copy::PackagedOverStored ? 0u : 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -693,7 +715,10 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"StoredBundleWhoseFileIsGone", "shared", "shared", Copy::Stored, Harm::Missing},
         Damage{"StoredBundleThatIsNoBundle", "shared", "shared", Copy::Stored, Harm::NotABundle},
         Damage{"PackagedScriptsWithAFlippedByte", "luascript", "luascript.zip", Copy::Packaged, Harm::Flipped},
-        Damage{"PackagedBundleWithAFlippedByte", "shared", "shared", Copy::Packaged, Harm::Flipped}),
+        Damage{"PackagedBundleWithAFlippedByte", "shared", "shared", Copy::Packaged, Harm::Flipped},
+        Damage{"PackagedScriptsOverASoundStoredCopy", "luascript", "luascript.zip", Copy::PackagedOverStored,
+               Harm::Flipped},
+        Damage{"PackagedBundleOverASoundStoredCopy", "shared", "shared", Copy::PackagedOverStored, Harm::Flipped}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.test); });
 
 }  // namespace
