@@ -79,6 +79,12 @@ std::string NewCachingPath(const std::string& bundle) {
 
 bool IsLocalFile(const std::string& bundle) { return Base::AssetBundleManager::IsLocalFile(bundle); }
 
+uint32_t CatalogueCrc(const std::string& bundle, bool packaged) {
+  const Ref<Base::hashCheck> rows =
+      packaged ? Base::AssetBundleManager::hashStreamingAssets : Base::AssetBundleManager::hashCaching;
+  return rows ? static_cast<uint32_t>(rows->GetEngineCrc(bundle)) : 0;
+}
+
 void InitializePools() { Base::SceneObjectPool::Initialize(); }
 
 void DestroyPools() { Base::SceneObjectPool::Destroy(); }

@@ -46,6 +46,9 @@ Decryptor InstalledDecryptor();
 std::string NewCachingPath(const std::string& bundle);
 /// The bundle is available locally under the current catalogues.
 bool IsLocalFile(const std::string& bundle);
+/// The engine CRC that the package's catalogue (`packaged`) or the download cache's states for the bundle, which
+/// its copy there must have to open; 0 when that catalogue has no row for it.
+uint32_t CatalogueCrc(const std::string& bundle, bool packaged);
 
 /// Creates and tears down the scene-object pools.
 void InitializePools();

@@ -1,4 +1,6 @@
-// Utility: asset bundles loaded around the bundle manager. The caller owns the bundles these return.
+// Utility: asset bundles loaded around the bundle manager. The caller owns the bundles these return. Each copy
+// opens only with the engine CRC that its catalogue row states, the package's or the download cache's, as the
+// manager's own loads do: a damaged file gives no bundle, never a garbled one.
 
 #include "base/base_loader.h"
 #include "core/files.h"
@@ -19,6 +21,16 @@ namespace {
 constexpr const char* kFileUrl = "file:///";
 
 bool IsPackaged(const std::string& path) { return Contains(path, Base::BaseLoader::GetStreamingAssetsPath()); }
+
+/// The engine CRC of the packaged bundle at `path`, named by the path's part after the packaged bundle folder.
+uint32_t PackagedCrc(const std::string& path) {
+  const std::string folder = Base::BaseLoader::GetStreamingAssetsPath();
+  const size_t at = path.find(folder);
+  return at == std::string::npos ? 0 : Links::CatalogueCrc(path.substr(at + folder.size()), true);
+}
+
+/// The engine CRC of the bundle's copy in the download cache.
+uint32_t CachedCrc(const std::string& bundleName) { return Links::CatalogueCrc(bundleName, false); }
 
 /// Sets up the package reader with the activity's asset manager, once per process; a failure is logged and not
 /// tried again.
@@ -53,14 +65,14 @@ Bytes ReadBundleFile(const std::string& path) {
   return Orrin::ReadAllBytes(path);
 }
 
-/// Opens the bundle at `path` into `bundle`: from the package at once, else from its file over the frames that
-/// takes. `bundle` is the awaiting routine's, which outlives this one.
-Engine::Routine OpenBundle(std::string path, Ref<Engine::Bundle>* bundle) {
+/// Opens the bundle `bundleName` at `path` into `bundle`: from the package at once, else from its file over the
+/// frames that takes. `bundle` is the awaiting routine's, which outlives this one.
+Engine::Routine OpenBundle(std::string bundleName, std::string path, Ref<Engine::Bundle>* bundle) {
   if (IsPackaged(path)) {
     Utility::LoadStreamingAssets(path, *bundle);
     co_return;
   }
-  Ref<Engine::BundleRequest> request = Engine::Bundle::LoadFromFileAsync(path);
+  Ref<Engine::BundleRequest> request = Engine::Bundle::LoadFromFileAsync(path, CachedCrc(bundleName));
   // A named wait: this compiler destroys a temporary of a co_await's operand twice.
   Ref<Engine::WaitObject> opening = request;
   co_await std::move(opening);
@@ -89,8 +101,8 @@ void Utility::LoadStreamingAssets(const std::string& bundlePath, OUT Ref<Engine:
   try {
     if (!content) throw IoError("no content");
     Links::Unscramble(content, static_cast<int32_t>(content.Size()), Links::BundleStride());
-    bundle = Engine::Bundle::LoadFromMemory(content);
-    if (!bundle) throw FormatError("not a bundle");
+    bundle = Engine::Bundle::LoadFromMemory(content, PackagedCrc(bundlePath));
+    if (!bundle) throw FormatError("not a sound bundle");
   } catch (const std::exception& failure) {
     LogError(Format("LoadStreamingAssets2 bundle at path[{0}] error! {1}", bundlePath, failure.what()));
     bundle = nullptr;
@@ -106,7 +118,7 @@ Ref<Engine::EngineObject> Utility::LoadAssetFile(const std::string& bundleName, 
   if (IsPackaged(path))
     LoadStreamingAssets(path, bundle);
   else
-    bundle = Engine::Bundle::LoadFromFile(path);
+    bundle = Engine::Bundle::LoadFromFile(path, CachedCrc(bundleName));
   if (!bundle) {
     LogError("Load File failed:" + path);
     return nullptr;
@@ -118,7 +130,7 @@ Engine::Routine Utility::LoadAssetFileAsync(std::string bundleName, std::string 
   HOOK_ROUTINE_STATIC(LoadAssetFileAsync, bundleName, assetName, callback);
   const std::string path = GetAssetPath(bundleName);
   Ref<Engine::Bundle> bundle;
-  Engine::Routine opening = OpenBundle(path, &bundle);
+  Engine::Routine opening = OpenBundle(bundleName, path, &bundle);
   co_await std::move(opening);
   Ref<Engine::EngineObject> asset = bundle ? bundle->LoadAsset(assetName) : nullptr;
   if (callback) callback(asset, path, bundle);
@@ -128,7 +140,7 @@ Engine::Routine Utility::LoadAllAssetAsync(std::string bundleName, LoadAllCallba
   HOOK_ROUTINE_STATIC(LoadAllAssetAsync, bundleName, callback, assetType);
   const std::string path = GetAssetPath(bundleName);
   Ref<Engine::Bundle> bundle;
-  Engine::Routine opening = OpenBundle(path, &bundle);
+  Engine::Routine opening = OpenBundle(bundleName, path, &bundle);
   co_await std::move(opening);
   List<Ref<Engine::EngineObject>> assets = bundle ? bundle->LoadAllAssets() : List<Ref<Engine::EngineObject>>();
   if (callback) callback(assets, path, bundle);

@@ -4,10 +4,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/base_loader.h"
 #include "core/files.h"
+#include "core/format.h"
 #include "engine/assets/bundle.h"
 #include "engine/assets/bundle_format.h"
+#include "engine/device/application.h"
 #include "engine/device/settings.h"
+#include "resources/asset_bundle_manager.h"
 #include "script/script_fixture.h"
 #include "script/setting_keys.h"
 #include "script/utility.h"
@@ -137,6 +141,49 @@ TEST_F(UtilityTest, TheLoadingRoutinesHandOverOneAssetOrAllWithTheirBundle) {
     Host.ClearHook("Orrin.Script.Utility", "GetAssetPath"))");
   ASSERT_TRUE(waitFor("all ~= nil"));
   EXPECT_EQ(Eval<std::string>("all"), "return 1,return 2");
+}
+
+TEST_F(UtilityTest, ABundleOpensOnlyAsItsCatalogueRowStatesIt) {
+  const std::string script = "return 'the scripts'";
+  const std::vector<Engine::BundleEntry> entries = {
+      {"init", Engine::AssetKind::Text, "", std::vector<uint8_t>(script.begin(), script.end())}};
+  const std::vector<uint8_t> sound = Engine::WriteBundle("init", entries);
+  std::vector<uint8_t> damaged = sound;
+  damaged[damaged.size() - script.size() / 2] ^= 0x01;  // a byte of the text
+  // Rows as the package's and the download cache's catalogues list the bundle, with its engine CRC last.
+  const Ref<Base::hashCheck> rows = Base::hashCheck::Parse(Format(
+      R"({{"isDirty":false,"list":{{"init":["1","0123456789abcdef0123456789abcdef","{0}","{1}","{2}"]}},"acc":null}})",
+      sound.size(), Engine::Crc32(sound), Engine::ParseBundle(sound, 0).crc));
+  Base::AssetBundleManager::hashCaching = rows;
+  Base::AssetBundleManager::hashStreamingAssets = rows;
+  Engine::Application::SetFolders(Path("package"), Path("data"));
+  const std::string packaged = Base::BaseLoader::GetStreamingAssetsPath() + "init";
+  CreateDirectories(std::string(ParentPath(packaged)));
+  Lua().SetGlobal("packaged", packaged);
+  Check(R"(
+    Host.SetHook("Orrin.Script.Utility", "GetAssetPath", function(name) return folder .. "/init.bundle" end)
+    runner = Host.Engine.SceneObject("runner"):GetTransform()
+    function Text(asset) return asset and asset:Text() or "nothing" end)");
+  for (const bool intact : {true, false}) {
+    const std::vector<uint8_t>& bytes = intact ? sound : damaged;
+    WriteAllBytes(Path("init.bundle"), bytes);
+    WriteAllBytes(packaged, bytes);  // the key store is empty: the package's bytes are not inverted
+    Check(R"(
+      cached = Text(Utility.LoadAssetFile("init", "init", nil))
+      local bundle = Utility.LoadStreamingAssets(packaged)
+      inPackage = Text(bundle and bundle:LoadAsset("init"))
+      routine = nil
+      runner:StartRoutine(Utility.LoadAssetFileAsync("init", "init", function(asset) routine = Text(asset) end)))");
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Eval<bool>("routine == nil") && std::chrono::steady_clock::now() < limit) Frames(1);
+    const std::string expected = intact ? "return 'the scripts'" : "nothing";
+    const char* copy = intact ? "sound" : "damaged";
+    EXPECT_EQ(Eval<std::string>("cached"), expected) << "the cached copy, " << copy;
+    EXPECT_EQ(Eval<std::string>("inPackage"), expected) << "the packaged copy, " << copy;
+    EXPECT_EQ(Eval<std::string>("routine or 'unfinished'"), expected) << "the routine's copy, " << copy;
+    Lua().Run("for _, bundle in pairs(Host.Engine.Bundle.AllLoaded()) do bundle:Unload(true) end");
+  }
+  EXPECT_NE(Logged(LogType::Error).find("Load File failed:" + Path("init.bundle")), std::string::npos);
 }
 
 TEST(SampleSettingsTest, TheSampleSuppliesTheLoginAreasAndThePassphrase) {
