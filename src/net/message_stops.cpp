@@ -24,6 +24,7 @@ constexpr std::array<const char*, kKinds> kLines = {
     "executePacket: Ignore the old connection data",
     "a message still queued when its connection was let go was dropped",
     nullptr,
+    nullptr,
 };
 
 struct Connection {

@@ -24,6 +24,9 @@ enum class HOST_ONLY MessageStop : int32_t {
   OldConnection,
   /// It was still queued when the scripts disconnected or the connection's component was destroyed.
   Disconnected,
+  /// It would have made the messages waiting for the scripts longer than `Net::MaxWaitingLength`; the link ends with a
+  /// format error, whose line says so.
+  Backlogged,
   /// It was longer than `MaxMessageLength`; the link ends with a format error, whose line says so.
   TooLong,
 };

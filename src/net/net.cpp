@@ -1,5 +1,6 @@
 #include "net/net.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/log_debug.h"
@@ -30,6 +31,10 @@ const char* CodeName(Net::ConnectErrorCode code) {
   }
   return "Unknow";
 }
+
+/// What may wait for the message function, in longest messages, and at the least.
+constexpr int64_t kWaitingMessages = 4;
+constexpr int64_t kLeastWaitingLength = int64_t{64} << 20;
 
 Ref<QueueNode<NetData>> NewRecordNode() {
   auto node = New<QueueNode<NetData>>();
@@ -89,6 +94,7 @@ void Net::Connect(const std::string& ip, int32_t port, int32_t type, ConnectCall
   uint32_t id = 0;
   {
     Mutex::Guard guard(m_sinkLock);
+    m_maxWaitingLength = MaxWaitingLength();
     m_CurrentSocketClient = client;
     id = ++m_nCurSocketID;
     m_eReason = SOCKET_ERROR::SOCKET_ERROR_NON;
@@ -117,7 +123,7 @@ void Net::Disconnect() {
   m_LuaConnectCallback = nullptr;
   RetireClient();
   m_Queue.clear();
-  while (Ref<QueueNode<NetData>> node = m_oRecieveQueue->Pop()) {
+  while (Ref<QueueNode<NetData>> node = TakeReceived()) {
     Base::CountDroppedMessages(MessageStop::Disconnected, this, node->item->GetClassID());
     RecycleReceived(node);
   }
@@ -167,6 +173,8 @@ int64_t Net::GetdroppedMessageCount() {
   return Base::DroppedMessageCount();
 }
 
+int64_t Net::MaxWaitingLength() { return std::max(kWaitingMessages * Base::MaxMessageLength(), kLeastWaitingLength); }
+
 // ---- once per frame ----------------------------------------------------------------------------------------------
 
 void Net::OnUpdate() {
@@ -199,7 +207,7 @@ void Net::ProccessMessage() {
 }
 
 bool Net::DeliverOne() {
-  Ref<QueueNode<NetData>> node = m_oRecieveQueue->Pop();
+  Ref<QueueNode<NetData>> node = TakeReceived();
   if (!node) return false;
   executePacket(node->item);
   ++recvMessageCount;
@@ -209,8 +217,24 @@ bool Net::DeliverOne() {
   return true;
 }
 
+Ref<QueueNode<NetData>> Net::TakeReceived() {
+  Ref<QueueNode<NetData>> node = m_oRecieveQueue->Pop();
+  if (node) m_waitingLength -= node->item->Data->item->nLen;
+  return node;
+}
+
 void Net::RecycleReceived(const Ref<QueueNode<NetData>>& node) {
+  // A long body goes with its message: a run of long messages would otherwise leave every spare record holding one.
+  const Ref<QueueNode<Base::ByteData>>& body = node->item->Data;
+  if (body && body->item->data.Size() > static_cast<size_t>(kKeptBodyLength)) node->item->Data = nullptr;
   if (m_oRecieveRecycle->HoldsFewerThan(MAX_CACHE_SIZE)) m_oRecieveRecycle->Push(node);
+}
+
+void Net::RefuseWaiting(uint32_t nSocketID, int32_t size) {
+  // Those already waiting stay for the scripts; the link's error line says why it ended.
+  Base::CountDroppedMessages(MessageStop::Backlogged, this, nSocketID);
+  throw FormatError(Format("a message of {0} bytes would make those waiting for the scripts longer than {1} bytes",
+                           size, m_maxWaitingLength));
 }
 
 void Net::CheckConnectError() {
@@ -274,10 +298,13 @@ void Net::OnReceive(uint32_t nSocketID, const Bytes& buffer, int32_t nOffset, in
   {
     Mutex::Guard guard(m_sinkLock);
     if (IsCurrent(nSocketID)) {
+      // A server may send faster than the scripts take messages, or before they listen: what waits is bounded.
+      if (m_waitingLength + size > m_maxWaitingLength) RefuseWaiting(nSocketID, size);
       Ref<QueueNode<NetData>> node = m_oRecieveRecycle->Pop();
       if (!node || !node->item) node = NewRecordNode();
       node->item->ParseData(buffer, size, nOffset, m_oRecieveMemPool);
       node->item->SetClassID(nSocketID);
+      m_waitingLength += node->item->Data->item->nLen;
       m_oRecieveQueue->Push(node);
       return;
     }

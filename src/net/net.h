@@ -17,6 +17,8 @@
 //   - the link ends before it is handed on: `TcpPacker::Release` drops the half-joined message, and whole ones
 //     that an error in the same read (a frame that does not decode, a message too long or too short) kept back;
 //   - it is longer than the setting "net.maxMessageBytes" allows: the link ends with a format error;
+//   - the messages waiting for the message function would grow past `MaxWaitingLength`: the link ends with a format
+//     error, and those already waiting still reach the scripts;
 //   - nobody hears it: the TCP client is being closed, or a client has no sink;
 //   - it comes from a connection that is no longer current: `OnReceive` or `executePacket` drops it;
 //   - it is still queued when the scripts call `Disconnect`, or when the component is destroyed.
@@ -53,6 +55,8 @@ class Net : public Engine::Component, public Base::ISocketSink {
   static constexpr int32_t CONNECT_INDEX_NONE = -1;
   /// A recycle queue of message nodes keeps at most this many.
   static constexpr int32_t MAX_CACHE_SIZE = 100;
+  /// A spare record keeps a body buffer up to this long for the next message; a longer one goes.
+  static constexpr int32_t kKeptBodyLength = Base::NetData::MAX_NET_PACKAGE_SIZE;
   /// Most messages handed to the scripts per frame; the scripts may change it.
   static inline int32_t STATIC_MAX_LOOP = 50;
 
@@ -84,6 +88,9 @@ class Net : public Engine::Component, public Base::ISocketSink {
   PROPERTY SCRIPT_NAME(recvMessageCount) int32_t GetrecvMessageCount();
   /// Messages from game servers that stopped short of a message function since the start, over every connection.
   PROPERTY SCRIPT_NAME(droppedMessageCount) static int64_t GetdroppedMessageCount();
+  /// The most body bytes that may wait for the message function: four longest messages (`Base::MaxMessageLength`),
+  /// and never less than 64 MiB. Read when connecting.
+  HOST_ONLY static int64_t MaxWaitingLength();
 
   /// Calls the message function under the script lock with the first `nLen` bytes of `buffer` as the body.
   void HandleMessage(uint8_t src, uint8_t dst, uint16_t module, uint32_t action, uint32_t sid, const Bytes& buffer,
@@ -110,8 +117,12 @@ class Net : public Engine::Component, public Base::ISocketSink {
  private:
   /// Moves the current client to the retired list after its `Disconnect`.
   HOST_ONLY void RetireClient();
+  /// The oldest received node, no longer counted as waiting; null when none waits.
+  HOST_ONLY Ref<Base::QueueNode<Base::NetData>> TakeReceived();
   /// Gives a handled node back to the receive thread, or drops it when enough are spare.
   HOST_ONLY void RecycleReceived(const Ref<Base::QueueNode<Base::NetData>>& node);
+  /// Ends the link over a message that would make the waiting ones longer than `m_maxWaitingLength`.
+  [[noreturn]] HOST_ONLY void RefuseWaiting(uint32_t nSocketID, int32_t size);
   /// The one message's delivery: the code of `ProccessMessage`'s loop.
   HOST_ONLY bool DeliverOne();
   /// Whether a sink call with this id comes from the current client; under the sink lock.
@@ -141,6 +152,10 @@ class Net : public Engine::Component, public Base::ISocketSink {
   /// client's threads never overlap the current one's on the single-producer queues and the pool.
   /// The receive thread takes it on every message, so it keeps to a line of its own.
   alignas(Base::kCacheLineSize) HOST_ONLY Mutex m_sinkLock;
+  /// Body bytes of the messages waiting in `m_oRecieveQueue`: added by the receive thread, taken by the main one.
+  HOST_ONLY std::atomic<int64_t> m_waitingLength{0};
+  /// `MaxWaitingLength` when the current client was made; under the sink lock.
+  HOST_ONLY int64_t m_maxWaitingLength = MaxWaitingLength();
   /// The body handed to the message function, reused from message to message.
   alignas(Base::kCacheLineSize) HOST_ONLY Bytes m_body;
 };

@@ -15,6 +15,8 @@ Modes (the first argument), each for every connection accepted:
   swell    write N (--count) LZO1X-1 frames of 94 bytes, each decoding to 16383 bytes and so continuing one
            message (action 400) that never ends, then keep the connection open
   flood    write N (--count) messages of 100 bytes (action 400, module = index) in one go, then close
+  hoard    write N (--count) messages of S (--size) bytes (action 400, body of zeros) as LZO1X-1 frames, one per
+           piece, then keep the connection open
   stream   write a message (action 400) every millisecond whose body is the connection's number (4 bytes, counted
            from 0 in the order of accepting), until the client goes
 """
@@ -106,6 +108,19 @@ def swell(connection, count):
     send(connection, [], False)
 
 
+def hoard(connection, count, size):
+    import lzo
+    whole = message(400, bytes(size - 8))
+    frames = []
+    for at in range(0, size, CONTINUED):
+        packed = lzo.compress(whole[at:at + CONTINUED], 1, False)
+        frames.append(struct.pack("<H", len(packed) | 0x8000) + packed)
+    if size % CONTINUED == 0:
+        frames.append(struct.pack("<H", 4) + TERMINATOR)
+    connection.sendall(b"".join(frames) * count)
+    send(connection, [], False)
+
+
 def stream(connection, number):
     body = message(400, struct.pack("<I", number))
     frame = b"".join(frames_of(body))
@@ -138,6 +153,9 @@ def serve(connection, arguments, number):
                 send(connection, [], False)
             elif mode == "swell":
                 swell(connection, int(arguments[arguments.index("--count") + 1]))
+            elif mode == "hoard":
+                option = lambda name: int(arguments[arguments.index(name) + 1])
+                hoard(connection, option("--count"), option("--size"))
             elif mode == "corrupt":
                 connection.sendall(struct.pack("<H", 6 | 0x8000) + b"\xff" * 6)
                 send(connection, [], False)

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <thread>
 
 #include "bridge/lua_machine.h"
 #include "core/log.h"
 #include "engine/scene/runtime.h"
 #include "engine/scene/time.h"
+#include "net/net.h"
 #include "net/net_fixture.h"
 
 namespace Orrin::Script {
@@ -254,6 +257,67 @@ TEST(NetLuaThreaded, AMessageFunctionMayReplaceItselfOrEndItsConnection) {
   machine.Run("Host.Engine.EngineObject.DestroyNow(node)", "end");
   RemoveLogListener(listener);
   EXPECT_EQ(failures, std::vector<std::string>{});
+}
+
+// A server that sends long messages before the scripts listen: what waits for them is bounded, and the spare records
+// keep no long body once the messages are handled.
+constexpr std::string_view kHoardedScript = R"(
+  node = Host.Engine.SceneObject("net")
+  net = node:AddComponent(Host.Orrin.Script.Net)
+  events, received = {}, 0
+  net:Connect("127.0.0.1", port, 1, function(code, reason) events[#events + 1] = code .. " " .. reason end)
+  function listen() net:RegistMessageFunction(function() received = received + 1 end) end
+  function longestSpareBody()
+    local spare, longest = net.m_oRecieveRecycle, 0
+    for _ = 1, spare:Size() do
+      local record = spare:Pop()
+      if record.item.Data then longest = math.max(longest, #record.item.Data.item.data) end
+      spare:Push(record)
+    end
+    return longest
+  end
+)";
+
+TEST(NetLuaThreaded, LongMessagesThatWaitForTheScriptsAreBounded) {
+  Engine::Time::SetClock(std::make_unique<Engine::SteppedClock>(0.016));
+  // Twelve messages of 8 MiB, 50 KB on the wire each: eight fill the 64 MiB that may wait.
+  constexpr int64_t kLong = int64_t{8} << 20;
+  ASSERT_EQ(Net::MaxWaitingLength(), 8 * kLong);
+  PythonPeer hoard(PeerScript("game_peer.py"), {"hoard", "--count", "12", "--size", std::to_string(kLong)});
+  std::vector<std::string> lines;
+  const LogListener listener([&lines](const std::string& message, const std::string&, LogType type) {
+    if (type == LogType::Error && message.find("ThreadReceive error:") != std::string::npos) lines.push_back(message);
+  });
+  AddLogListener(listener);
+  const int64_t dropped = Net::GetdroppedMessageCount();
+  const int64_t peakBefore = Base::Testing::ResidentKiB();
+  Bridge::LuaMachine machine;
+  machine.SetGlobal("port", static_cast<int64_t>(hoard.Port()));
+  machine.Run(kHoardedScript, "hoarded");
+  const auto until = [&machine](const char* condition) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!machine.Run(std::string("return ") + condition)[0].As<bool>()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      Engine::Runtime::RunFrame();
+    }
+    return true;
+  };
+  ASSERT_TRUE(until("events[#events] == '1 3'"))
+      << machine.Run("return table.concat(events, ', ')")[0].As<std::string>();
+  std::printf("peak resident memory grew by %lld KiB\n",
+              static_cast<long long>(Base::Testing::ResidentKiB() - peakBefore));
+  RemoveLogListener(listener);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("a message of 8388608 bytes would make those waiting for the scripts longer than 67108864"),
+            std::string::npos)
+      << lines[0];
+  // Those that waited reach the scripts; the refused one and the rest of its read are counted.
+  machine.Run("listen()");
+  ASSERT_TRUE(until("received == 8"));
+  EXPECT_GT(Net::GetdroppedMessageCount(), dropped);
+  EXPECT_LE(machine.Run("return longestSpareBody()")[0].As<int64_t>(), Net::kKeptBodyLength);
+  machine.Run("Host.Engine.EngineObject.DestroyNow(node)", "end");
 }
 
 // A hook that the receive thread meets inside the connection's sink lock takes the script lock there, while a script
