@@ -8,8 +8,17 @@
 #     their public members and have no hook slots, as do base/, script/ and resources/ for reach; every other
 #     folder shows all its members and has hook slots.
 #
-# The tables are regenerated when a header they were made from or a .cpp of the folder changes (a depfile lists
-# every header the folder includes), and rewritten only when their text changes, so nothing recompiles for nothing.
+# What one run writes, under reflected/ in the build folder: NAME/<header>.cpp, the tables of each header (named
+# as the header is under DIR, with .cpp for .h); NAME.cpp, the registration of them all; and NAME.txt, the index
+# of the folder's script surface. The run is repeated when a header it read or a .cpp of the folder changes (a
+# depfile lists every header the folder includes), and each file is rewritten only when its text changes, so an
+# edit recompiles the units of the headers it touched and nothing else.
+#
+# The generator reads headers only, so it waits for nothing: its commands are emitted from the top directory, by
+# targets of their own that depend on no library (a command attached to a library would wait for every library
+# that one links). The library compiles the units it is given; its own sources do not wait for them either.
+
+include_guard(GLOBAL)
 
 set(ORRIN_REFLECT_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with the libclang module (python3-clang-16)")
 set(ORRIN_REFLECT_TOOL ${CMAKE_SOURCE_DIR}/tools/reflect/reflect.py)
@@ -41,18 +50,51 @@ function(orrin_reflect target)
   if(ARG_NAME IN_LIST ORRIN_REFLECT_LENIENT)
     set(lenient --lenient)
   endif()
-  file(GLOB_RECURSE inputs CONFIGURE_DEPENDS ${ARG_DIR}/*.h ${ARG_DIR}/*.cpp)
-  set(tables ${CMAKE_CURRENT_BINARY_DIR}/reflected/${ARG_NAME}_tables.cpp)
-  # Ninja restats the output: when the generator leaves it as it was, nothing that depends on it runs again.
-  add_custom_command(
-    OUTPUT ${tables}
-    COMMAND ${ORRIN_REFLECT_PYTHON} ${ORRIN_REFLECT_TOOL} --folder ${ARG_NAME} --dir ${ARG_DIR} --root ${ARG_ROOT}
-            --include ${CMAKE_SOURCE_DIR}/src --reach ${ARG_REACH} --hooks ${ARG_HOOKS} --output ${tables}
-            --depfile ${tables}.d ${lenient}
-    DEPENDS ${inputs} ${ORRIN_REFLECT_TOOL_SOURCES}
-    DEPFILE ${tables}.d
-    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-    COMMENT "Reflecting ${ARG_NAME}"
-    VERBATIM)
-  target_sources(${target} PRIVATE ${tables})
+
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${ARG_DIR}/*.h)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  set(out ${CMAKE_BINARY_DIR}/reflected/${ARG_NAME})
+  set(units)
+  foreach(header IN LISTS headers)
+    file(RELATIVE_PATH inside ${ARG_DIR} ${header})
+    string(REGEX REPLACE "\\.h$" ".cpp" inside ${inside})
+    list(APPEND units ${out}/${inside})
+  endforeach()
+  set(registration ${out}.cpp)
+  set(index ${out}.txt)
+
+  set_source_files_properties(${registration} ${units} PROPERTIES GENERATED ON)
+  target_sources(${target} PRIVATE ${registration} ${units})
+
+  set(command
+      ${ORRIN_REFLECT_PYTHON} ${ORRIN_REFLECT_TOOL} --folder ${ARG_NAME} --dir ${ARG_DIR} --root ${ARG_ROOT}
+      --include ${CMAKE_SOURCE_DIR}/src --reach ${ARG_REACH} --hooks ${ARG_HOOKS} --units ${out}
+      --registration ${registration} --index ${index} --depfile ${out}.d ${lenient})
+  set_property(GLOBAL APPEND PROPERTY ORRIN_REFLECTED ${ARG_NAME})
+  set_property(GLOBAL PROPERTY ORRIN_REFLECTED_${ARG_NAME}_COMMAND "${command}")
+  set_property(GLOBAL PROPERTY ORRIN_REFLECTED_${ARG_NAME}_OUTPUTS ${registration} ${units} ${index})
+  set_property(GLOBAL PROPERTY ORRIN_REFLECTED_${ARG_NAME}_INPUTS ${headers} ${sources})
 endfunction()
+
+# Emits the generator's command of every folder that orrin_reflect was given, each under a target of its own in the
+# top directory; called once, when the top directory's CMakeLists.txt has been read.
+function(orrin_reflect_commands)
+  get_property(names GLOBAL PROPERTY ORRIN_REFLECTED)
+  foreach(name IN LISTS names)
+    get_property(command GLOBAL PROPERTY ORRIN_REFLECTED_${name}_COMMAND)
+    get_property(outputs GLOBAL PROPERTY ORRIN_REFLECTED_${name}_OUTPUTS)
+    get_property(inputs GLOBAL PROPERTY ORRIN_REFLECTED_${name}_INPUTS)
+    # Ninja restats the outputs: those the generator left as they were do not make anything rebuild.
+    add_custom_command(
+      OUTPUT ${outputs}
+      COMMAND ${command}
+      DEPENDS ${inputs} ${ORRIN_REFLECT_TOOL_SOURCES}
+      DEPFILE ${CMAKE_BINARY_DIR}/reflected/${name}.d
+      WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+      COMMENT "Reflecting ${name}"
+      VERBATIM)
+    add_custom_target(orrin_reflect_${name} DEPENDS ${outputs})
+  endforeach()
+endfunction()
+
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL orrin_reflect_commands)

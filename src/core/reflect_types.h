@@ -159,7 +159,7 @@ struct Signature {
 };
 
 /// A bindable C++ type. One constant per distinct type, emitted by the generator; compare by pointer only within
-/// one folder's tables, across folders by `name`.
+/// one header's tables, across headers by `name`.
 struct TypeInfo {
   TypeKind kind;
   uint8_t size;               // integers, floats and enumerations: width in bytes

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -36,7 +38,8 @@ class Generator : public ::testing::Test {
   Outcome Generate() {
     std::string command = "/usr/bin/python3 " + (source_ / "tools/reflect/reflect.py").string() +
                           " --folder probe --dir " + (root_ / "probe").string() + " --root " + root_.string() +
-                          " --include " + (source_ / "src").string() + " --output " + Output().string() + " 2>&1";
+                          " --include " + (source_ / "src").string() + " --units " + Unit("").string() +
+                          " --registration " + Output().string() + " --index " + Index().string() + " 2>&1";
     Outcome run{-1, {}};
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -45,7 +48,19 @@ class Generator : public ::testing::Test {
     run.status = pclose(pipe);
     return run;
   }
-  fs::path Output() const { return root_ / "probe_tables.cpp"; }
+  // The registration, the unit of a header, and the index of the script surface.
+  fs::path Output() const { return root_ / "out" / "probe.cpp"; }
+  fs::path Unit(const std::string& header) const { return root_ / "out" / "probe" / header; }
+  fs::path Index() const { return root_ / "out" / "probe.txt"; }
+  std::string Read(const fs::path& path) const {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // Moves a file's time an hour back, so that a rewrite shows whatever the clock's resolution.
+  fs::file_time_type Backdate(const fs::path& path) const {
+    fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1));
+    return fs::last_write_time(path);
+  }
 
   fs::path source_;
   fs::path root_;
@@ -81,6 +96,7 @@ int Worker::Free() { return 0; }
   EXPECT_NE(run.output.find("must begin with HOOK"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("Free"), std::string::npos) << run.output;
   EXPECT_FALSE(fs::exists(Output()));
+  EXPECT_FALSE(fs::exists(Unit("worker.cpp")));
 }
 
 TEST_F(Generator, AHookOverTheWrongArgumentsIsAFault) {
@@ -165,17 +181,90 @@ class NO_HOOKS Holder : public Orrin::Object {
   EXPECT_EQ(run.output.find("hidden"), std::string::npos) << run.output;
 }
 
-TEST_F(Generator, RewritesNothingThatDidNotChange) {
+constexpr const char* kPlayer = R"(#pragma once
+#include <string>
+#include "core/reflect.h"
+namespace Probe {
+class NO_HOOKS Player : public Orrin::Object {
+  ORRIN_CLASS(Player, Object);
+ public:
+  float speed = 1.0f;
+  std::string Name() const;
+ private:
+  int secret = 0;
+  void Reset();
+};
+class NO_HOOKS REACH_PUBLIC Card : public Orrin::Object {
+  ORRIN_CLASS(Card, Object);
+ private:
+  STORED int hidden = 0;
+};
+}
+)";
+
+// Each header has a unit of its own, every entry on a line under its declaration and place; an edit rewrites the
+// units of the headers it touched, and the registration only when the set of classes changes.
+TEST_F(Generator, AnEditRewritesTheUnitsOfItsHeaderAlone) {
+  Write("player.h", kPlayer);
+  Write("side.h", "#pragma once\nnamespace Probe { enum class Side { Left, Right }; }\n");
   Write("plain.h", "#pragma once\nnamespace Probe { struct Plain { int x; }; }\n");
+  Outcome run = Generate();
+  ASSERT_EQ(run.status, 0) << run.output;
+
+  std::string player = Read(Unit("player.cpp"));
+  EXPECT_NE(player.find("#include \"probe/player.h\"\n"), std::string::npos) << player;
+  EXPECT_EQ(player.find("Side"), std::string::npos) << "another header's enumeration:\n" << player;
+  std::string speed = "// float speed | " + (root_ / "probe" / "player.h").string() + ":8\n      {\"speed\", ";
+  EXPECT_NE(player.find(speed), std::string::npos) << player;
+  std::string name = "// std::string Name() const | " + (root_ / "probe" / "player.h").string() + ":9\n";
+  EXPECT_NE(player.find(name), std::string::npos) << player;
+  EXPECT_NE(Read(Unit("side.cpp")).find("{\"Right\", 1},\n"), std::string::npos) << Read(Unit("side.cpp"));
+  EXPECT_NE(Read(Unit("plain.cpp")).find("declares nothing"), std::string::npos);
+  std::string registration = Read(Output());
+  EXPECT_NE(registration.find("RegisterFolder(ReflectedTables_probe_player());"), std::string::npos) << registration;
+  EXPECT_EQ(registration.find("plain"), std::string::npos) << registration;
+
+  auto playerTime = Backdate(Unit("player.cpp"));
+  auto sideTime = Backdate(Unit("side.cpp"));
+  auto registrationTime = Backdate(Output());
   ASSERT_EQ(Generate().status, 0);
-  auto written = fs::last_write_time(Output());
-  fs::last_write_time(Output(), written - std::chrono::hours(1));
-  auto backdated = fs::last_write_time(Output());
+  EXPECT_EQ(fs::last_write_time(Unit("player.cpp")), playerTime);
+  EXPECT_EQ(fs::last_write_time(Output()), registrationTime);
+
+  Write("side.h", "#pragma once\n// Which way a card faces.\nnamespace Probe { enum class Side { Left, Right }; }\n");
   ASSERT_EQ(Generate().status, 0);
-  EXPECT_EQ(fs::last_write_time(Output()), backdated);
-  Write("enums.h", "#pragma once\nnamespace Probe { enum class Side { Left, Right }; }\n");
+  EXPECT_NE(fs::last_write_time(Unit("side.cpp")), sideTime);
+  EXPECT_EQ(fs::last_write_time(Unit("player.cpp")), playerTime);
+  EXPECT_EQ(fs::last_write_time(Output()), registrationTime) << "the same classes, the same registration";
+
+  Write("plain.h", "#pragma once\nnamespace Probe { enum class Suit { Cups }; }\n");
   ASSERT_EQ(Generate().status, 0);
-  EXPECT_NE(fs::last_write_time(Output()), backdated);
+  EXPECT_NE(fs::last_write_time(Output()), registrationTime);
+  EXPECT_EQ(fs::last_write_time(Unit("player.cpp")), playerTime);
+
+  fs::remove(root_ / "probe" / "plain.h");
+  ASSERT_EQ(Generate().status, 0);
+  EXPECT_FALSE(fs::exists(Unit("plain.cpp"))) << "the unit of a header that is gone";
+}
+
+// The index names each class with its place, its reach and hook slots, and the private members scripts reach.
+TEST_F(Generator, TheIndexNamesThePrivateMembersThatScriptsReach) {
+  Write("player.h", kPlayer);
+  ASSERT_EQ(Generate().status, 0);
+  std::string index = Read(Index());
+  std::string header = (root_ / "probe" / "player.h").string();
+  auto line = [&](const std::string& name) {
+    size_t start = index.find("  " + name + " ");
+    return start == std::string::npos ? std::string() : index.substr(start, index.find('\n', start) - start);
+  };
+  std::string player = line("Probe.Player");
+  EXPECT_NE(player.find(header + ":5"), std::string::npos) << index;
+  EXPECT_NE(player.find(" all "), std::string::npos) << player;
+  EXPECT_NE(player.find("secret, Reset"), std::string::npos) << player;
+  EXPECT_EQ(player.find("speed"), std::string::npos) << player;
+  std::string card = line("Probe.Card");
+  EXPECT_NE(card.find(" public "), std::string::npos) << index;
+  EXPECT_EQ(card.find("hidden"), std::string::npos) << "stored, but not reached by scripts: " << card;
 }
 
 }  // namespace

@@ -166,6 +166,7 @@ TEST(Registry, EnumerationsWithValuesNestedTypesAndExtensions) {
   const ClassInfo& gauge = ClassNamed("Orrin.Fixture.Gauge");
   ASSERT_EQ(gauge.nestedEnums.size(), 1u);
   EXPECT_STREQ(gauge.nestedEnums[0]->fullName, "Orrin.Fixture.Gauge.Step");
+  EXPECT_EQ(Registry::FindEnum("Orrin.Fixture.Gauge.Step"), gauge.nestedEnums[0]) << "found by name, as fields are";
   ASSERT_EQ(gauge.nestedClasses.size(), 1u);
   EXPECT_STREQ((*gauge.nestedClasses[0])->fullName, "Orrin.Fixture.Gauge.Part");
   EXPECT_STREQ((*gauge.nestedClasses[0])->nameSpace, "Orrin.Fixture.Gauge");

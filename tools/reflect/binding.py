@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import os
 import re
 from typing import Callable, Optional
 
@@ -54,6 +55,14 @@ def qualified_name(cursor: Cursor) -> str:
 def script_name(cursor: Cursor) -> str:
     """The scripts' full name of a declaration: namespaces and outer classes joined by '.'."""
     return qualified_name(cursor).replace("::", ".")
+
+
+def definition_file(declaration: Cursor) -> Optional[str]:
+    """The real path of the file that defines a class or enumeration, or None when only declared."""
+    definition = declaration.get_definition()
+    if definition is None or definition.location.file is None:
+        return None
+    return os.path.realpath(definition.location.file.name)
 
 
 def class_kind(cursor: Cursor) -> Optional[str]:
@@ -114,7 +123,7 @@ class TypeBinder:
         underlying = declaration.enum_type.get_canonical()
         size = SCALARS.get(underlying.kind, ("", "", 4))[2]
         full = script_name(declaration)
-        return BoundType("Enum", self.spell(c), full, size, enum_name=full)
+        return BoundType("Enum", self.spell(c), full, size, enum_name=full, defined_in=definition_file(declaration))
 
     def bind_pointer(self, c: Type) -> Optional[BoundType]:
         pointee = c.get_pointee().get_canonical()
@@ -133,7 +142,8 @@ class TypeBinder:
             full, kind = instance
             if kind == "value":
                 return self.fail(f"'{qualified_name(declaration)}' is a value type, not an object")
-            return BoundType("Object", cpp, full, nullable=nullable, class_name=full)
+            return BoundType("Object", cpp, full, nullable=nullable, class_name=full,
+                             defined_in=definition_file(declaration))
         kind = self.record_kind(declaration)
         if kind == "value":
             return self.fail(f"'{qualified_name(declaration)}' is a value type, not an object")
@@ -143,7 +153,9 @@ class TypeBinder:
         if not complete:
             self.incomplete.add(qualified_name(declaration))
         full = script_name(declaration)
-        return BoundType("Object", cpp, full, nullable=nullable, class_name=full)
+        return BoundType("Object", cpp, full, nullable=nullable, class_name=full,
+                         defined_in=definition_file(declaration),
+                         declared_only=None if complete else qualified_name(declaration))
 
     def template_args(self, c: Type) -> list[Type]:
         return [c.get_template_argument_type(i) for i in range(c.get_num_template_arguments())]
@@ -183,7 +195,7 @@ class TypeBinder:
         kind = self.record_kind(declaration)
         if kind == "value":
             full = script_name(declaration)
-            return BoundType("Value", cpp, full, class_name=full)
+            return BoundType("Value", cpp, full, class_name=full, defined_in=definition_file(declaration))
         if kind in ("object", "interface"):
             # By reference only: an object parameter `Foo&` is the object itself.
             return self.bind_object(declaration, cpp, nullable=False)

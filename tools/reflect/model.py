@@ -33,6 +33,10 @@ class BoundType:
     class_name: Optional[str] = None  # Object/Value/Class: the class's full script name
     enum_name: Optional[str] = None
     signature: Optional[tuple[BoundType, list[BoundType]]] = None  # Callback/Event: result and parameters
+    # Where the class or enumeration a type names is defined (a real path), or, for a class the folder only
+    # declares, its qualified C++ name; a unit that uses the type includes its definition. Not part of the identity.
+    defined_in: Optional[str] = None
+    declared_only: Optional[str] = None
 
     @property
     def identity(self) -> str:
@@ -66,6 +70,8 @@ class Method:
     routine: bool = False
     property: bool = False
     marks: list[tuple[str, str]] = field(default_factory=list)
+    declaration: str = ""  # as the header spells it, for the tables' comments
+    private: bool = False  # not public in C++
 
 
 @dataclass
@@ -81,6 +87,8 @@ class Field:
     script: bool = True
     constant: bool = False
     marks: list[tuple[str, str]] = field(default_factory=list)
+    declaration: str = ""
+    private: bool = False
 
 
 @dataclass
@@ -90,6 +98,8 @@ class Indexer:
     type: BoundType
     writable: bool
     script: bool
+    declaration: str = ""
+    place: Optional[Place] = None
 
 
 @dataclass
@@ -101,6 +111,7 @@ class Enum:
     unsigned: bool
     values: list[tuple[str, int]]
     marks: list[tuple[str, str]] = field(default_factory=list)
+    place: Optional[Place] = None
 
 
 @dataclass
@@ -131,9 +142,15 @@ class Class:
 class Folder:
     name: str
     headers: list[str]  # include spellings, rooted at the include root
+    root: str = ""  # the include root, a real path
     classes: list[Class] = field(default_factory=list)
     enums: list[Enum] = field(default_factory=list)
     # Methods whose definitions must begin with their HOOK: (class C++ name, method name) -> param counts needing it.
     hooked_definitions: dict[tuple[str, str], set[int]] = field(default_factory=dict)
     included_files: set[str] = field(default_factory=set)
-    extra_includes: list[str] = field(default_factory=list)  # headers of classes the folder only declares
+    # Real path of each file of the parse -> the real paths it includes, directly.
+    includes: dict[str, set[str]] = field(default_factory=dict)
+    # Real path of each header -> the real paths of the definitions of the classes it declares without defining.
+    forward_declared: dict[str, set[str]] = field(default_factory=dict)
+    # Qualified name of each class the folder only declares -> the include spelling of its defining header.
+    declared_elsewhere: dict[str, str] = field(default_factory=dict)

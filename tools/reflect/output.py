@@ -25,3 +25,13 @@ def write_depfile(path: str, target: str, dependencies: list[str]) -> None:
     """A make-style depfile naming every file the tables were made from."""
     escaped = " \\\n  ".join(d.replace(" ", "\\ ") for d in sorted(set(dependencies)))
     write_if_changed(path, f"{target.replace(' ', chr(92) + ' ')}: \\\n  {escaped}\n")
+
+
+def remove_stale(folder: str, extension: str, keep: set[str]) -> None:
+    """Removes the files with `extension` under `folder` that are not in `keep`: those of headers that are gone."""
+    kept = {os.path.realpath(path) for path in keep}
+    for root, _, files in os.walk(folder):
+        for name in files:
+            path = os.path.join(root, name)
+            if name.endswith(extension) and os.path.realpath(path) not in kept:
+                os.remove(path)

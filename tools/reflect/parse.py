@@ -9,7 +9,7 @@ from typing import Iterable, Optional
 
 from clang.cindex import AccessSpecifier, Config, Cursor, CursorKind, Index, TranslationUnit, Type, TypeKind
 
-from binding import UNSIGNED_KINDS, TypeBinder, class_kind, qualified_name, script_name
+from binding import UNSIGNED_KINDS, TypeBinder, class_kind, definition_file, qualified_name, script_name
 import definitions
 import hook_check
 import instances
@@ -82,6 +82,18 @@ def is_constexpr(cursor: Cursor) -> bool:
     return any(token.spelling == "constexpr" for token in cursor.get_tokens())
 
 
+def declaration_of(cursor: Cursor) -> str:
+    """A member's declaration as its header spells the types, for the comment above its entry in the tables."""
+    static = "static " if cursor.kind == CursorKind.VAR_DECL or (
+        cursor.kind == CursorKind.CXX_METHOD and cursor.is_static_method()) else ""
+    if cursor.kind in (CursorKind.FIELD_DECL, CursorKind.VAR_DECL):
+        return f"{static}{cursor.type.spelling} {cursor.spelling}"
+    params = ", ".join(f"{argument.type.spelling} {argument.spelling}".rstrip() for argument in cursor.get_arguments())
+    result = "" if cursor.kind == CursorKind.CONSTRUCTOR else f"{cursor.result_type.spelling} "
+    const = " const" if cursor.kind == CursorKind.CXX_METHOD and cursor.is_const_method() else ""
+    return f"{static}{result}{cursor.spelling}({params}){const}"
+
+
 class FolderParser:
     """Walks the translation unit of one folder's headers and fills a Folder."""
 
@@ -138,11 +150,21 @@ class FolderParser:
                 kind = class_kind(child)
                 if kind:
                     self.read_class(child, kind)
+            elif child.kind in RECORDS:
+                self.note_forward_declaration(child)
             elif child.kind == CursorKind.ENUM_DECL and child.is_definition():
                 if "host_only" not in annotations(child) and child.spelling:
                     self.folder.enums.append(self.read_enum(child))
             elif child.kind == CursorKind.TYPE_ALIAS_DECL and "instance" in annotations(child):
                 self.read_instance(child)
+
+    def note_forward_declaration(self, cursor: Cursor) -> None:
+        """A header that only declares a class may hold it by reference in members the tables never name, and still
+        need it whole where they make or destroy its objects; its unit includes the definition."""
+        defined_in = definition_file(cursor)
+        if defined_in:
+            declared_in = os.path.realpath(cursor.location.file.name)
+            self.folder.forward_declared.setdefault(declared_in, set()).add(defined_in)
 
     def read_enum(self, cursor: Cursor) -> Enum:
         underlying = cursor.enum_type.get_canonical()
@@ -156,7 +178,7 @@ class FolderParser:
                     value -= 1 << 64  # the bit pattern, as scripts see it
                 values.append((child.spelling, value))
         return Enum(cursor.spelling, script_name(cursor), "::" + qualified_name(cursor), size, unsigned, values,
-                    marks_of(annotations(cursor)))
+                    marks_of(annotations(cursor)), self.place(cursor))
 
     def read_instance(self, alias: Cursor) -> None:
         target = alias.underlying_typedef_type.get_canonical()
@@ -293,7 +315,7 @@ class FolderParser:
             result = BoundType("Object" if cls.kind == "object" else "Value", cls.cpp, cls.full_name,
                                class_name=cls.full_name)
             cls.constructors.append(Method("new", "new", result, cls.cpp, [], cls.place, static=True,
-                                           hooked=cls.hookable))
+                                           hooked=cls.hookable, declaration=f"{cls.name}()"))
 
     def read_field(self, cls: Class, cursor: Cursor, notes: list[str]) -> None:
         script = self.reaches(cls, cursor, notes)
@@ -311,7 +333,8 @@ class FolderParser:
         read_only = field_type.is_const_qualified()
         cls.fields.append(Field(cursor.spelling, option(notes, "name") or cursor.spelling, bound,
                                 field_type.get_canonical().spelling, self.place(cursor), read_only=read_only,
-                                stored=stored and not read_only, script=script, marks=marks_of(notes)))
+                                stored=stored and not read_only, script=script, marks=marks_of(notes),
+                                declaration=declaration_of(cursor), private=not is_public(cursor)))
 
     def read_static(self, cls: Class, cursor: Cursor, notes: list[str]) -> None:
         script = self.reaches(cls, cursor, notes)
@@ -324,7 +347,7 @@ class FolderParser:
         constant = is_constexpr(cursor) or cursor.type.is_const_qualified()
         entry = Field(cursor.spelling, option(notes, "name") or cursor.spelling, bound, cursor.type.get_canonical().spelling,
                       self.place(cursor), static=True, read_only=constant, script=script, constant=constant,
-                      marks=marks_of(notes))
+                      marks=marks_of(notes), declaration=declaration_of(cursor), private=not is_public(cursor))
         (cls.constants if constant else cls.fields).append(entry)
 
     def needs_hook(self, cls: Class, cursor: Cursor, notes: list[str]) -> bool:
@@ -392,7 +415,8 @@ class FolderParser:
         method = Method(name, script_name_, result, result_type.get_canonical().spelling, params, self.place(cursor),
                         static=cursor.is_static_method(), const=cursor.is_const_method(), script=script,
                         hooked=hooked, extension="extension" in notes, routine=result.kind == "Routine",
-                        property="property" in notes, marks=marks_of(notes))
+                        property="property" in notes, marks=marks_of(notes), declaration=declaration_of(cursor),
+                        private=not is_public(cursor))
         if method.extension and (not method.static or not params or params[0].type.kind not in ("Object", "Value")):
             self.error(cursor, f"{member}: an EXTENSION is a static whose first parameter is the extended object")
         if method.property and not self.property_shape(method):
@@ -429,7 +453,8 @@ class FolderParser:
         result = BoundType("Object" if cls.kind == "object" else "Value", cls.cpp, cls.full_name,
                            class_name=cls.full_name)
         cls.constructors.append(Method("new", "new", result, cls.cpp, params, self.place(cursor), static=True,
-                                       script=script, hooked=cls.hookable, marks=marks_of(notes)))
+                                       script=script, hooked=cls.hookable, marks=marks_of(notes),
+                                       declaration=declaration_of(cursor)))
 
     def read_indexers(self, cls: Class, operators: list[tuple[Cursor, Method]]) -> None:
         by_key: dict[str, Indexer] = {}
@@ -442,7 +467,8 @@ class FolderParser:
                         and not method.const)
             entry = by_key.get(key.type.identity)
             if entry is None:
-                entry = Indexer(key.type, key.cpp, method.result, writable, method.script)
+                entry = Indexer(key.type, key.cpp, method.result, writable, method.script, method.declaration,
+                                method.place)
                 by_key[key.type.identity] = entry
                 cls.indexers.append(entry)
             entry.writable = entry.writable or writable
@@ -454,6 +480,30 @@ class FolderParser:
         for method in cls.methods:
             order.setdefault(method.script_name, len(order))
         cls.methods.sort(key=lambda m: order[m.script_name])
+
+
+QUOTED_INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.MULTILINE)
+
+
+def quoted_includes(files: Iterable[str], include_dirs: list[str]) -> dict[str, set[str]]:
+    """The project headers that each file includes, read from its text: the parse reports a header only where it
+    was first entered, so it cannot tell what a header that comes later can see."""
+    found = {}
+    for path in files:
+        try:
+            with open(path, encoding="utf-8", errors="replace") as source:
+                text = source.read()
+        except OSError:
+            continue
+        targets = set()
+        for spelling in QUOTED_INCLUDE.findall(text):
+            for base in [os.path.dirname(path)] + include_dirs:
+                candidate = os.path.join(base, spelling)
+                if os.path.isfile(candidate):
+                    targets.add(os.path.realpath(candidate))
+                    break
+        found[path] = targets
+    return found
 
 
 def umbrella(headers: Iterable[str]) -> str:
@@ -470,7 +520,7 @@ def parse_folder(name: str, folder_dir: str, include_root: str, include_dirs: li
     headers = sorted(
         os.path.relpath(os.path.join(root, file), include_root)
         for root, _, files in os.walk(folder_dir) for file in files if file.endswith(".h"))
-    folder = Folder(name, headers)
+    folder = Folder(name, headers, os.path.realpath(include_root))
     if not headers:
         return folder
     source = os.path.join(folder_dir, "__reflected_headers__.cpp")
@@ -499,6 +549,7 @@ def parse_folder(name: str, folder_dir: str, include_root: str, include_dirs: li
                 parser.binder.instances[alias.underlying_typedef_type.get_canonical().spelling] = \
                     (script_name(alias), kind)
     folder.included_files = {os.path.realpath(include.include.name) for include in unit.get_includes()}
+    folder.includes = quoted_includes(folder.included_files, include_dirs)
     parser.walk(unit.cursor)
     for qualified in sorted(parser.binder.incomplete):
         header = definitions.defining_header(qualified, include_root)
@@ -506,7 +557,7 @@ def parse_folder(name: str, folder_dir: str, include_root: str, include_dirs: li
             parser.errors.append(f"error: '{qualified}' is only declared in {name}, and no header under "
                                  f"{shown_path(include_root)} defines it")
         else:
-            folder.extra_includes.append(header)
+            folder.declared_elsewhere[qualified] = header
     for warning in parser.warnings:
         print(warning, file=sys.stderr)
     if parser.errors:

@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """Generates one source folder's reflection tables (see src/core/registry.h) from its headers.
 
-    reflect.py --folder NAME --dir DIR --root ROOT --output FILE.cpp [--include DIR]... [--reach all|public|none]
-               [--hooks on|off] [--depfile FILE]
+    reflect.py --folder NAME --dir DIR --root ROOT --units DIR --registration FILE.cpp [--index FILE.txt]
+               [--include DIR]... [--reach all|public|none] [--hooks on|off] [--depfile FILE]
 
-Reads every header under DIR with libclang, checks that each method of a hookable class begins with its HOOK (in the
-headers and the folder's .cpp files), and writes the tables to FILE.cpp when they changed. ROOT is the include root
-that the tables' #include lines are relative to. Exit status 1, with "file:line: error: ..." lines, on a fault.
+Reads every header under DIR with libclang and checks that each method of a hookable class begins with its HOOK (in
+the headers and the folder's .cpp files). Then writes, each only when its text changed: a unit of tables per header
+(UNITS/<the header's path under DIR, with .cpp for .h>), the registration that names them all, and the index of the
+folder's script surface. ROOT is the include root that the tables' #include lines are relative to. Exit status 1,
+with "file:line: error: ..." lines, on a fault, and then nothing is written.
 """
 
 from __future__ import annotations
@@ -29,7 +31,9 @@ def arguments(argv: list[str]) -> argparse.Namespace:
     parser.add_argument("--folder", required=True)
     parser.add_argument("--dir", required=True)
     parser.add_argument("--root", required=True)
-    parser.add_argument("--output", required=True)
+    parser.add_argument("--units", required=True)
+    parser.add_argument("--registration", required=True)
+    parser.add_argument("--index")
     parser.add_argument("--include", action="append", default=[])
     parser.add_argument("--define", action="append", default=[])
     parser.add_argument("--reach", choices=("all", "public", "none"), default="all")
@@ -67,12 +71,25 @@ def run(argv: list[str]) -> int:
     if faults:
         print("\n".join(faults) + f"\nreflect: the tables of {args.folder} were not generated", file=sys.stderr)
         return 1
-    output.write_if_changed(args.output, emit.render(folder, folder.extra_includes))
+    units = emit.units_of(folder)
+    written = {unit_path(args, unit.header): emit.render_unit(unit, folder) for unit in units}
+    for path, text in written.items():
+        output.write_if_changed(path, text)
+    output.remove_stale(args.units, ".cpp", set(written))
+    output.write_if_changed(args.registration, emit.render_registration(folder, units))
+    if args.index:
+        output.write_if_changed(args.index, emit.render_index(folder))
     if args.depfile:
         dependencies = sorted(folder.included_files) + sources_of(args.dir, ".cpp") + sources_of(args.dir, ".h")
-        dependencies += [os.path.join(args.root, header) for header in folder.extra_includes]
-        output.write_depfile(args.depfile, args.output, dependencies)
+        dependencies += [os.path.join(args.root, header) for header in folder.declared_elsewhere.values()]
+        output.write_depfile(args.depfile, args.registration, dependencies)
     return 0
+
+
+def unit_path(args: argparse.Namespace, header: str) -> str:
+    """UNITS/presentation/card.cpp for the header battle/presentation/card.h of the folder battle."""
+    inside = os.path.relpath(os.path.join(args.root, header), args.dir)
+    return os.path.join(args.units, os.path.splitext(inside)[0] + ".cpp")
 
 
 if __name__ == "__main__":
