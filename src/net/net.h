@@ -56,7 +56,7 @@ class Net : public Engine::Component, public Base::ISocketSink {
   /// A recycle queue of message nodes keeps at most this many.
   static constexpr int32_t MAX_CACHE_SIZE = 100;
   /// A spare record keeps a body buffer up to this long for the next message; a longer one goes.
-  static constexpr int32_t kKeptBodyLength = Base::NetData::MAX_NET_PACKAGE_SIZE;
+  HOST_ONLY static constexpr int32_t kKeptBodyLength = Base::NetData::MAX_NET_PACKAGE_SIZE;
   /// Most messages handed to the scripts per frame; the scripts may change it.
   static inline int32_t STATIC_MAX_LOOP = 50;
 
