@@ -184,8 +184,13 @@ TEST(TcpPacker, AMessageLongerThanTheSettingEndsTheLink) {
     EXPECT_TRUE(reader.messages.empty());
     EXPECT_EQ(DroppedMessageCount(), dropped + 1);
   }
+  // What is no number leaves the default; the rest is kept between a header and 1 GiB.
+  for (const auto& [set, longest] :
+       {std::pair{"", 16 << 20}, {"many", 16 << 20}, {"1", 8}, {"-5", 8}, {"4294967296", 1 << 30}, {"1000", 1000}}) {
+    Engine::Settings::Override(SettingKeys::kMaxMessageBytes, set);
+    EXPECT_EQ(MaxMessageLength(), longest) << set;
+  }
   Engine::Settings::Override(SettingKeys::kMaxMessageBytes, "");
-  EXPECT_EQ(MaxMessageLength(), 16 << 20);  // what is no number leaves the default
 }
 
 TEST(TcpPacker, WhatALinkEndsBeforeHandingOnIsCountedAndToldOncePerConnection) {
