@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/peers.h"
+
 namespace {
 
 struct Ended {
@@ -124,6 +126,31 @@ TEST_F(OrrinProgram, RunsItsFramesHeadlessAndQuitsCleanly) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(std::filesystem::is_directory(data_)) << "the data folder is made when missing";
   EXPECT_EQ(Slurp(shot).substr(0, 4), "\x89PNG") << "the last frame, as a picture";
+}
+
+// On a display, the frames are drawn on the window's own context; one that does not become current is an error in
+// the log.
+TEST_F(OrrinProgram, PlaysInAWindowOnADisplayAndQuitsCleanly) {
+  Orrin::Testing::VirtualDisplay display;
+  const std::filesystem::path shot = folder_ / "shot.png";
+  const Ended run = Exec({"--package", package_.string(), "--data", data_.string(), "--step", "0.02", "--frames", "5",
+                          "--screenshot", shot.string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  for (const char* drawing : {"[Error] Graphics", "[Error] Window"})
+    EXPECT_EQ(run.err.find(drawing), std::string::npos) << run.err;
+  EXPECT_EQ(Slurp(shot).substr(0, 4), "\x89PNG");
+}
+
+// A driver that offers OpenGL ES 2 at most, as Mesa does when told to: one line and exit 2, never a black window
+// with the game running behind it.
+TEST_F(OrrinProgram, AWindowWithoutAnOpenGlEs3ContextEndsWithOneLineAndTwo) {
+  Orrin::Testing::VirtualDisplay display;
+  ::setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+  const Ended run = Exec({"--package", package_.string(), "--data", data_.string(), "--step", "0.02"});
+  ::unsetenv("MESA_GLES_VERSION_OVERRIDE");
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_EQ(run.err.rfind("orrin: no OpenGL ES 3 context on the window", 0), 0u) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
 TEST_F(OrrinProgram, SigintAndSigtermEndItCleanly) {

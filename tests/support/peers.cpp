@@ -166,6 +166,14 @@ class PeerProcess {
     return pid_ <= 0;
   }
 
+  /// Why a process gave no answer on its output: how it ended, or, when it still runs, `silence`. The output closes
+  /// a moment before a dying process can be reaped, so it gets that moment.
+  std::string WhySilent(const std::string& silence) {
+    const auto reaped = Clock::now() + kReapPatience;
+    while (!Exited() && Clock::now() < reaped) std::this_thread::sleep_for(milliseconds(5));
+    return Exited() ? ExitText() : silence;
+  }
+
   std::string ExitText() const {
     if (WIFEXITED(status_)) return "exited with status " + std::to_string(WEXITSTATUS(status_));
     if (WIFSIGNALED(status_)) return std::string("was killed by ") + ::strsignal(WTERMSIG(status_));
@@ -304,10 +312,7 @@ PythonPeer::PythonPeer(const std::filesystem::path& script, const std::vector<st
   const std::string name = script.filename().string();
   std::optional<std::string> line = process_->ReadLine(Clock::now() + kStartTimeout);
   if (!line) {
-    // The output closes a moment before the process can be reaped: give a dying peer that moment.
-    const auto reaped = Clock::now() + kReapPatience;
-    while (!process_->Exited() && Clock::now() < reaped) std::this_thread::sleep_for(milliseconds(5));
-    std::string why = process_->Exited() ? process_->ExitText() : "printed no port in time";
+    std::string why = process_->WhySilent("printed no port in time");
     process_.reset();
     Fail(name + " " + why);
   }
@@ -322,5 +327,29 @@ PythonPeer::PythonPeer(const std::filesystem::path& script, const std::vector<st
 }
 
 PythonPeer::~PythonPeer() = default;
+
+VirtualDisplay::VirtualDisplay(int width, int height) {
+  // Xvfb takes the first free number itself and writes it to the descriptor named, once it takes clients.
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  process_ = std::make_unique<PeerProcess>(
+      std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"}, true);
+  std::optional<std::string> number = process_->ReadLine(Clock::now() + kStartTimeout);
+  if (!number || number->empty() || number->find_first_not_of("0123456789") != std::string::npos) {
+    std::string why = process_->WhySilent("named no display in time");
+    process_.reset();
+    Fail("Xvfb " + why);
+  }
+  name_ = ":" + *number;
+  if (const char* former = std::getenv("DISPLAY")) formerDisplay_ = former;
+  ::setenv("DISPLAY", name_.c_str(), 1);
+}
+
+VirtualDisplay::~VirtualDisplay() {
+  process_.reset();
+  if (formerDisplay_)
+    ::setenv("DISPLAY", formerDisplay_->c_str(), 1);
+  else
+    ::unsetenv("DISPLAY");
+}
 
 }  // namespace Orrin::Testing

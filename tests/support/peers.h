@@ -11,6 +11,7 @@
 //     needs it (unpack_nginx.sh); ORRIN_NGINX names another binary.
 //   - Python is /usr/bin/python3, whose Debian packages hold the FTP and SMTP servers (python3-pyftpdlib,
 //     python3-aiosmtpd); ORRIN_PYTHON names another interpreter.
+//   - Xvfb, for a display, is Debian's (/usr/bin/Xvfb, from xvfb).
 //   - ORRIN_SOURCE_DIR, which CTest passes to every test, is the root of the source tree.
 
 #include <cstdint>
@@ -82,6 +83,26 @@ class PythonPeer {
  private:
   std::unique_ptr<PeerProcess> process_;
   std::uint16_t port_ = 0;
+};
+
+/// A virtual X display for tests that open real windows: Xvfb on a display number that no other server holds, with
+/// one screen of 24-bit colour. While it lives, DISPLAY names it, for this process and the programs it starts.
+class VirtualDisplay {
+ public:
+  /// Starts Xvfb and returns once it takes clients; throws IoError when it cannot.
+  explicit VirtualDisplay(int width = 1600, int height = 900);
+  /// Stops Xvfb and gives DISPLAY back its former value.
+  ~VirtualDisplay();
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+  /// ":N", as DISPLAY holds it.
+  const std::string& Name() const { return name_; }
+
+ private:
+  std::unique_ptr<PeerProcess> process_;
+  std::string name_;
+  std::optional<std::string> formerDisplay_;
 };
 
 }  // namespace Orrin::Testing

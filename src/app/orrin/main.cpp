@@ -5,10 +5,11 @@
 //
 // Opens a window (or none, with --headless, through SDL's off-screen driver), loads the package's settings,
 // resources and first scene, and runs frames until the window closes, the application quits, SIGINT or SIGTERM
-// arrives, or --frames have run. Frames are drawn off screen and shown in the window; --screenshot writes the last
-// one. The mouse acts as a touch too, Escape as the device's back key, and the window's
-// focus and minimising reach the components as focus and pause. Exit 0 on a clean quit, 2 with one line for a bad
-// option or a folder that is no package.
+// arrives, or --frames have run. Frames are drawn on the window's own OpenGL ES 3 context and swapped onto it
+// (headless, on a surfaceless context, off screen); --screenshot writes the last one, as shown. The mouse acts as a
+// touch too, Escape as the device's back key, and the window's focus and minimising reach the components as focus
+// and pause. Exit 0 on a clean quit, 2 with one line for a bad option, a folder that is no package, or a window
+// without an OpenGL ES 3 context.
 
 #include <SDL.h>
 #include <CLI/CLI.hpp>
@@ -174,25 +175,35 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orrin: %s\n", window.Error().c_str());
     return kExitBadOption;
   }
-  // Frames are drawn off screen and shown in the window; without drawing the game still runs, only unseen.
-  if (!Engine::Graphics::Start(width, height)) {
+  if (const auto surface = window.Surface()) {
+    // A window that showed black with the game running behind it would be worse than none.
+    if (!Engine::Graphics::StartOn(surface))
+      BadOption("drawing cannot start on the window; --headless plays without one");
+  } else if (!Engine::Graphics::Start(width, height)) {
+    // Headless, without drawing the game still runs, only unseen.
     if (options.screenshot) BadOption("--screenshot: drawing cannot start here");
     LogWarning("drawing cannot start here; the game runs without pictures");
   }
   App::StartServices();
 
   Pacer pacer(options.step, window);
+  std::optional<bool> screenshotWritten;
   for (int64_t frame = 0;; ++frame) {
     window.PumpEvents();
     if (window.CloseAsked() || stopAsked.load()) break;
     Engine::Runtime::RunFrame();
-    window.Present();
-    if (Engine::Runtime::IsQuitting()) break;
-    if (options.frames && frame + 1 >= *options.frames) break;
+    const bool last = Engine::Runtime::IsQuitting() || (options.frames && frame + 1 >= *options.frames);
+    // Taken before the swap, while the window's back buffer holds the frame it is about to show.
+    if (last && options.screenshot) screenshotWritten = Engine::Graphics::SaveScreenshot(*options.screenshot);
+    Engine::Graphics::Present();
+    if (last) break;
     pacer.Wait();
   }
+  // Asked to stop between frames, the picture is the scene as the last frame left it.
+  if (options.screenshot && !screenshotWritten)
+    screenshotWritten = Engine::Graphics::SaveScreenshot(*options.screenshot);
   int exitCode = kExitClean;
-  if (options.screenshot && !Engine::Graphics::SaveScreenshot(*options.screenshot)) {
+  if (options.screenshot && !*screenshotWritten) {
     std::fprintf(stderr, "orrin: the screenshot could not be written to %s\n", options.screenshot->c_str());
     exitCode = kExitFailed;
   }

@@ -6,9 +6,9 @@
 #include "engine/assets/asset.h"
 #include "engine/device/device.h"
 #include "engine/input/input.h"
+#include "engine/render/display_surface.h"
 #include "engine/render/graphics.h"
 #include "engine/scene/runtime.h"
-#include "engine/scene/time.h"
 
 namespace Orrin::App {
 namespace {
@@ -61,10 +61,78 @@ Engine::MouseButton ButtonOf(uint8_t button) {
   return Engine::MouseButton::Left;
 }
 
+/// Asks for what drawing needs of a window's context: OpenGL ES 3, and a stencil for masks. No alpha: the window
+/// is opaque, also on a desktop that blends windows by their alpha.
+void AskForDrawingContext() {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+}
+
 /// The finger the mouse plays; real touches have the ids their device gives, from 1 on.
 constexpr int32_t kMouseFinger = 0;
 
 }  // namespace
+
+/// The window's own OpenGL ES 3 context, which the engine draws on.
+class WindowSurface final : public Engine::DisplaySurface {
+ public:
+  WindowSurface(SDL_Window* window, SDL_GLContext context) : window_(window), context_(context) {}
+  ~WindowSurface() override { SDL_GL_DeleteContext(context_); }
+  WindowSurface(const WindowSurface&) = delete;
+  WindowSurface& operator=(const WindowSurface&) = delete;
+
+  bool MakeCurrent() override {
+    if (SDL_GL_MakeCurrent(window_, context_) == 0) return true;
+    LogError(std::string("Window: the window's drawing context does not become current: ") + SDL_GetError());
+    return false;
+  }
+
+  void Present(int32_t syncCount) override {
+    FollowSyncCount(syncCount);
+    // A minimised window shows nothing, and some drivers hold its swap until it is back.
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) return;
+    SDL_GL_SwapWindow(window_);
+  }
+
+  int32_t DrawableWidth() const override { return DrawableSize().first; }
+  int32_t DrawableHeight() const override { return DrawableSize().second; }
+
+  /// True while the swap waits for the display's refresh.
+  bool WaitsForRefresh() const { return interval_ == 1; }
+
+ private:
+  std::pair<int, int> DrawableSize() const {
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window_, &width, &height);
+    return {width, height};
+  }
+
+  /// Swaps wait for one refresh while the sync count is above 0; an interval the driver refuses is asked for once.
+  void FollowSyncCount(int32_t syncCount) {
+    const int wanted = syncCount > 0 ? 1 : 0;
+    if (wanted == interval_ || wanted == refused_) return;
+    if (SDL_GL_SetSwapInterval(wanted) == 0) {
+      interval_ = wanted;
+      return;
+    }
+    refused_ = wanted;
+    LogInfo("Window: the display refuses a swap interval of " + std::to_string(wanted) + " (" + SDL_GetError() +
+            "); the frames keep to the clock");
+  }
+
+  SDL_Window* window_;
+  SDL_GLContext context_;
+  int interval_ = -1;  // as last applied; -1 before the first frame
+  int refused_ = -1;
+};
 
 Window::~Window() { Close(); }
 
@@ -84,25 +152,41 @@ bool Window::Open(const std::string& title, int width, int height, bool headless
     if (!headless) break;
   }
   if (!started) return false;
-  const Uint32 flags = headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE;
+  if (!headless) AskForDrawingContext();
+  const Uint32 flags =
+      headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   SDL_Window* window =
       SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-  if (!window) {
-    error_ = std::string("no window: ") + SDL_GetError();
+  SDL_GLContext context = window && !headless ? SDL_GL_CreateContext(window) : nullptr;
+  if (!window || (!headless && !context)) {
+    error_ = std::string(window ? "no OpenGL ES 3 context on the window (" : "no window (") + SDL_GetError() +
+             "); --headless plays without one";
+    if (window) SDL_DestroyWindow(window);
     SDL_Quit();
     return false;
   }
   window_ = window;
-  height_ = height;
+  if (context) surface_ = std::make_shared<WindowSurface>(window, context);
   float dpi = 0;
   SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window), &dpi, nullptr, nullptr);
-  Input::SetScreen(width, height, dpi);
-  if (!headless) {
-    Engine::Device::SetDesktopServices(std::make_shared<SdlDesktop>());
-    renderer_ = SDL_CreateRenderer(window, -1, 0);
-    if (!renderer_) LogWarning(std::string("the window cannot show frames: ") + SDL_GetError());
-  }
+  int pixelsWide = width, pixelsHigh = height;
+  if (context) SDL_GL_GetDrawableSize(window, &pixelsWide, &pixelsHigh);
+  Input::SetScreen(pixelsWide, pixelsHigh, dpi);
+  if (!headless) Engine::Device::SetDesktopServices(std::make_shared<SdlDesktop>());
   return true;
+}
+
+std::shared_ptr<Engine::DisplaySurface> Window::Surface() const { return surface_; }
+
+bool Window::FollowsDisplay() const { return surface_ && surface_->WaitsForRefresh(); }
+
+Vector2 Window::ScreenPoint(int x, int y) const {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(static_cast<SDL_Window*>(window_), &width, &height);
+  // The screen is the drawable, whose pixels may be finer than the window's units.
+  const float across = width > 0 ? static_cast<float>(Input::ScreenWidth()) / static_cast<float>(width) : 1.0f;
+  const float up = height > 0 ? static_cast<float>(Input::ScreenHeight()) / static_cast<float>(height) : 1.0f;
+  return {static_cast<float>(x) * across, static_cast<float>(height - y) * up};
 }
 
 void Window::PumpEvents() {
@@ -112,8 +196,7 @@ void Window::PumpEvents() {
       case SDL_QUIT: closeAsked_ = true; break;
       case SDL_WINDOWEVENT: OnWindowEvent(&event.window); break;
       case SDL_MOUSEMOTION: {
-        // The engine counts from the lower left.
-        const Vector2 at(static_cast<float>(event.motion.x), static_cast<float>(height_ - event.motion.y));
+        const Vector2 at = ScreenPoint(event.motion.x, event.motion.y);
         Input::FeedMouseMove(at);
         if (mouseDown_) Input::FeedTouch(kMouseFinger, at, Engine::TouchPhase::Moved);
         break;
@@ -122,7 +205,7 @@ void Window::PumpEvents() {
       case SDL_MOUSEBUTTONUP: {
         if (event.button.which == SDL_TOUCH_MOUSEID) break;  // the touch itself arrives as a finger
         const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-        const Vector2 at(static_cast<float>(event.button.x), static_cast<float>(height_ - event.button.y));
+        const Vector2 at = ScreenPoint(event.button.x, event.button.y);
         Input::FeedMouseButton(ButtonOf(event.button.button), down);
         if (event.button.button == SDL_BUTTON_LEFT) {
           mouseDown_ = down;
@@ -167,11 +250,13 @@ void Window::OnWindowEvent(const void* data) {
     case SDL_WINDOWEVENT_SHOWN:
       if (paused_) Engine::Runtime::NotifyPause(paused_ = false);
       break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-      height_ = event.data2;
-      Input::SetScreen(event.data1, event.data2, Input::ScreenDpi());
-      if (Engine::Graphics::IsStarted()) Engine::Graphics::Start(event.data1, event.data2);
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+      // The frame about to run lays out at the new size; drawing takes the drawable's size as it begins.
+      int width = event.data1, height = event.data2;
+      if (surface_) SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &width, &height);
+      Input::SetScreen(width, height, Input::ScreenDpi());
       break;
+    }
     case SDL_WINDOWEVENT_CLOSE: closeAsked_ = true; break;
     default: break;
   }
@@ -185,37 +270,12 @@ int Window::RefreshRate() const {
   return mode.refresh_rate;
 }
 
-void Window::Present() {
-  if (!renderer_ || !Engine::Graphics::IsStarted()) return;
-  auto* renderer = static_cast<SDL_Renderer*>(renderer_);
-  const int vsync = Engine::Time::SyncCount() > 0 ? 1 : 0;
-  if (vsync != vsync_ && SDL_RenderSetVSync(renderer, vsync) == 0) vsync_ = vsync;
-  const Ref<Engine::Texture> frame = Engine::Graphics::ReadScreen();
-  if (!frame || frame->Width() <= 0 || frame->Height() <= 0) return;
-  if (!picture_ || pictureWidth_ != frame->Width() || pictureHeight_ != frame->Height()) {
-    if (picture_) SDL_DestroyTexture(static_cast<SDL_Texture*>(picture_));
-    // Bytes R, G, B, A in memory are this format's order on every byte order.
-    picture_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, frame->Width(),
-                                 frame->Height());
-    pictureWidth_ = frame->Width();
-    pictureHeight_ = frame->Height();
-    if (!picture_) return;
-  }
-  const Bytes pixels = frame->Pixels();
-  if (pixels.Size() < static_cast<size_t>(pictureWidth_) * static_cast<size_t>(pictureHeight_) * 4) return;
-  auto* picture = static_cast<SDL_Texture*>(picture_);
-  SDL_UpdateTexture(picture, nullptr, pixels.Data(), pictureWidth_ * 4);
-  SDL_RenderClear(renderer);
-  SDL_RenderCopy(renderer, picture, nullptr, nullptr);
-  SDL_RenderPresent(renderer);
-}
-
 void Window::Close() {
   if (!window_) return;
-  if (picture_) SDL_DestroyTexture(static_cast<SDL_Texture*>(picture_));
-  if (renderer_) SDL_DestroyRenderer(static_cast<SDL_Renderer*>(renderer_));
-  picture_ = nullptr;
-  renderer_ = nullptr;
+  // Drawing lets go of the window's context before the context goes; a process draws on one context, so drawing
+  // that runs while this window has its context runs on it.
+  if (surface_ && Engine::Graphics::IsStarted()) Engine::Graphics::Stop();
+  surface_.reset();
   Engine::Device::SetDesktopServices(nullptr);
   SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
   window_ = nullptr;

@@ -17,6 +17,7 @@
 #include "engine/canvas/graphic.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
+#include "engine/render/display_surface.h"
 #include "engine/render/material.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/renderer.h"
@@ -103,9 +104,15 @@ struct TextureEntry {
 };
 
 struct State {
+  // The headless context, made here.
   EGLDisplay display = EGL_NO_DISPLAY;
   EGLContext context = EGL_NO_CONTEXT;
   EGLSurface surface = EGL_NO_SURFACE;
+  // Or the window drawn on, whose default framebuffer (0) is the screen.
+  std::shared_ptr<DisplaySurface> window;
+  bool started = false;
+  /// On a window: the back buffer holds the frame last drawn, which `Present` has not shown yet.
+  bool frameInBackBuffer = false;
   int32_t width = 0;
   int32_t height = 0;
   GLuint screenFramebuffer = 0;
@@ -425,6 +432,74 @@ void DrawingStage() {
   if (Graphics::IsStarted()) Graphics::RenderFrame();
 }
 
+/// The surfaceless context of a headless run, made current on this thread.
+void MakeHeadlessContext() {
+  State& s = S();
+  auto getPlatformDisplay =
+      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (getPlatformDisplay) s.display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (s.display == EGL_NO_DISPLAY) s.display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+  if (s.display == EGL_NO_DISPLAY || !eglInitialize(s.display, nullptr, nullptr))
+    throw StateError("Graphics: no drawing display");
+  eglBindAPI(EGL_OPENGL_ES_API);
+  const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE,
+                                     EGL_OPENGL_ES3_BIT,
+                                     EGL_SURFACE_TYPE,
+                                     EGL_PBUFFER_BIT,
+                                     EGL_RED_SIZE,
+                                     8,
+                                     EGL_GREEN_SIZE,
+                                     8,
+                                     EGL_BLUE_SIZE,
+                                     8,
+                                     EGL_ALPHA_SIZE,
+                                     8,
+                                     EGL_NONE};
+  EGLConfig config = nullptr;
+  EGLint count = 0;
+  if (!eglChooseConfig(s.display, configAttributes, &config, 1, &count) || count == 0)
+    throw StateError("Graphics: no drawing configuration with OpenGL ES 3");
+  const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
+  s.context = eglCreateContext(s.display, config, EGL_NO_CONTEXT, contextAttributes);
+  if (s.context == EGL_NO_CONTEXT) throw StateError("Graphics: no OpenGL ES 3 context");
+  const EGLint surfaceAttributes[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+  s.surface = eglCreatePbufferSurface(s.display, config, surfaceAttributes);
+  if (!eglMakeCurrent(s.display, s.surface, s.surface, s.context))
+    throw StateError("Graphics: the context does not become current");
+}
+
+/// Throws unless the current context speaks OpenGL ES 3; its version text reads "OpenGL ES 3.N ...".
+void RequireEs3() {
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  const std::string text = version ? version : "of no version";
+  if (text.rfind("OpenGL ES 3.", 0) != 0)
+    throw StateError("Graphics: the window's context is " + text + ", not OpenGL ES 3");
+}
+
+void SetScreenSize(int32_t width, int32_t height) {
+  State& s = S();
+  s.width = width;
+  s.height = height;
+  Input::SetScreen(width, height, Input::ScreenDpi());
+}
+
+/// On a window, the screen takes the drawable's size; false while there is nothing to draw on (a size of 0).
+bool FollowDrawable() {
+  State& s = S();
+  if (!s.window) return true;
+  const int32_t width = s.window->DrawableWidth();
+  const int32_t height = s.window->DrawableHeight();
+  if (width <= 0 || height <= 0) return false;
+  if (width != s.width || height != s.height) SetScreenSize(width, height);
+  return true;
+}
+
+void BeginDrawing() {
+  State& s = S();
+  s.started = true;
+  if (s.stageId < 0) s.stageId = Runtime::AddStageHandler(FrameStage::Drawing, DrawingStage);
+}
+
 }  // namespace
 
 bool Graphics::Start(int32_t width, int32_t height) {
@@ -433,48 +508,45 @@ bool Graphics::Start(int32_t width, int32_t height) {
     LogError("Graphics: no screen of " + std::to_string(width) + " by " + std::to_string(height));
     return false;
   }
+  if (s.window) {
+    LogError("Graphics: drawing runs on the window, whose drawable gives the screen's size");
+    return false;
+  }
   try {
     if (s.context == EGL_NO_CONTEXT) {
-      auto getPlatformDisplay =
-          reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-      if (getPlatformDisplay)
-        s.display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-      if (s.display == EGL_NO_DISPLAY) s.display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-      if (s.display == EGL_NO_DISPLAY || !eglInitialize(s.display, nullptr, nullptr))
-        throw StateError("Graphics: no drawing display");
-      eglBindAPI(EGL_OPENGL_ES_API);
-      const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE,
-                                         EGL_OPENGL_ES3_BIT,
-                                         EGL_SURFACE_TYPE,
-                                         EGL_PBUFFER_BIT,
-                                         EGL_RED_SIZE,
-                                         8,
-                                         EGL_GREEN_SIZE,
-                                         8,
-                                         EGL_BLUE_SIZE,
-                                         8,
-                                         EGL_ALPHA_SIZE,
-                                         8,
-                                         EGL_NONE};
-      EGLConfig config = nullptr;
-      EGLint count = 0;
-      if (!eglChooseConfig(s.display, configAttributes, &config, 1, &count) || count == 0)
-        throw StateError("Graphics: no drawing configuration with OpenGL ES 3");
-      const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
-      s.context = eglCreateContext(s.display, config, EGL_NO_CONTEXT, contextAttributes);
-      if (s.context == EGL_NO_CONTEXT) throw StateError("Graphics: no OpenGL ES 3 context");
-      const EGLint surfaceAttributes[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
-      s.surface = eglCreatePbufferSurface(s.display, config, surfaceAttributes);
-      if (!eglMakeCurrent(s.display, s.surface, s.surface, s.context))
-        throw StateError("Graphics: the context does not become current");
+      MakeHeadlessContext();
       MakeProgram();
     }
     FreeScreen();
     MakeTarget(width, height, s.screenFramebuffer, s.screenColor, s.screenDepth, false);
-    s.width = width;
-    s.height = height;
-    Input::SetScreen(width, height, Input::ScreenDpi());
-    if (s.stageId < 0) s.stageId = Runtime::AddStageHandler(FrameStage::Drawing, DrawingStage);
+    SetScreenSize(width, height);
+    BeginDrawing();
+    return true;
+  } catch (const Error& error) {
+    LogError(error.what());
+    Stop();
+    return false;
+  }
+}
+
+bool Graphics::StartOn(std::shared_ptr<DisplaySurface> surface) {
+  State& s = S();
+  if (!surface) {
+    LogError("Graphics: no window to draw on");
+    return false;
+  }
+  if (s.started || s.context != EGL_NO_CONTEXT) {
+    if (s.window == surface) return true;
+    LogError("Graphics: drawing has already started on another context; a process draws on one");
+    return false;
+  }
+  if (!surface->MakeCurrent()) return false;  // the window said why
+  try {
+    RequireEs3();
+    s.window = std::move(surface);
+    MakeProgram();
+    if (!FollowDrawable()) throw StateError("Graphics: the window has no drawable to draw on");
+    BeginDrawing();
     return true;
   } catch (const Error& error) {
     LogError(error.what());
@@ -485,8 +557,8 @@ bool Graphics::Start(int32_t width, int32_t height) {
 
 void Graphics::Stop() {
   State& s = S();
-  if (s.display == EGL_NO_DISPLAY) return;
-  if (s.context != EGL_NO_CONTEXT) {
+  if (s.display == EGL_NO_DISPLAY && !s.window) return;
+  if (s.context != EGL_NO_CONTEXT || s.window) {
     FreeScreen();
     for (auto& [asset, entry] : s.textures) glDeleteTextures(1, &entry.id);
     s.textures.clear();
@@ -495,17 +567,26 @@ void Graphics::Stop() {
     if (s.vertexBuffer) glDeleteBuffers(1, &s.vertexBuffer);
     if (s.indexBuffer) glDeleteBuffers(1, &s.indexBuffer);
     if (s.white) glDeleteTextures(1, &s.white);
+  }
+  if (s.context != EGL_NO_CONTEXT) {
     eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(s.display, s.context);
   }
   if (s.surface != EGL_NO_SURFACE) eglDestroySurface(s.display, s.surface);
-  eglTerminate(s.display);
+  if (s.display != EGL_NO_DISPLAY) eglTerminate(s.display);
   int32_t stage = s.stageId;
   s = State();
   s.stageId = stage;
 }
 
-bool Graphics::IsStarted() { return S().context != EGL_NO_CONTEXT && S().screenFramebuffer != 0; }
+bool Graphics::IsStarted() { return S().started; }
+
+void Graphics::Present() {
+  State& s = S();
+  if (!s.started || !s.window) return;
+  s.window->Present(Time::SyncCount());
+  s.frameInBackBuffer = false;
+}
 
 void Graphics::RenderCamera(const Ref<Camera>& camera) {
   if (!IsStarted()) {
@@ -632,7 +713,7 @@ void Graphics::ClearTarget(const Ref<RenderTexture>& target, bool clearDepth, bo
 }
 
 void Graphics::RenderFrame() {
-  if (!IsStarted()) return;
+  if (!IsStarted() || !FollowDrawable()) return;
   State& s = S();
   s.drawCalls = 0;
   s.uploads = 0;
@@ -665,6 +746,7 @@ void Graphics::RenderFrame() {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   s.lastDrawCalls = s.drawCalls;
   s.lastUploads = s.uploads;
+  s.frameInBackBuffer = s.window != nullptr;
 }
 
 namespace {
@@ -683,6 +765,8 @@ Ref<Texture> ReadBound(int32_t width, int32_t height) {
 
 Ref<Texture> Graphics::ReadScreen() {
   if (!IsStarted()) throw StateError("Graphics: drawing has not started");
+  // A window's back buffer is undefined once presented, so there is no frame to read until one is drawn again.
+  if (S().window && !S().frameInBackBuffer) RenderFrame();
   glBindFramebuffer(GL_FRAMEBUFFER, S().screenFramebuffer);
   return ReadBound(S().width, S().height);
 }
