@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Reads the client's screenshots back, to tell a screen that shows something from one left flat.
+"""Reads the client's screenshots back, to tell a screen that shows something from one left flat; writes the
+pictures that tests take of a window.
 
 Usage: pictures.py FILE.png...   prints, for each picture, the share of it that its most common colour covers.
 
@@ -74,6 +75,18 @@ def read(path):
         rows.append(bytes(row))
         previous = row
     return width, height, channels, rows
+
+
+def write(path, width, height, pixels):
+    """Writes `pixels`, bytes R, G, B a pixel and top row first, as an 8-bit RGB picture."""
+    stride = width * 3
+    raw = b"".join(b"\0" + pixels[y * stride: (y + 1) * stride] for y in range(height))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    Path(path).write_bytes(SIGNATURE + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                           + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
 def flat_share(path):
