@@ -8,44 +8,20 @@
 #include <new>
 
 #include "allocation_counter.h"
-#include "engine/canvas/canvas.h"
-#include "engine/canvas/image.h"
-#include "engine/input/input.h"
 #include "engine/render/graphics.h"
-#include "engine/scene/scene_object.h"
+#include "image_screen.h"
 
 namespace {
 
 using namespace Engine;
 using Bench::allocations;
+using Bench::ImageScreen;
 
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 360;
-constexpr int kImages = 1000;
-
-struct Screen {
-  Ref<SceneObject> root;
-  Screen() {
-    Input::SetScreen(kWidth, kHeight, 0.0f);
-    root = New<SceneObject>("canvas");
-    root->AddComponent<RectTransform>();
-    root->AddComponent<Canvas>();
-    auto sprite = New<Sprite>();
-    sprite->texture = New<Texture>(8, 8, Bytes::Zeroed(8 * 8 * 4));
-    for (int i = 0; i < kImages; ++i) {
-      auto object = New<SceneObject>("image");
-      object->SetParent(root, false);
-      auto rect = object->AddComponent<RectTransform>();
-      rect->SetSizeDelta({16, 16});
-      rect->SetAnchoredPosition({static_cast<float>(i % 40 * 16 - 312), static_cast<float>(i / 40 * 14 - 170)});
-      object->AddComponent<Image>()->SetSprite(sprite);
-    }
-  }
-  ~Screen() { EngineObject::DestroyNow(root); }
-};
 
 void UnchangedFrame(benchmark::State& state) {
-  Screen screen;
+  ImageScreen screen(kWidth, kHeight, false);
   bool drawing = Graphics::Start(kWidth, kHeight);
   auto frame = [&] {
     Canvas::ForceUpdate();
@@ -69,7 +45,7 @@ void UnchangedFrame(benchmark::State& state) {
 BENCHMARK(UnchangedFrame)->Unit(benchmark::kMillisecond);
 
 void CanvasUpdateAfterOneChange(benchmark::State& state) {
-  Screen screen;
+  ImageScreen screen(kWidth, kHeight, false);
   Canvas::ForceUpdate();
   Ref<Image> first = screen.root->GetChild(0)->FindComponent<Image>();
   float alpha = 1.0f;

@@ -100,6 +100,8 @@ ROWS = [
      lambda v, b: v == 1),
     ("allocations of an unchanged frame", "bench_render", counter("UnchangedFrame", "allocations_per_frame"), None,
      "0", lambda v, b: v == 0),
+    ("1280x720 frame presented to a window (ms)", "bench_window", time_of("FramePresented/iterations:400/real_time", "ms"),
+     time_of("FrameHeadless/iterations:400/real_time", "ms"), "< 1.1x headless", lambda v, b: v / b < 1.1),
     ("1,000 script objects, a frame (us)", "bench_script", seconds("BM_ScriptObjectsFrame/iterations:200", "per_frame", "us"), None, "-", None),
     ("allocations of that frame", "bench_script", counter("BM_ScriptObjectsFrame/iterations:200",
                                                           "allocs_per_frame"), None, "0", lambda v, b: v == 0),
