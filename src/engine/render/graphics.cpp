@@ -494,10 +494,21 @@ bool FollowDrawable() {
   return true;
 }
 
-void BeginDrawing() {
+/// Runs the steps that make a context ready, then hooks drawing into the frame; a step that fails is logged and
+/// leaves drawing stopped.
+template <class F>
+bool StartDrawing(F&& steps) {
+  try {
+    steps();
+  } catch (const Error& error) {
+    LogError(error.what());
+    Graphics::Stop();
+    return false;
+  }
   State& s = S();
   s.started = true;
   if (s.stageId < 0) s.stageId = Runtime::AddStageHandler(FrameStage::Drawing, DrawingStage);
+  return true;
 }
 
 }  // namespace
@@ -512,7 +523,7 @@ bool Graphics::Start(int32_t width, int32_t height) {
     LogError("Graphics: drawing runs on the window, whose drawable gives the screen's size");
     return false;
   }
-  try {
+  return StartDrawing([&] {
     if (s.context == EGL_NO_CONTEXT) {
       MakeHeadlessContext();
       MakeProgram();
@@ -520,13 +531,7 @@ bool Graphics::Start(int32_t width, int32_t height) {
     FreeScreen();
     MakeTarget(width, height, s.screenFramebuffer, s.screenColor, s.screenDepth, false);
     SetScreenSize(width, height);
-    BeginDrawing();
-    return true;
-  } catch (const Error& error) {
-    LogError(error.what());
-    Stop();
-    return false;
-  }
+  });
 }
 
 bool Graphics::StartOn(std::shared_ptr<DisplaySurface> surface) {
@@ -541,18 +546,12 @@ bool Graphics::StartOn(std::shared_ptr<DisplaySurface> surface) {
     return false;
   }
   if (!surface->MakeCurrent()) return false;  // the window said why
-  try {
+  return StartDrawing([&] {
     RequireEs3();
     s.window = std::move(surface);
     MakeProgram();
     if (!FollowDrawable()) throw StateError("Graphics: the window has no drawable to draw on");
-    BeginDrawing();
-    return true;
-  } catch (const Error& error) {
-    LogError(error.what());
-    Stop();
-    return false;
-  }
+  });
 }
 
 void Graphics::Stop() {
