@@ -6,7 +6,8 @@ Usage: play.py --client ORRIN --packer ORRIN_PACK --out DIR [--fresh] [--headles
                [--lua FILE] [CLIENT OPTION ...]
 
 The packed sample goes to DIR/package and DIR/mirror, the client's data to DIR/data (kept between runs unless
---fresh empties it first). With --headless the client runs without a window on a stepped clock and plays itself
+--fresh empties it first). Without --headless the client opens its window on the display and the player plays: the
+lobby's Battle button starts a battle, and the sample plays until the window closes. With --headless the client runs without a window on a stepped clock and plays itself
 through, and its pictures go to DIR/screens: battle.png (the battle's last blow), then, from two more starts,
 updater.png and lobby.png (the latter by orrin-script, which must sit beside the client). A headless play-through
 is always checked (--check): it fails unless the client quit by itself, the updater asked both mirrors, the battle
