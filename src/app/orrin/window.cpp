@@ -124,8 +124,8 @@ class WindowSurface final : public Engine::DisplaySurface {
       return;
     }
     refused_ = wanted;
-    LogInfo("Window: the display refuses a swap interval of " + std::to_string(wanted) + " (" + SDL_GetError() +
-            "); the frames keep to the clock");
+    LogInfo("Window: the driver refuses a swap interval of " + std::to_string(wanted) + " (" + SDL_GetError() + ")" +
+            (wanted ? "; the frames keep to the clock" : ""));
   }
 
   SDL_Window* window_;
