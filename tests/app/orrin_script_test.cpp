@@ -145,4 +145,47 @@ TEST_F(OrrinScript, ARunWithoutDataStoresInAFreshTemporaryFolderThatGoesWithIt) 
   EXPECT_EQ(run.err.find("temporary"), std::string::npos) << run.err;
 }
 
+// The writer thread sleeps between batches, so all but its first batch is still buffered when the script leaves.
+constexpr const char* kExitWhileLogging = R"(
+  local logger = Host.Orrin.Base.LogDebug.Instance
+  print("root", logger:GetLogFileRootPath())
+  logger.EnableLogFile = true
+  logger.MAX_CACHED_COUNT = 10000
+  for i = 1, 5000 do logger:PushLog("line " .. i, "", 0) end
+  os.exit(3)
+)";
+
+TEST_F(OrrinScript, OsExitEndsTheRunWithItsCodeAndTheLogWholeBeforeTheScratchFolderGoes) {
+  const std::string file = Write("exit.lua", kExitWhileLogging);
+  Outcome run = Start("--step 0.02 " + file);
+  EXPECT_EQ(run.exitCode, 3) << run.err;
+  const std::string root = Printed(run.out)["root"];
+  const std::string prefix = (std::filesystem::temp_directory_path() / "orrin-script-").string();
+  ASSERT_EQ(root.rfind(prefix, 0), 0u) << root;
+  EXPECT_FALSE(std::filesystem::exists(root.substr(0, root.find('/', prefix.size())))) << "removed at exit";
+
+  const std::filesystem::path data = Folder() / "data";
+  run = Start("--step 0.02 --data " + data.string() + " " + file);
+  EXPECT_EQ(run.exitCode, 3) << run.err;
+  std::string logged;
+  for (const auto& entry : std::filesystem::directory_iterator(Printed(run.out)["root"])) logged += Slurp(entry.path());
+  EXPECT_NE(logged.find("line 1\n"), std::string::npos);
+  EXPECT_NE(logged.find("line 5000\n"), std::string::npos) << "the last line before the exit is written";
+
+  // The codes of Lua's own os.exit; anything else is the script's error.
+  for (const auto& [argument, code] : std::vector<std::pair<std::string, int>>{{"", 0}, {"true", 0}, {"false", 1}}) {
+    EXPECT_EQ(Start("--step 0.02 " + Write("code.lua", "os.exit(" + argument + ")")).exitCode, code) << argument;
+  }
+  run = Start("--step 0.02 " + Write("bad.lua", "os.exit({})"));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("bad argument #1 to 'exit'"), std::string::npos) << run.err;
+}
+
+TEST_F(OrrinScript, ABareRunTakesItsSettingsFromTheCommandLine) {
+  const std::string file = Write("memory.lua", "print(Host.Orrin.Script.Utility.GetSystemMemory())");
+  const Outcome run = Start("--step 0.02 --set device.memory=1234 " + file);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "1234\n");
+}
+
 }  // namespace

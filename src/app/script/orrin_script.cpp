@@ -6,7 +6,7 @@
 // when the program ends, so that whatever the run stores stays inside a folder of its own. The file runs as a coroutine
 // with `arg` set (arg[0] the file, arg[1]... the arguments); each `coroutine.yield()` waits one frame. `print` goes to
 // standard output and the log to standard error. Exit 0 when the file returns, 1 with the error and its traceback when
-// it fails, 2 with one line for a bad option.
+// it fails, 2 with one line for a bad option; `os.exit` ends the run as a return does, with the code it is given.
 
 #include <CLI/CLI.hpp>
 
@@ -35,6 +35,7 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "engine/device/application.h"
+#include "engine/device/settings.h"
 #include "engine/input/input.h"
 #include "engine/render/graphics.h"
 #include "engine/scene/runtime.h"
@@ -146,7 +147,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 /// The persistent folder of a run without --data: made fresh in the system's temporary folder and removed, with all
-/// that the run stored in it, when the program ends (also through the script's `os.exit`).
+/// that the run stored in it, when the run ends.
 class ScratchFolder {
  public:
   ScratchFolder() {
@@ -159,27 +160,53 @@ class ScratchFolder {
   }
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
-  /// Past `main`, the engine may be half gone, so only the files go.
-  ~ScratchFolder() { RemoveFiles(); }
+  /// For an exit that bypasses `EndRun`: only the files go, since the engine may be half gone by then.
+  ~ScratchFolder() { Remove(); }
 
   const std::string& Path() const { return path_; }
-  /// Ends the file logger, whose writer thread would otherwise make its folder again, then removes the folder.
   void Remove() {
-    if (path_.empty()) return;
-    Base::LogDebug::GetInstance()->Destroy();
-    RemoveFiles();
-  }
-
- private:
-  void RemoveFiles() {
     if (path_.empty()) return;
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
     path_.clear();
   }
 
+ private:
   std::string path_;
 };
+
+/// A bare run's scratch folder, when it has one; it lives as long as the process, so that an exit from anywhere
+/// still removes it.
+std::optional<ScratchFolder> scratch;
+
+/// Every way out of a run ends here: the file logger writes what it holds and stops, so that nothing writes under
+/// the persistent folder any more, and then the scratch folder goes.
+void EndRun() {
+  try {
+    Base::LogDebug::GetInstance()->Destroy();
+  } catch (const std::exception& error) {  // a script's hook on it
+    std::fprintf(stderr, "orrin-script: the file logger did not stop: %s\n", error.what());
+  }
+  if (scratch) scratch->Remove();
+}
+
+/// Lua's own `os.exit` would end the process under the file logger's feet, leaving its log short and its writer
+/// free to make the removed folder again; this one takes the same codes (none or true 0, false 1, an integer itself)
+/// and ends the run first. The state stays open, as the process ends at once.
+void ReplaceExit(LuaMachine& machine) {
+  machine.Global("os").Set("exit", machine.Function([](Bridge::LuaStack& stack) -> int {
+    int code = EXIT_SUCCESS;
+    if (stack.TypeAt(1) == Bridge::LuaType::Boolean) {
+      code = stack.ToBoolean(1) ? EXIT_SUCCESS : EXIT_FAILURE;
+    } else if (stack.TypeAt(1) != Bridge::LuaType::None && stack.TypeAt(1) != Bridge::LuaType::Nil) {
+      const std::optional<int64_t> given = stack.ToInteger(1);
+      if (!given) stack.RaiseError("bad argument #1 to 'exit' (an integer or a boolean expected)");
+      code = static_cast<int>(*given);
+    }
+    EndRun();
+    std::exit(code);
+  }));
+}
 
 /// Steps the script's coroutine once per frame, from the update stage like the game's own scripts.
 class ScriptDriver : public Engine::Component {
@@ -216,8 +243,14 @@ LuaMachine* BootedMachine(std::optional<int64_t> frames) {
 }
 
 /// A run without a package still stores things (preferences, bundles, log files) under its persistent folder: the
-/// one --data names, or else `scratch`, made here. Its Java side is the desktop's, as in a run on a package.
-void PrepareBareRun(const Options& options, std::optional<ScratchFolder>& scratch) {
+/// one --data names, or else `scratch`, made here. Its settings are the --set ones alone, and its Java side is the
+/// desktop's, as in a run on a package.
+void PrepareBareRun(const Options& options) {
+  try {
+    for (const std::string& setting : options.settings) Engine::Settings::ApplyOverride(setting);
+  } catch (const std::exception& error) {
+    BadOption(error.what());
+  }
   if (!options.data) {
     scratch.emplace();
     LogInfo("orrin-script: no --data, so the persistent folder is the fresh temporary " + scratch->Path() +
@@ -266,6 +299,7 @@ int Run(const Options& options, const std::string& text) {
   std::optional<LuaMachine> own;
   if (!game) own.emplace();
   LuaMachine& machine = game ? *game : *own;
+  ReplaceExit(machine);
   machine.SetPrint([](std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
@@ -318,9 +352,8 @@ int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   ApplyOptions(options);
   const std::string text = ReadFile(options.file);
-  static std::optional<ScratchFolder> scratch;
-  if (!options.package) PrepareBareRun(options, scratch);
+  if (!options.package) PrepareBareRun(options);
   const int exitCode = Run(options, text);
-  if (scratch) scratch->Remove();
+  EndRun();
   return exitCode;
 }
