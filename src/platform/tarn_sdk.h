@@ -83,6 +83,7 @@ class NO_HOOKS ITarnSDK : public Object {
   virtual void ReportPayment(int32_t serverID, const std::string& userIdStr, int32_t payNum,
                              const std::string& orderItem, const std::string& orderNO,
                              const std::string& orderSign) = 0;
+  /// Has the SDK open a web address; anything else is refused (`Engine::Application::MayOpen`).
   virtual void OpenUrl(const std::string& url) = 0;
   /// Calls the SDK's method of that name ("onPause", "onResume").
   virtual void CallSDKonPauseonResume(const std::string& onPauseonResume) = 0;

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/number.h"
 #include "core/text.h"
+#include "engine/device/application.h"
 #include "platform/game_config.h"
 #include "platform/tarn_helper.h"
 
@@ -240,7 +241,11 @@ void TarnSDK_Android::SetContext(const std::string& key, const std::string& valu
   userContextData[key] = value;
 }
 
-void TarnSDK_Android::OpenUrl(const std::string& url) { CallWrapper("openUrl", {JavaValue::String(url)}); }
+void TarnSDK_Android::OpenUrl(const std::string& url) {
+  // The SDK hands the address to the device's opener, which must see web addresses alone.
+  if (!Engine::Application::MayOpen(url)) return;
+  CallWrapper("openUrl", {JavaValue::String(url)});
+}
 
 bool TarnSDK_Android::CheckDevicePermission(const std::string& permissionStr) {
   Ref<JavaObject> current;

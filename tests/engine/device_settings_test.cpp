@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/log.h"
 #include "engine/device/application.h"
 #include "engine/device/device.h"
 #include "engine/device/settings.h"
@@ -110,6 +114,70 @@ TEST(ApplicationTest, FoldersAreAbsoluteAndDataMayNotLieInStreamingAssets) {
   EXPECT_THROW(Application::SetFolders("/srv/p", "/srv/p/streaming/data"), ArgumentError);
   EXPECT_THROW(Application::SetFolders("/srv/p", "/srv/p/streamingdata"), ArgumentError)
       << "the prefix alone is enough to be taken for packaged files";
+}
+
+/// Records what the application hands to the system's opener.
+class RecordingDesktop : public DesktopServices {
+ public:
+  std::string GetClipboard() override { return {}; }
+  void SetClipboard(const std::string&) override {}
+  void OpenUrl(const std::string& url) override { opened.push_back(url); }
+  std::vector<std::string> opened;
+};
+
+struct OpenCase {
+  std::string url;
+  bool opened;
+  /// What the refusal line shows of the URL; the URL itself when empty.
+  std::string shown;
+};
+
+// Addresses come from servers and scripts, and the opener starts whatever program a scheme names: only a web
+// address, as it is written, gets through, and a refusal names the URL without breaking its log line.
+TEST(ApplicationTest, OnlyWebAddressesReachTheOpenerAndARefusalNamesTheUrlSafely) {
+  const OpenCase cases[] = {
+      {"https://example.com/orrin?page=1", true, ""},
+      {"HTTP://EXAMPLE.COM/", true, ""},
+      {"http://[::1]:8080/a", true, ""},
+      {"https://user:secret@example.com/", true, ""},
+      {"", false, ""},
+      {"javascript:alert(1)", false, ""},
+      {"file:///etc/passwd", false, ""},
+      {"intent://scan/#Intent;scheme=zxing;end", false, ""},
+      {" https://example.com/", false, ""},
+      {"\thttps://example.com/", false, "%09https://example.com/"},
+      {"http:/example.com/", false, ""},
+      {"https:example.com", false, ""},
+      {"https://", false, ""},
+      {"http://:80/", false, ""},
+      {"https://example.com/\nError forged", false, "https://example.com/%0AError forged"},
+      {"https://exa\x01mple.com/\x7F", false, "https://exa%01mple.com/%7F"},
+      {"ftp://user:secret@example.com/", false, "ftp://user:***@example.com/"},
+      {"mailto:someone@example.com", false, ""},
+  };
+  auto desktop = std::make_shared<RecordingDesktop>();
+  Device::SetDesktopServices(desktop);
+  std::vector<std::string> lines;
+  const Orrin::LogListener listener = [&lines](const std::string& message, const std::string&, Orrin::LogType) {
+    lines.push_back(message);
+  };
+  Orrin::AddLogListener(listener);
+  for (const OpenCase& open : cases) {
+    lines.clear();
+    desktop->opened.clear();
+    EXPECT_EQ(Application::OpenUrl(open.url), open.opened) << open.url;
+    if (open.opened) {
+      EXPECT_EQ(desktop->opened, std::vector<std::string>{open.url}) << "handed over as it is written";
+      EXPECT_TRUE(lines.empty()) << lines.front();
+    } else {
+      EXPECT_TRUE(desktop->opened.empty()) << open.url;
+      const std::string shown = open.shown.empty() ? open.url : open.shown;
+      ASSERT_EQ(lines.size(), 1u) << open.url;
+      EXPECT_EQ(lines[0], "Application: refused to open \"" + shown + "\": only http and https addresses are opened");
+    }
+  }
+  Orrin::RemoveLogListener(listener);
+  Device::SetDesktopServices(nullptr);
 }
 
 }  // namespace

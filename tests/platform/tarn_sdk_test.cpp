@@ -102,6 +102,19 @@ TEST_F(TarnSdkTest, CallStaticConvertsByLetter) {
   EXPECT_NE(Logged(LogType::Error).find("CallStatic classPath is null, name:"), std::string::npos);
 }
 
+// The SDK hands the address to the device's opener, which starts whatever program a scheme names.
+TEST_F(TarnSdkTest, OnlyWebAddressesReachTheSdksOpener) {
+  auto sdk = New<TarnSDK_Android>();
+  java->ClearCalls();
+  sdk->OpenUrl("intent://scan/#Intent;scheme=zxing;end");
+  EXPECT_TRUE(java->Calls().empty()) << java->Calls().front();
+  EXPECT_NE(Logged(LogType::Warning).find("refused to open \"intent://scan/"), std::string::npos);
+  sdk->OpenUrl("https://example.com/orrin");
+  ASSERT_EQ(java->Calls().size(), 1u);
+  EXPECT_NE(java->Calls()[0].find(".openUrl("), std::string::npos) << java->Calls()[0];
+  EXPECT_NE(java->Calls()[0].find("https://example.com/orrin"), std::string::npos) << java->Calls()[0];
+}
+
 TEST_F(TarnSdkTest, GetCurrentUserGivesTheOpenInfoOrNothing) {
   auto sdk = New<TarnSDK_Android>();
   EXPECT_EQ(sdk->GetCurrentUser(), "") << "no current user";

@@ -87,15 +87,19 @@ std::string Application::PlatformName(RuntimePlatform platform) {
   return std::to_string(static_cast<int32_t>(platform));
 }
 
-bool Application::OpenUrl(const std::string& url) {
-  // URLs come from servers and scripts: the system's opener would start whatever program another scheme names.
+bool Application::MayOpen(const std::string& url) {
   const std::optional<Url> parsed = Url::TryParse(url);
+  // The parser takes "http:/host", a slash short, for "http://host", which an opener may read otherwise: the text
+  // itself must begin with the scheme and "://".
   const bool web = parsed && (parsed->scheme == "http" || parsed->scheme == "https") && !parsed->host.empty() &&
                    StartsWith(ToLower(url), parsed->scheme + "://");
-  if (!web) {
-    LogWarning("Application: refused to open \"" + url + "\": only http and https addresses are opened");
-    return false;
-  }
+  if (!web)
+    LogWarning("Application: refused to open \"" + Url::Shown(url) + "\": only http and https addresses are opened");
+  return web;
+}
+
+bool Application::OpenUrl(const std::string& url) {
+  if (!MayOpen(url)) return false;
   Device::GetDesktopServices()->OpenUrl(url);
   return true;
 }

@@ -49,9 +49,13 @@ class Application {
   static RuntimePlatform Platform();
   /// "Android", "IPhone" or "Linux".
   static std::string PlatformName(RuntimePlatform platform);
-  /// Hands `url` to the system, which opens it in the program it chooses; true when it did. Only http and https
-  /// addresses are handed over: anything else is refused with a warning.
+  /// Hands `url` to the system, which opens it in the program it chooses; true when it did. Only what `MayOpen`
+  /// lets through is handed over.
   static bool OpenUrl(const std::string& url);
+  /// True for a text that a system's URL opener may be given: an http or https URL with a host, written so from its
+  /// first character. Anything else is refused with a warning that names it (as `Url::Shown` does), since the
+  /// opener would start whatever program another scheme names. Every way to a system's opener asks this first.
+  HOST_ONLY static bool MayOpen(const std::string& url);
 };
 
 }  // namespace Engine

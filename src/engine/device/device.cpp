@@ -18,6 +18,7 @@
 #include "core/text.h"
 #include "engine/device/settings.h"
 #include "engine/input/input.h"
+#include "engine/web/url.h"
 
 namespace Engine {
 namespace {
@@ -35,7 +36,7 @@ class InProcessServices final : public DesktopServices {
     std::lock_guard guard(lock_);
     text_ = text;
   }
-  void OpenUrl(const std::string& url) override { LogWarning("no desktop to open \"" + url + "\" with"); }
+  void OpenUrl(const std::string& url) override { LogWarning("no desktop to open \"" + Url::Shown(url) + "\" with"); }
 
  private:
   std::mutex lock_;

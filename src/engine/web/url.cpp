@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+
 #include "core/errors.h"
 #include "core/number.h"
 #include "core/text.h"
@@ -84,6 +86,24 @@ std::string Url::ToString() const {
   text += Authority() + PathAndQuery();
   if (!fragment.empty()) text += "#" + fragment;
   return text;
+}
+
+std::string Url::Shown(std::string_view text) {
+  std::string shown;
+  for (const char c : text) {
+    const bool control = static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    shown += control ? Web::PercentEncode(std::string_view(&c, 1)) : std::string(1, c);
+  }
+  // The user's part ends at the authority's last "@"; a password follows its first ":".
+  const size_t start = shown.find("://");
+  if (start == std::string::npos) return shown;
+  const size_t authority = start + 3;
+  const size_t end = std::min(shown.find_first_of("/?#", authority), shown.size());
+  const size_t at = shown.rfind('@', end - 1);
+  if (at == std::string::npos || at < authority) return shown;
+  const size_t colon = shown.find(':', authority);
+  if (colon < at) shown.replace(colon + 1, at - colon - 1, "***");
+  return shown;
 }
 
 std::string Url::Escape(std::string_view text) { return Web::PercentEncode(text); }

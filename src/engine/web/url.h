@@ -46,6 +46,10 @@ struct Url {
   /// The whole URL again.
   std::string ToString() const;
 
+  /// `text` as a log line may name it: each control character as its %XX escape, so that it can neither end the
+  /// line nor forge another, and the password of a URL's user as "***". Meant for any text given as a URL.
+  HOST_ONLY static std::string Shown(std::string_view text);
+
   /// %XX escapes of every byte but letters, digits and "-._~".
   static std::string Escape(std::string_view text);
   /// Decodes %XX escapes; a malformed one stays as it is.
