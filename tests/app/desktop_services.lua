@@ -25,7 +25,7 @@ case("installing a package is refused, and the caller hears it", function()
   assert(U.AssetsUpdator.InstallApk("") == false, "an empty path is no package")
   local path = "/tmp/game_1.2.10.apk"
   assert(U.AssetsUpdator.InstallApk(path) == false, "the desktop installs nothing, so the answer is false")
-  assert(logged("installing the package " .. path .. " is not available on the desktop"),
+  assert(logged("installing the package " .. path .. " is not available on this desktop"),
          "the refusal is logged: " .. table.concat(heard, " | "))
 end)
 
@@ -44,7 +44,7 @@ case("a patch's restart is refused, and the update completes on the patched cont
   U.AssetsUpdator.OnCompleted:Remove(done)
   assert(completed, "the update completes without the restart")
   assert(logged("toast: "), "the player is told first, as on a device")
-  assert(logged("restarting the application is not available on the desktop"),
+  assert(logged("restarting the application is not available on this desktop"),
          "the refused restart is logged: " .. table.concat(heard, " | "))
   E.EngineObject.Destroy(updater:Owner())
 end)

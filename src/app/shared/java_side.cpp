@@ -36,7 +36,6 @@ constexpr std::string_view kLoginSucceeds = "desktop.loginSucceeds";
 constexpr std::string_view kPaySucceeds = "desktop.paySucceeds";
 /// The error a login, a bind, a session query or a payment gets when no success is arranged.
 constexpr int32_t kNoService = 2;
-constexpr const char* kNoServiceText = "there is no account or payment service on this desktop";
 /// What the device's property store would answer: a plain Android 11 without a vendor's flavour.
 constexpr std::pair<const char*, const char*> kProperties[] = {
     {"ro.build.version.release", "11"}, {"ro.build.version.sdk", "30"}, {"ro.product.brand", "orrin"}};
@@ -45,10 +44,13 @@ constexpr int32_t kLoginCancelled = 1;
 
 JavaValue Nothing(const JavaArguments&) { return {}; }
 
-/// What a desktop cannot do for the game: answered as Java answers an operation it does not support, so that the
-/// caller learns that nothing happened and says so in its log.
-[[noreturn]] void NotOnTheDesktop(const std::string& what) {
-  throw Engine::JavaException("java.lang.UnsupportedOperationException", what + " is not available on the desktop");
+/// How every answer says what this desktop lacks.
+std::string Unavailable(std::string_view what) { return std::string(what) + " is not available on this desktop"; }
+
+/// What a desktop cannot do for the game and its caller must hear of: answered as Java answers an operation it does
+/// not support, so that the caller learns that nothing happened and says so in its log.
+[[noreturn]] void NotOnTheDesktop(std::string_view what) {
+  throw Engine::JavaException("java.lang.UnsupportedOperationException", Unavailable(what));
 }
 
 /// Calls a method of the game's callback at the next frame, as the device's Java side answers later, on its own turn.
@@ -64,7 +66,7 @@ void Answer(const JavaValue& callback, std::string method, JavaArguments argumen
   });
 }
 
-JavaValue NoService() { return JavaValue::String(kNoServiceText); }
+JavaValue NoService() { return JavaValue::String(Unavailable("an account or payment service")); }
 
 /// The locale's language and region, as the activity reports it ("en_US"); "en" when the locale says nothing.
 std::string LocalLanguage() {
@@ -122,7 +124,7 @@ void DefineActivity(DesktopJava& java) {
     NotOnTheDesktop("restarting the application");
   };
   activity.statics["gotoAppSetting(String)"] = [](const JavaArguments& arguments) {
-    LogInfo("no settings page for \"" + arguments[0].AsString() + "\" on this desktop");
+    LogInfo(Unavailable("a settings page for \"" + arguments[0].AsString() + "\""));
     return JavaValue();
   };
   java.Define(DesktopJava::kActivityClass, std::move(activity));
