@@ -64,9 +64,6 @@ void JoinTracking(Base::TrackEventHandler& delegate) {
   if (!delegate.Contains(handler)) delegate.Add(handler);
 }
 
-/// A JSON value as the text the updater writes of it: a string's own text, anything else as JSON.
-std::string TextOf(const Json& value) { return value.IsString() ? value.AsString() : value.Write(); }
-
 /// A flag of a description as it goes into `local_config`: the value as the description holds it, a text as text and
 /// a boolean as a boolean, or the text "false" when absent. Only the text "true" sets a flag, so a JSON `true` must
 /// not become that text here.

@@ -46,8 +46,6 @@ bool FlagSet(std::string_view key) {
 /// Both inner-file flags are set: a complete package may boot on its own catalogue.
 bool InnerFilesAllowed() { return FlagSet("use_inner_files") && FlagSet("wholepackage"); }
 
-std::string TextOf(const Json& value) { return value.IsString() ? value.AsString() : value.Write(); }
-
 /// The mirror hosts of the catalogue race: those of the remote "update_urls", or of its "update_url" alone.
 std::vector<std::string> CatalogueHosts(const Json& remote) {
   std::vector<std::string> hosts;

@@ -345,7 +345,7 @@ void GameUpdateUI::ReportUpdateEvent(const std::string& eventName) {
   const Ref<Platform::ITarnSDK> sdk = Platform::TarnSDK::GetInstance();
   if (!sdk) return;
   const Json* channel = gameConfig.Find("CHANNEL_ID");
-  const std::string pid = channel ? (channel->IsString() ? channel->AsString() : channel->Write()) : "";
+  const std::string pid = channel ? TextOf(*channel) : "";
   // The identifiers come from the device: written as JSON strings, so that a quote in one cannot break the text.
   const std::string properties = "{\"pid\":" + pid + ",\"uuid\":" + Json(sdk->GetUUID()).Write() +
                                  ",\"imei_idfa\":" + Json(sdk->GetImeiMD5()).Write() +

@@ -6,6 +6,7 @@
 #include "engine/canvas/text.h"
 #include "engine/scene/scene_object.h"
 #include "platform/game_config.h"
+#include "updater/updater_paths.h"
 
 namespace Orrin::HotUpdate {
 
@@ -21,8 +22,6 @@ std::optional<Json> ReadTexts(const std::string& path) {
     return std::nullopt;
   }
 }
-
-std::string TextOf(const Json& value) { return value.IsString() ? value.AsString() : value.Write(); }
 
 }  // namespace
 

@@ -13,6 +13,8 @@ namespace {
 constexpr const char* kLoginPicture = "StartupCanvas/Bg/Model/UILoginBg/imgLoginBg";
 }
 
+std::string TextOf(const Json& value) { return value.IsString() ? value.AsString() : value.Write(); }
+
 std::string HostOf(std::string_view url) {
   const size_t start = url.find("//");
   if (start == std::string_view::npos) return "";

@@ -1,6 +1,6 @@
 #pragma once
-// Small helpers the updater's classes share: host parts of URLs, scene paths, and the queue of the patch unpack
-// worker. Host code only.
+// Small helpers the updater's classes share: JSON values as text, host parts of URLs, scene paths, and the queue of
+// the patch unpack worker. Host code only.
 
 #include <deque>
 #include <string>
@@ -9,6 +9,7 @@
 
 #include "core/bytes.h"
 #include "core/callback.h"
+#include "core/json.h"
 #include "core/ref.h"
 #include "core/sync.h"
 
@@ -17,6 +18,9 @@ class SceneObject;
 }
 
 namespace Orrin::HotUpdate {
+
+/// A JSON value as the updater takes it for text: a string's own text, anything else in its JSON form.
+std::string TextOf(const Json& value);
 
 /// The host of a URL: the text between the first "//" and the next "/", port included; empty without "//".
 std::string HostOf(std::string_view url);
