@@ -470,7 +470,8 @@ class Emitter:
                  f"{'classes' if class_list else '{}'}, {'enums' if enum_list else '{}'}, "
                  f"{'classSlots' if self.class_slots else '{}'}, {'classSlotNames' if self.class_slots else '{}'}, "
                  f"{'enumSlots' if self.enum_slots else '{}'}, {'enumSlotNames' if self.enum_slots else '{}'}}};")
-        return [f"  {rule('types')}", "", *self.type_lines, "", *self.lines]
+        types = [f"  {rule('types')}", "", *self.type_lines, ""] if self.type_lines else []
+        return types + self.lines
 
     def slots_declarations(self) -> list[str]:
         """The names that the unit's cross-table pointers resolve from, one a line."""
@@ -489,17 +490,14 @@ class Emitter:
         """The header itself, then the headers that define what its tables use and it does not include."""
         visible = closure(self.unit.path, self.folder.includes)
         wanted = set()
-        # Classes that the header, or one it includes, declares without defining: the objects the unit makes and
-        # destroys may hold them.
-        pending = list(visible)
-        while pending:
-            for defined_in in self.folder.forward_declared.get(pending.pop(), ()):
+        # Classes that the files of the unit's classes, their bases and their parts declare without defining: the
+        # objects that the unit makes and destroys may hold them, by reference.
+        parts = {self.unit.path} | {key.rpartition(":")[0] for cls in self.unit.classes for key in cls.made_of}
+        for part in parts:
+            for defined_in in self.folder.forward_declared.get(part, ()):
                 spelling = include_spelling(defined_in, self.folder.root)
                 if defined_in not in visible and spelling:
                     wanted.add(spelling)
-                    added = closure(defined_in, self.folder.includes) - visible
-                    visible |= added
-                    pending += added
         for bound in walk_types(self.used_types):
             if bound.defined_in and bound.defined_in not in visible:
                 spelling = include_spelling(bound.defined_in, self.folder.root)
@@ -541,6 +539,9 @@ def render_unit(unit: Unit, folder: Folder) -> str:
         return f"// {unit.header} declares nothing that scripts or templates reach. {GENERATED}\n"
     emitter = Emitter(unit, folder)
     body = emitter.body()
+    slots = emitter.slots_declarations()
+    if slots:
+        slots.append("")
     tag = unit.function.replace("ReflectedTables_", "ReflectedHeader_", 1)
     lines = [
         f"// The reflection tables of {unit.header}. {GENERATED}",
@@ -555,8 +556,7 @@ def render_unit(unit: Unit, folder: Folder) -> str:
         "",
         "template <>",
         f"struct Access<{tag}> {{",
-        *emitter.slots_declarations(),
-        "",
+        *slots,
         *body,
         "};",
         "",

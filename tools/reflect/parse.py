@@ -213,6 +213,7 @@ class FolderParser:
                     cursor.is_abstract_record() or kind == "interface", marks=marks_of(notes))
         cls.base = self.base_of(cursor) if kind == "object" else None
         cls.interfaces = self.interfaces_of(cursor)
+        cls.made_of = whole_parts(cursor)
         self.folder.classes.append(cls)
         self.read_members(cursor, cls)
         return cls
@@ -504,6 +505,29 @@ def quoted_includes(files: Iterable[str], include_dirs: list[str]) -> dict[str, 
                     break
         found[path] = targets
     return found
+
+
+def whole_parts(cursor: Cursor, seen: Optional[set[str]] = None) -> set[str]:
+    """The files that define a class, its bases and the classes it holds by value, all of them: making or destroying
+    one of its objects makes or destroys theirs, so the classes those files only declare must be complete there."""
+    seen = set() if seen is None else seen
+    definition = cursor.get_definition()
+    if definition is None or definition.location.file is None:
+        return seen
+    path = os.path.realpath(definition.location.file.name)
+    key = f"{path}:{definition.hash}"
+    if key in seen:
+        return seen
+    seen.add(key)
+    for child in definition.get_children():
+        part = None
+        if child.kind == CursorKind.CXX_BASE_SPECIFIER:
+            part = child.type.get_canonical().get_declaration()
+        elif child.kind == CursorKind.FIELD_DECL and child.type.get_canonical().kind == TypeKind.RECORD:
+            part = child.type.get_canonical().get_declaration()
+        if part is not None and part.kind in RECORDS:
+            whole_parts(part, seen)
+    return seen
 
 
 def umbrella(headers: Iterable[str]) -> str:
