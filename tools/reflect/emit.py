@@ -492,7 +492,7 @@ class Emitter:
         wanted = set()
         # Classes that the files of the unit's classes, their bases and their parts declare without defining: the
         # objects that the unit makes and destroys may hold them, by reference.
-        parts = {self.unit.path} | {key.rpartition(":")[0] for cls in self.unit.classes for key in cls.made_of}
+        parts = {self.unit.path} | {path for cls in self.unit.classes for path in cls.made_of}
         for part in parts:
             for defined_in in self.folder.forward_declared.get(part, ()):
                 spelling = include_spelling(defined_in, self.folder.root)

@@ -136,7 +136,7 @@ class Class:
     constructors: list[Method] = field(default_factory=list)
     indexers: list[Indexer] = field(default_factory=list)
     marks: list[tuple[str, str]] = field(default_factory=list)
-    # "path:hash" of the definitions of the class, its bases and what it holds by value (see parse.whole_parts).
+    # Real paths of the files that define the class, its bases and what it holds by value (see parse.whole_parts).
     made_of: set[str] = field(default_factory=set)
 
 

@@ -507,27 +507,26 @@ def quoted_includes(files: Iterable[str], include_dirs: list[str]) -> dict[str, 
     return found
 
 
-def whole_parts(cursor: Cursor, seen: Optional[set[str]] = None) -> set[str]:
+def whole_parts(cursor: Cursor) -> set[str]:
     """The files that define a class, its bases and the classes it holds by value, all of them: making or destroying
     one of its objects makes or destroys theirs, so the classes those files only declare must be complete there."""
-    seen = set() if seen is None else seen
-    definition = cursor.get_definition()
-    if definition is None or definition.location.file is None:
-        return seen
-    path = os.path.realpath(definition.location.file.name)
-    key = f"{path}:{definition.hash}"
-    if key in seen:
-        return seen
-    seen.add(key)
-    for child in definition.get_children():
-        part = None
-        if child.kind == CursorKind.CXX_BASE_SPECIFIER:
-            part = child.type.get_canonical().get_declaration()
-        elif child.kind == CursorKind.FIELD_DECL and child.type.get_canonical().kind == TypeKind.RECORD:
-            part = child.type.get_canonical().get_declaration()
-        if part is not None and part.kind in RECORDS:
-            whole_parts(part, seen)
-    return seen
+    files: set[str] = set()
+    seen: set[int] = set()
+    pending = [cursor]
+    while pending:
+        definition = pending.pop().get_definition()
+        if definition is None or definition.location.file is None or definition.hash in seen:
+            continue
+        seen.add(definition.hash)
+        files.add(os.path.realpath(definition.location.file.name))
+        for child in definition.get_children():
+            held = child.type.get_canonical()
+            by_value = child.kind == CursorKind.FIELD_DECL and held.kind == TypeKind.RECORD
+            if child.kind == CursorKind.CXX_BASE_SPECIFIER or by_value:
+                part = held.get_declaration()
+                if part.kind in RECORDS:
+                    pending.append(part)
+    return files
 
 
 def umbrella(headers: Iterable[str]) -> str:
