@@ -135,11 +135,13 @@ Engine::Routine BattlePlayer::PlayWork() {
   }
 
   for (int32_t i = 0; i < episodes.Count(); ++i) {
-    canPlayNext = false;
     const Ref<Episode> episode = episodes[i];
     episode->Play(true);
     if (stopped()) co_return;
+    // Only an "OnNext" of this episode's own timeline counts. Starting it may cut a cast short whose pending events
+    // are raised on the spot, a second "OnNext" of the last episode among them: the flag is cleared after that.
     playingAction = episode;
+    canPlayNext = false;
     while (episode->IsPlaying()) {
       if (stopped()) co_return;
       const Ref<Episode> next = i + 1 < episodes.Count() ? episodes[i + 1] : nullptr;

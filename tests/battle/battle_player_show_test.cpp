@@ -353,5 +353,37 @@ TEST_F(BattleShowSkills, ACasterThatInterruptsItselfWithTheSameSkillPlaysBothCas
   EXPECT_EQ(Seen(), "BattleBegin round1 HP(10,1,7) HP(11,1,7) HP(20,1,7) HP(21,1,7) BattleEnd");
 }
 
+TEST_F(BattleShowSkills, OnlyTheNextOfTheCastBeingWaitedOnLetsTheFollowingOneStart) {
+  // A combo that offers two points to go on; the second one is still pending when the next cast cuts it short.
+  Serve("skills/combo",
+        EventTimeline({{0.1, "OnHit", "0"}, {0.15, "OnNext", ""}, {0.3, "OnHit", "1"}, {0.4, "OnNext", ""}}, 0.5));
+  Serve("skills/jab", EventTimeline({{0.05, "OnHit", "0"}}, 0.2));
+  Run(R"(
+    player:BattleBegin("layouts/a_F2_x.template")
+    player:RegisterActor(1, 0, "heroes/knight")
+    player:RegisterActor(7, 6, "heroes/knight")
+    player.EnableInterruptSkillBySelf = true
+    player:RoundStart(1)
+    for cast = 1, 2 do
+      player:BeginSkill(1, {7}, "skills/combo")
+      player:AppendCountDamage(7, 1, cast * 10, 0)
+      player:AppendSegmentTarget({7})
+      player:AppendCountDamage(7, 1, cast * 10 + 1, 1)
+      player:EndSkill()
+    end
+    player:BeginSkill(7, {1}, "skills/jab")
+    player:AppendCountDamage(1, 7, 30, 0)
+    player:EndSkill()
+    player:RoundEnd()
+    player:Load()
+  )");
+  ASSERT_TRUE(FramesUntil("seen[#seen] == 'loaded'"));
+  Run("seen = {}; player:Play()");
+  ASSERT_TRUE(FramesUntil("seen[#seen] == 'BattleEnd'", 120));
+  // The first cast's pending "OnNext" goes off as the second cast starts; the jab waits for the second cast's own
+  // first "OnNext", so it lands between that cast's two hits.
+  EXPECT_EQ(Seen(), "BattleBegin round1 HP(10,1,7) HP(11,1,7) HP(20,1,7) HP(30,7,1) HP(21,1,7) BattleEnd");
+}
+
 }  // namespace
 }  // namespace Orrin::Battle
