@@ -371,10 +371,10 @@ class ISkillManager {
 };
 
 /// Calls a sink's OnExecute when the event is raised by the source. A dispatcher keeps one subscription per entity
-/// and event, that is per sink, event and source: a sink subscribed again to the same event from the same source
-/// stays subscribed once, and one `UnSubscribe` ends it. The AI relies on this, for it subscribes again each time a
-/// tree turns a subscription switch on, which a tree may do at every step. Sinks may subscribe and unsubscribe
-/// while an event is being dispatched.
+/// and event: a sink subscribed again to an event stays subscribed once, and one `UnSubscribe` ends it. The source
+/// is part of the key, for an entity hears the death event both from itself and from its summoner. The AI relies
+/// on this, for it subscribes again each time a tree turns a subscription switch on, which a tree may do at every
+/// step. Sinks may subscribe and unsubscribe while an event is being dispatched.
 class IEventDispatcher {
  public:
   virtual ~IEventDispatcher() = default;
