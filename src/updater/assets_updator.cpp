@@ -506,6 +506,12 @@ Engine::Routine AssetsUpdator::OnUpdateCompleted() {
 }
 
 Engine::Routine AssetsUpdator::loadStreamingAssetsBg() {
+  // Without a package (a script run's empty scene) there is no streaming folder: its bare name would be taken for
+  // a host, and the request would go out to the network.
+  if (Engine::Application::PackagePath().empty()) {
+    ::Orrin::LogInfo("loadStreamingAssetsBg: no package, so no start picture");
+    co_return;
+  }
   std::string folder = Engine::Application::StreamingAssetsPath();
   if (folder.empty()) folder = Engine::Application::PackagePath() + "/StreamingAssets/";
   const std::string path = JoinPath(folder, "updatehero1.png");
