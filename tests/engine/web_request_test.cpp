@@ -198,6 +198,23 @@ TEST_F(WebThreaded, AStalledServerTimesOutAndAClosedPortFailsAsANetworkError) {
   EXPECT_EQ(refused->ResponseCode(), 0);
 }
 
+// What this guards is seen by the leak check when the program ends, so it is the sanitizer suite that judges it:
+// a request still under way then must be let go whole, its transfer's handle with it.
+TEST_F(WebThreaded, ARequestStillUnderWayWhenTheProgramEndsIsLetGo) {
+  // Nobody accepts on this listener: the connection waits in its backlog, and the request with it, until the end.
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}, .sin_zero = {}};
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  socklen_t length = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+
+  Ref<WebRequest> request = WebRequest::Get("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/");
+  request->Send();
+  Frames(3);
+  EXPECT_FALSE(request->IsDone()) << "the request must still be under way when the program ends";
+}
+
 TEST_F(WebThreaded, BodiesGoOutRawAsFormsAndAsMultipartWithTheirHeaders) {
   PythonPeer echo(WebPeerScript());
   const std::string url = "http://127.0.0.1:" + std::to_string(echo.Port()) + "/echo";

@@ -67,6 +67,16 @@ struct Transfer::State {
     // Counted until its sink has heard how it ended, so that "none under way" also means "every end told".
     EndActiveTransfer();
   }
+
+  void Abandon() {
+    if (finished.exchange(true)) return;
+    try {
+      sink->OnAbandoned();
+    } catch (const std::exception& error) {
+      LogException(error);
+    }
+    sink.reset();
+  }
 };
 
 namespace {
@@ -309,8 +319,17 @@ class Loop {
     }
     curl_multi_wakeup(multi_);
     thread_.Join();
-    for (auto& [easy, state] : running_) curl_multi_remove_handle(multi_, easy);
+    // The program is ending before these transfers: their sinks are told so and let go of what they kept for the
+    // end, which may be the very request that holds the transfer.
+    for (auto& [easy, state] : running_) {
+      curl_multi_remove_handle(multi_, easy);
+      state->Abandon();
+    }
+    for (auto& state : adding_) state->Abandon();
+    for (auto& state : aborting_) state->Abandon();
     running_.clear();
+    adding_.clear();
+    aborting_.clear();
     curl_multi_cleanup(multi_);
   }
 

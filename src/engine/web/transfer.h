@@ -57,6 +57,9 @@ class TransferSink {
   virtual void OnSent() {}
   /// The end, exactly once, also after an abort.
   virtual void OnFinished(TransferOutcome outcome) = 0;
+  /// Instead of the end, when the program ends first: nobody will hear the outcome, so let go of what was kept for
+  /// it. Called on the thread that ends the program, once the loop's thread has stopped.
+  virtual void OnAbandoned() {}
 };
 
 /// A transfer under way; dropping it does not stop it.

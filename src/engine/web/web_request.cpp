@@ -193,6 +193,14 @@ struct WebRequest::Channel : std::enable_shared_from_this<Channel> {
     Push({.kind = Kind::End, .outcome = std::move(outcome)});
     ended.Set();
   }
+
+  /// The program ends before the transfer: the request was kept only for an end that will never come.
+  void Abandon() {
+    owner = nullptr;
+    std::lock_guard guard(lock);
+    transfer.reset();
+    items.clear();
+  }
 };
 
 class WebRequest::Sink final : public Web::TransferSink {
@@ -215,6 +223,7 @@ class WebRequest::Sink final : public Web::TransferSink {
     channel_->uploaded = sent;
   }
   void OnFinished(Web::TransferOutcome outcome) override { channel_->End(std::move(outcome)); }
+  void OnAbandoned() override { channel_->Abandon(); }
 
  private:
   std::shared_ptr<Channel> channel_;
