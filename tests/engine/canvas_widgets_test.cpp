@@ -1,6 +1,7 @@
 #include <limits>
 
 #include "canvas_fixture.h"
+#include "engine/assets/content_loader.h"
 #include "engine/canvas/layout.h"
 #include "engine/canvas/mask.h"
 #include "engine/canvas/mesh_effect.h"
@@ -39,6 +40,21 @@ TEST_F(CanvasWidgets, AFillAmountIsLimitedWhenSet) {
     EXPECT_EQ(image->GetFillAmount(), c.read) << c.written;
     image->Rebuild();
     EXPECT_EQ(image->VertexCount(), c.vertices) << c.written;
+  }
+}
+
+TEST_F(CanvasWidgets, ATemplatesFillAmountReadsBackLimited) {
+  // The content loader writes the stored field itself, past the setter.
+  struct Case {
+    const char* stored;
+    float read;
+  };
+  for (Case c : {Case{"2.4", 1}, Case{"-1", 0}, Case{"0.25", 0.25f}}) {
+    const std::string text = std::string(R"({"template": {"name": "Bar", "components": [)") +
+                             R"({"class": "Engine.Image", "fields": {"fillAmount_": )" + c.stored + "}}]}}";
+    auto bar = Cast<SceneObject>(ContentLoader::Load(text, "ui/bar"));
+    ASSERT_TRUE(bar) << c.stored;
+    EXPECT_EQ(bar->FindComponent<Image>()->GetFillAmount(), c.read) << c.stored;
   }
 }
 
