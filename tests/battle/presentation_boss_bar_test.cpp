@@ -138,5 +138,18 @@ TEST_F(BossBarTest, LayersWrapAroundTheBarsAndTheMpMarkerFollowsItsFill) {
   EXPECT_EQ(boss->sp, 0);
 }
 
+TEST_F(BossBarTest, MpOverItsMaximumShowsAFullBarThatStaysPut) {
+  auto record = New<BattleHudData>();
+  record->hp = record->hp_max = 1000;
+  record->layerCount = 1;
+  record->mp = 150;
+  record->mp_max = 100;
+  boss->SetData(record);
+  manager->Reset();
+  EXPECT_EQ(boss->mp_size, 1.0f) << "the bar holds what it shows";
+  Frames(3);
+  EXPECT_EQ(boss->mp_bar->GetFillAmount(), 1.0f);
+}
+
 }  // namespace
 }  // namespace Orrin::Battle::Testing

@@ -7,6 +7,7 @@
 #include "battle/battle_event.h"
 #include "battle/presentation/battle_hud_manager.h"
 #include "core/format.h"
+#include "engine/math/functions.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/time.h"
 
@@ -96,7 +97,8 @@ void BattleHudBoss::ResetHud() {
 
 void BattleHudBoss::ResetMp() {
   HOOK(ResetMp);
-  const float f = data->mp_max == 0.0f ? 0.0f : data->mp / data->mp_max;
+  // A bar holds at most its whole: MP over the maximum shows full, and the update finds the bar where it should be.
+  const float f = data->mp_max == 0.0f ? 0.0f : Engine::Clamp01(data->mp / data->mp_max);
   mp_size = f;
   mp = data->mp;
   SetMp(f);
