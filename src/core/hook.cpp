@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/log.h"
 #include "core/registry.h"
 
 namespace Orrin {
@@ -29,7 +30,41 @@ std::string Describe(const ClassInfo& cls, std::string_view method) {
   return std::string(cls.fullName) + "." + std::string(method);
 }
 
+// How many HookErrorsLogged are open on this thread; zero again while a hook's target runs.
+thread_local int tErrorsLogged = 0;
+
+// "Class.method" of the reflected member that owns `slot`; looked up only when a hook has failed.
+std::string SlotOwner(const HookSlot& slot) {
+  for (const ClassInfo* cls : Registry::Classes()) {
+    for (const MethodInfo& method : cls->methods) {
+      if (method.slot == &slot) return Describe(*cls, method.name);
+    }
+    for (const PropertyInfo& property : cls->properties) {
+      for (const MethodInfo* accessor : {property.getter, property.setter}) {
+        if (accessor && accessor->slot == &slot) return Describe(*cls, property.name);
+      }
+    }
+    for (const MethodInfo& constructor : cls->constructors) {
+      if (constructor.slot == &slot) return Describe(*cls, "new");
+    }
+  }
+  return "(a slot no table names)";
+}
+
+void Call(HookTarget& target, CallFrame& frame) {
+  target.Invoke(frame);
+  if (frame.push != &Detail::PushToHook) return;
+  const auto& receiver = *static_cast<const Detail::HookReceiver*>(frame.context);
+  if (receiver.assignResult && !receiver.resultSet) {
+    throw StateError(std::string("a hook returned no value where ") + frame.signature->result->name + " was expected");
+  }
+}
+
 }  // namespace
+
+HookErrorsLogged::HookErrorsLogged() noexcept { ++tErrorsLogged; }
+
+HookErrorsLogged::~HookErrorsLogged() { --tErrorsLogged; }
 
 void HookSlot::Fill(Ref<HookTarget> target) {
   HookTarget* previous;
@@ -94,6 +129,7 @@ void PushToHook(CallFrame& frame, uint32_t index, const TypeInfo& type, Arg valu
   if (signature.result->kind != TypeKind::Void) {
     if (index == 0) {
       receiver.assignResult(receiver.result, value);
+      receiver.resultSet = true;
       return;
     }
     --outIndex;
@@ -109,8 +145,28 @@ void PushToHook(CallFrame& frame, uint32_t index, const TypeInfo& type, Arg valu
   (void)type;  // values beyond the method's results are dropped, as a Lua call drops extra results
 }
 
-void ThrowMissingResult(const Signature& signature) {
-  throw StateError(std::string("a hook returned no value where ") + signature.result->name + " was expected");
+bool CallTarget(HookSlot& slot, HookTarget& target, CallFrame& frame) {
+  if (tErrorsLogged == 0) {
+    Call(target, frame);
+    return true;
+  }
+  // Only the error that would leave the hook is caught: the target's own calls see no open scope.
+  const int open = std::exchange(tErrorsLogged, 0);
+  struct Reopen {
+    int open;
+    ~Reopen() { tErrorsLogged = open; }
+  } reopen{open};
+  std::string error;
+  try {
+    Call(target, frame);
+    return true;
+  } catch (const std::exception& thrown) {
+    error = thrown.what();
+  } catch (...) {  // under HookErrorsLogged only: nothing may leave a destructor or a noexcept function
+    error = "an error that is not an exception";
+  }
+  LogError("[Hook] " + SlotOwner(slot) + " failed where no error may leave, so its own body ran: " + error);
+  return false;
 }
 
 void ThrowUnregisteredSlot() { throw StateError("a filled hook slot that no reflected method owns"); }
@@ -141,7 +197,7 @@ void RunConstructorHook(HookSlot& slot, const std::type_info& type, Arg self,
   frame.args = args.data();
   frame.count = static_cast<uint32_t>(args.size());
   frame.push = [](CallFrame&, uint32_t, const TypeInfo&, Arg) {};  // a constructor hook's results are ignored
-  target->Invoke(frame);
+  CallTarget(slot, *target, frame);
 }
 
 }  // namespace Detail

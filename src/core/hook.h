@@ -12,6 +12,10 @@
 //
 // Thread safety: slots may be filled and cleared while other threads meet them. A target is reference-counted and
 // held for the length of each call, so clearing a slot never frees a running replacement.
+//
+// Where no error may leave (a destructor, a noexcept function), the code opens a `HookErrorsLogged` first: a
+// target that throws under it is logged and the method runs its own body, so a failing script never ends the
+// process. The generator fails the build for such a body that calls a hookable method without one.
 
 #include <atomic>
 #include <cstdint>
@@ -73,6 +77,18 @@ class HookSlot {
   mutable std::atomic_flag busy_ = ATOMIC_FLAG_INIT;  // guards taking a reference against a concurrent Fill
 };
 
+/// Opened first in a destructor or a noexcept function that can reach a hookable method. While one is open on a
+/// thread, a filled slot whose target throws (or gives no result) logs an error naming the class and method, and
+/// the method runs its own body instead. The target's own calls run outside it: errors inside a script hook still
+/// reach the script, and only the error that would leave the hook is caught.
+class HookErrorsLogged {
+ public:
+  HookErrorsLogged() noexcept;
+  ~HookErrorsLogged();
+  HookErrorsLogged(const HookErrorsLogged&) = delete;
+  HookErrorsLogged& operator=(const HookErrorsLogged&) = delete;
+};
+
 /// Filling slots by name, as `Host.SetHook(class, method, f)` does.
 namespace Hooks {
 
@@ -122,7 +138,6 @@ class Hooked {
   R Take() { return std::move(*value_); }
   void SetFrom(Arg value) { value_.emplace(FromArgMoving<R>(value)); }
   void Ran() { ran_ = true; }
-  bool HasValue() const { return value_.has_value(); }
 
  private:
   std::optional<R> value_;
@@ -153,10 +168,8 @@ class Hooked<R&> {
     } else {
       Kept().emplace(FromArgMoving<Value>(value));
     }
-    set_ = true;
   }
   void Ran() { ran_ = true; }
-  bool HasValue() const { return set_; }
 
  private:
   static std::optional<Value>& Kept() {
@@ -165,7 +178,6 @@ class Hooked<R&> {
   }
 
   Value* object_ = nullptr;
-  bool set_ = false;
   bool ran_ = false;
 };
 
@@ -197,12 +209,15 @@ struct HookReceiver {
   void* const* params;
   void (*const* assignParam)(void* to, Arg value);
   uint32_t paramCount;
+  bool resultSet = false;
 };
 
 /// The CallFrame push of hooked calls: index 0 (or the first push of a void method's outs) maps by the signature.
 void PushToHook(CallFrame& frame, uint32_t index, const TypeInfo& type, Arg value);
-/// A hook target that pushed no result for a method that returns one.
-[[noreturn]] void ThrowMissingResult(const Signature& signature);
+/// Calls `target` with a frame whose push is PushToHook (or, for a constructor, ignores results). Throws what the
+/// target throws, or that it gave no result, unless a HookErrorsLogged is open: then it logs that and returns false,
+/// and the method runs its own body.
+bool CallTarget(HookSlot& slot, HookTarget& target, CallFrame& frame);
 /// The object argument of an instance method: the Object inside `self`, or the address of a value type.
 template <class Self>
 Arg SelfArg(const Self* self) {
@@ -239,11 +254,7 @@ template <class R, class... Params>
   frame.count = sizeof...(Params);
   frame.push = &PushToHook;
   frame.context = &receiver;
-  target->Invoke(frame);
-  if constexpr (!std::is_void_v<R>) {
-    if (!hooked.HasValue()) ThrowMissingResult(*signature);
-  }
-  hooked.Ran();
+  if (CallTarget(slot, *target, frame)) hooked.Ran();
   return hooked;
 }
 
