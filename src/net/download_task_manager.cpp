@@ -28,7 +28,10 @@ void Fail(const Ref<Task>& task, WEB_REQ_CODE code, const std::string& text) {
 
 HttpThread::HttpThread() = default;
 
-HttpThread::~HttpThread() { Shutdown(); }
+HttpThread::~HttpThread() {
+  const HookErrorsLogged hookErrors;
+  Shutdown();
+}
 
 void HttpThread::Shutdown() {
   state_->m_Stop = true;
@@ -174,7 +177,10 @@ void HttpThread::ReadBody(const Ref<Task>& task, HttpRequest& request, const Byt
 
 HttpThreadA::HttpThreadA() = default;
 
-HttpThreadA::~HttpThreadA() { Shutdown(); }
+HttpThreadA::~HttpThreadA() {
+  const HookErrorsLogged hookErrors;
+  Shutdown();
+}
 
 void HttpThreadA::Shutdown() {
   state_->m_Stop = true;

@@ -85,6 +85,7 @@ TCPSocketClient::TCPSocketClient() : m_packer(New<TcpPacker>()) {
 }
 
 TCPSocketClient::~TCPSocketClient() {
+  const HookErrorsLogged hookErrors;
   EndConnection(true);
   ::close(m_wake);
 }
@@ -192,6 +193,7 @@ void TCPSocketClient::Connected() {
   struct StartThreads {
     TCPSocketClient& client;
     ~StartThreads() {
+      const HookErrorsLogged hookErrors;
       client.m_ThreadReceive = Thread([&client = client] { client.ThreadReceive(); });
       client.m_ThreadSend = Thread([&client = client] { client.ThreadSend(); });
     }
@@ -212,6 +214,7 @@ void TCPSocketClient::ThreadReceive() {
     TCPSocketClient& client;
     Ref<MemPool>& pool;
     ~Finish() {
+      const HookErrorsLogged hookErrors;
       client.m_packer->Release(pool);
       client.m_bRunReceive = false;
     }

@@ -49,6 +49,7 @@ struct Checker {
   Thread thread;
 
   ~Checker() {
+    const HookErrorsLogged hookErrors;
     if (stop) stop->store(true);
     if (wake) wake->Set();
   }

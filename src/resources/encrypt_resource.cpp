@@ -121,6 +121,7 @@ EncryptResourceWorker::EncryptResourceWorker(int32_t stride)
 }
 
 EncryptResourceWorker::~EncryptResourceWorker() {
+  const HookErrorsLogged hookErrors;
   {
     Mutex::Guard hold(queueLock_);
     m_Abort = true;
