@@ -162,6 +162,67 @@ int ::Probe::Worker::Run(int times) {
   EXPECT_EQ(run.status, 0) << run.output;
 }
 
+// An error that leaves a destructor or a noexcept function ends the process, so whatever there can reach a hook,
+// directly, through the folder's own functions or as its own HOOK, first opens the scope that logs a hook's error.
+TEST_F(Generator, WhatMustNotThrowOpensTheHookScopeBeforeReachingAHook) {
+  Write("worker.h", R"(#pragma once
+#include "core/reflect.h"
+namespace Probe {
+class Worker : public Orrin::Object {
+  ORRIN_CLASS(Worker, Object);
+ public:
+  ~Worker() override;
+  int Run(int times);
+  void Halt() noexcept;
+  void Pause() noexcept { HOOK(Pause); }
+  NO_HOOK int Free();
+};
+}
+)");
+  Write("worker.cpp", R"(#include "probe/worker.h"
+namespace Probe {
+Worker::~Worker() { Free(); }
+int Worker::Run(int times) {
+  HOOK(Run, times);
+  return times;
+}
+int Worker::Free() { return Run(0); }
+void Worker::Halt() noexcept {
+  const Orrin::HookErrorsLogged hookErrors;
+  HOOK(Halt);
+}
+struct Finish {
+  Worker& worker;
+  ~Finish() { worker.Run(2); }
+};
+struct Quiet {
+  Worker& worker;
+  ~Quiet() {
+    const Orrin::HookErrorsLogged hookErrors;
+    worker.Run(3);
+  }
+};
+struct Count {
+  int Run(int times) { return times; }
+  ~Count() { Run(1); }
+};
+void Stop(Worker& worker) noexcept { worker.Free(); }
+void Idle(Worker& worker) noexcept { (void)worker; }
+}
+)");
+  Outcome run = Generate();
+  EXPECT_NE(run.status, 0);
+  for (const char* fault : {"worker.cpp:3: error: ~Worker must not throw but can reach a hook through Free",
+                            "worker.cpp:15: error: ~Finish must not throw but can reach a hook through Run",
+                            "worker.cpp:28: error: Stop must not throw but can reach a hook through Free",
+                            "worker.h:10: error: Pause must not throw but can reach a hook through its HOOK"}) {
+    EXPECT_NE(run.output.find(fault), std::string::npos) << fault << "\n" << run.output;
+  }
+  for (const char* fine : {"Halt", "Quiet", "Count", "Idle", "must begin with HOOK"}) {
+    EXPECT_EQ(run.output.find(fine), std::string::npos) << fine << "\n" << run.output;
+  }
+}
+
 TEST_F(Generator, AReachableMemberOfAnUnboundTypeIsAFault) {
   Write("holder.h", R"(#pragma once
 #include <memory>

@@ -13,6 +13,8 @@ from dataclasses import dataclass, field
 from typing import Optional, Sequence
 
 HOOK_MACROS = {"HOOK", "HOOK_STATIC", "HOOK_ROUTINE", "HOOK_ROUTINE_STATIC"}
+# The scope that a destructor or a noexcept function opens before anything else, its HOOK included (unwind_check).
+SCOPE = "HookErrorsLogged"
 
 TOKEN = re.compile(r"""
     (?P<space>\s+)
@@ -92,8 +94,9 @@ def parameter_names(texts: Sequence[str], open_: int, close: int) -> list[str]:
     return names
 
 
-def body_start(texts: Sequence[str], close: int) -> int:
-    """The index of the `{` that opens the body after a parameter list, or -1 for a declaration or a call."""
+def body_start(texts: Sequence[str], close: int, initialisers: bool = False) -> int:
+    """The index of the `{` that opens the body after a parameter list, or -1 for a declaration or a call; with
+    `initialisers`, past a constructor's member initialisers."""
     i = close + 1
     while i < len(texts):
         text = texts[i]
@@ -106,10 +109,34 @@ def body_start(texts: Sequence[str], close: int) -> int:
             while i < len(texts) and texts[i] not in ("{", ";"):
                 i += 1
             continue
+        if text == ":" and initialisers:
+            i = after_initialisers(texts, i + 1)
+            continue
         if text not in QUALIFIERS:
             return -1
         i += 1
     return -1
+
+
+def after_initialisers(texts: Sequence[str], i: int) -> int:
+    """The index after a constructor's member initialisers (`a(x), Base<T>{y}`) that start at `i`."""
+    while i < len(texts):
+        while i < len(texts) and (is_identifier(texts[i]) or texts[i] == "::"):
+            i += 1
+        if i < len(texts) and texts[i] == "<":
+            depth = 0
+            while i < len(texts):
+                depth += {"<": 1, ">": -1, ">>": -2}.get(texts[i], 0)
+                i += 1
+                if depth <= 0:
+                    break
+        if i >= len(texts) or texts[i] not in ("(", "{"):
+            return i
+        i = matching(texts, i, texts[i], ")" if texts[i] == "(" else "}") + 1
+        if i <= 0 or i >= len(texts) or texts[i] != ",":
+            return i
+        i += 1
+    return i
 
 
 def hook_arguments(texts: Sequence[str], open_: int, close: int) -> list[str]:
@@ -128,12 +155,25 @@ def hook_arguments(texts: Sequence[str], open_: int, close: int) -> list[str]:
     return [" ".join(part) for part in parts if part]
 
 
+def first_statement(texts: Sequence[str], brace: int) -> int:
+    """The index where the body at `brace` begins, past a leading `[const] [Orrin::]HookErrorsLogged name;`."""
+    i = brace + 1
+    if texts[i:i + 1] == ["const"]:
+        i += 1
+    while texts[i + 1:i + 2] == ["::"]:
+        i += 2
+    if texts[i:i + 1] == [SCOPE] and texts[i + 2:i + 3] == [";"]:
+        return i + 3
+    return brace + 1
+
+
 def check_body(texts: Sequence[str], brace: int, method: str, names: list[Optional[str]]) -> Optional[str]:
     """None when the body at `brace` begins with the HOOK of `method` over its parameters, else what is wrong."""
-    if brace + 2 >= len(texts) or texts[brace + 1] not in HOOK_MACROS or texts[brace + 2] != "(":
+    first = first_statement(texts, brace)
+    if first + 1 >= len(texts) or texts[first] not in HOOK_MACROS or texts[first + 1] != "(":
         return "a method of a hookable class must begin with HOOK (or be marked NO_HOOK)"
-    macro = texts[brace + 1]
-    given = hook_arguments(texts, brace + 2, matching(texts, brace + 2, "(", ")"))
+    macro = texts[first]
+    given = hook_arguments(texts, first + 1, matching(texts, first + 1, "(", ")"))
     if None in names:
         return "every parameter of a hooked method needs a name, for its HOOK to pass"
     wanted = [method] + names

@@ -22,6 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import emit  # noqa: E402
 import hook_check  # noqa: E402
 import output  # noqa: E402
+import unwind_check  # noqa: E402
 from model import GenerationError  # noqa: E402
 from parse import parse_folder, shown_path  # noqa: E402
 
@@ -68,6 +69,8 @@ def run(argv: list[str]) -> int:
         print(f"{fault}\nreflect: the tables of {args.folder} were not generated", file=sys.stderr)
         return 1
     faults = check_definitions(args.dir, folder)
+    faults += unwind_check.check_folder(args.dir, sources_of(args.dir, ".cpp") + sources_of(args.dir, ".h"), shown_path,
+                                        includes)
     if faults:
         print("\n".join(faults) + f"\nreflect: the tables of {args.folder} were not generated", file=sys.stderr)
         return 1
