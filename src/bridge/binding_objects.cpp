@@ -467,7 +467,9 @@ const ClassInfo* ToClass(lua_State* state, int index) {
 }
 
 void PushObject(lua_State* state, Object* object) {
-  if (!object) {
+  // No reference holds an object that is being made or freed (a hook on a method that its constructor or
+  // destructor calls sees it so): one from the script would free it a second time, so it reaches scripts as nil.
+  if (!object || object->ReferenceCount() == 0) {
     lua_pushnil(state);
     return;
   }
