@@ -284,7 +284,7 @@ int64_t DateTime::OffsetTicks() const {
 }
 
 DateTime DateTime::AddTicks(int64_t ticks) const {
-  if ((ticks > 0 && ticks_ > kMaxTicks - ticks) || (ticks < 0 && ticks_ < -ticks)) Checked(-1);
+  if ((ticks > 0 && ticks_ > kMaxTicks - ticks) || (ticks < 0 && ticks_ + ticks < 0)) Checked(-1);  // ticks_ >= 0
   return DateTime(ticks_ + ticks, kind_);
 }
 

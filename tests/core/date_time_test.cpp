@@ -67,6 +67,7 @@ TEST(DateTime, RejectsDatesOutsideTheCalendar) {
   EXPECT_THROW(DateTime(9999, 12, 31).AddDays(1), RangeError);
   EXPECT_THROW(DateTime().AddTicks(-1), RangeError);
   EXPECT_THROW(DateTime().AddTicks(INT64_MAX), RangeError);
+  EXPECT_THROW(DateTime(2024, 1, 1).AddTicks(INT64_MIN), RangeError);  // no negation that overflows
   EXPECT_THROW(DateTime().AddSeconds(1e300), RangeError);
   EXPECT_THROW(DateTime::FromUnixSeconds(INT64_MAX), RangeError);
 }
