@@ -457,18 +457,13 @@ Bytes LogDebug::GetBytes(const std::string& contents) {
 
 Bytes LogDebug::GetBinaryBytes(const std::string& filePath, FileAccess access, FileShare share) {
   HOOK_STATIC(GetBinaryBytes, filePath, access, share);
-  std::ifstream file(filePath, std::ios::binary | std::ios::ate);
-  if (!file) {
-    Orrin::LogError(Format("cannot open \"{0}\"\nLogDebug\n", filePath));
+  // Read, not sized up front: a directory opens as a stream whose length is the largest offset.
+  try {
+    return ReadAllBytes(filePath);
+  } catch (const IoError& error) {
+    Orrin::LogError(Format("{0}\nLogDebug\n", error.what()));
     return nullptr;
   }
-  const auto length = static_cast<std::streamoff>(file.tellg());
-  Bytes bytes = Bytes::Zeroed(length > 0 ? static_cast<size_t>(length) : 0);
-  file.seekg(0);
-  file.read(reinterpret_cast<char*>(bytes.Data()), static_cast<std::streamsize>(bytes.Size()));
-  if (file.gcount() != static_cast<std::streamsize>(bytes.Size()))
-    Orrin::LogError(Format("cannot read \"{0}\" whole\nLogDebug\n", filePath));
-  return bytes;
 }
 
 void LogDebug::SendFileToFtp(const std::string& filePath, const std::string& url, const std::string& ftpUserName,

@@ -238,6 +238,8 @@ TEST_F(LogDebugTest, GzipHelpersAndRawReads) {
   EXPECT_FALSE(LogDebug::Decompress(plain, (data / "bad.txt").string()));  // not gzip
   EXPECT_THROW(LogDebug::Compress((data / "missing").string()), IoError);
   EXPECT_FALSE(LogDebug::GetBinaryBytes((data / "missing").string(), FileAccess::Read, FileShare::ReadWrite));
+  // A folder opens as a stream whose length is the largest offset; nothing that size is made for it.
+  EXPECT_FALSE(LogDebug::GetBinaryBytes(data.string(), FileAccess::Read, FileShare::ReadWrite));
   EXPECT_EQ(LogDebug::GetBinaryBytes(plain, FileAccess::Read, FileShare::ReadWrite).ToString(), "hello hello hello");
   WriteAllBytes((data / "utf16.txt").string(), std::vector<uint8_t>{0xFF, 0xFE, 'h', 0, 'i', 0});
   EXPECT_EQ(logger->ReadAllText2((data / "utf16.txt").string(), FileAccess::Read, FileShare::Read), "hi");
