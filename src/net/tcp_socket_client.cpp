@@ -145,6 +145,10 @@ void TCPSocketClient::CreateConnection(const std::string& serverAddress, int32_t
 
 void TCPSocketClient::Connected() {
   HOOK(Connected);
+  if (m_addresses.empty()) {
+    LogDebug::LogError("Connected: no address to connect to", kNetTag);
+    return;
+  }
   LogWarning("Connected：");
   const int family = reinterpret_cast<const sockaddr*>(m_addresses.front().data())->sa_family;
   int failure = ECONNREFUSED;

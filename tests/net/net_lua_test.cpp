@@ -107,6 +107,19 @@ constexpr std::string_view kScript = R"(
   end
 )";
 
+TEST(NetLua, ConnectingBeforeAnyAddressIsResolvedSaysSo) {
+  Bridge::LuaMachine machine;
+  testing::internal::CaptureStderr();
+  machine.Run(R"(
+    local client = Host.Orrin.Base.TCPSocketClient()
+    client:Connected()
+    assert(not client:IsConnected(), "a client with no address is not connected")
+  )",
+              "connected");
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("Connected: no address to connect to"), std::string::npos) << log;
+}
+
 TEST(NetLuaThreaded, ScriptsSendAndReceiveTheWireFormat) {
   Engine::Time::SetClock(std::make_unique<Engine::SteppedClock>(0.016));
   PythonPeer report(PeerScript("game_peer.py"), {"report"});
