@@ -38,11 +38,8 @@ struct Destroyed : Object {
 };
 
 /// Members the walk leaves alone, and why: calling them blocks, quits, deletes outside the walk's scratch folder or
-/// connects beyond loopback; or a fault the walk found that waits for its mend.
+/// connects beyond loopback.
 const std::map<std::string, std::string, std::less<>> kLeftOut = {
-    {"Orrin.Base.TCPSocketClient.Connected", "fault: with no address resolved it reads the first of none"},
-    {"EventAsset.config",
-     "fault: typed as the other namespace's EventBehaviour, so it stores an object of the wrong class"},
     {"Orrin.Base.HttpThread.Run", "blocks: a download thread's loop"},
     {"Orrin.Base.HttpThread.Do", "blocks: runs a download"},
     {"Orrin.Base.HttpThreadA.Run", "blocks: the dispatcher's loop"},

@@ -242,6 +242,41 @@ class NO_HOOKS Holder : public Orrin::Object {
   EXPECT_EQ(run.output.find("hidden"), std::string::npos) << run.output;
 }
 
+// Instances of one name in two namespaces each have their own member types.
+TEST_F(Generator, InstancesOfOneNameInTwoNamespacesKeepTheirOwnMemberTypes) {
+  Write("config.h", R"(#pragma once
+#include "core/reflect.h"
+namespace Probe {
+template <class T>
+class NO_HOOKS Config : public Orrin::Object {
+  ORRIN_CLASS(Config, Object);
+ public:
+  Config() = default;
+  Orrin::Ref<T> config;
+};
+}
+namespace Probe::Left {
+class NO_HOOKS Leaf : public Orrin::Object {
+  ORRIN_CLASS(Leaf, Object);
+};
+ORRIN_INSTANCE(Asset, Probe::Config<Leaf>);
+}
+namespace Probe::Right {
+class NO_HOOKS Stem : public Orrin::Object {
+  ORRIN_CLASS(Stem, Object);
+};
+ORRIN_INSTANCE(Asset, Probe::Config<Stem>);
+}
+)");
+  Outcome run = Generate();
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::string unit = Read(Unit("config.cpp"));
+  for (const char* field : {"\"Probe.Left.Leaf\", &typeid(::Orrin::Ref<::Probe::Left::Leaf>)",
+                            "\"Probe.Right.Stem\", &typeid(::Orrin::Ref<::Probe::Right::Stem>)"}) {
+    EXPECT_NE(unit.find(field), std::string::npos) << "the type of one Asset's config field: " << field << "\n" << unit;
+  }
+}
+
 constexpr const char* kPlayer = R"(#pragma once
 #include <string>
 #include "core/reflect.h"

@@ -11,6 +11,8 @@ from __future__ import annotations
 
 from clang.cindex import Cursor, CursorKind, TranslationUnit, Type, conf
 
+from binding import qualified_name
+
 MACRO_MEMBERS = {"StaticClass", "GetClass", "OrrinHasConstructorHook", "OrrinConstructed"}
 
 
@@ -43,7 +45,9 @@ def probes(aliases: list[Cursor]) -> str:
 
 
 def probe_types(unit: TranslationUnit, aliases: list[Cursor]) -> dict[str, dict[str, Type]]:
-    by_index = {f"OrrinProbe{i}": alias.spelling for i, alias in enumerate(aliases)}
+    """The member types of each instance, keyed by its alias's qualified name: aliases of one name may stand in
+    several namespaces."""
+    by_index = {f"OrrinProbe{i}": qualified_name(alias) for i, alias in enumerate(aliases)}
     found: dict[str, dict[str, Type]] = {}
     for space in unit.cursor.get_children():
         if space.kind == CursorKind.NAMESPACE and space.spelling in by_index:

@@ -106,7 +106,7 @@ class FolderParser:
         self.errors: list[str] = []
         self.warnings: list[str] = []
         self.lenient = lenient
-        self.probe_types: dict[str, dict[str, Type]] = {}  # instance alias -> member -> its type there
+        self.probe_types: dict[str, dict[str, Type]] = {}  # qualified alias -> member -> its type there
         self.overrides: dict[str, Type] = {}
         self.instance_type: Optional[Type] = None  # the generic instance being read, if any
 
@@ -189,7 +189,7 @@ class FolderParser:
             return
         # Member types of the instance come from the probes (see `probes`): libclang shows a template's members
         # only with their parameters unsubstituted.
-        self.overrides = self.probe_types.get(alias.spelling, {})
+        self.overrides = self.probe_types.get(qualified_name(alias), {})
         self.instance_type = target
         try:
             cls = self.read_class(template, kind, alias=alias)
