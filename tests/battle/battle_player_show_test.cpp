@@ -385,5 +385,32 @@ TEST_F(BattleShowSkills, OnlyTheNextOfTheCastBeingWaitedOnLetsTheFollowingOneSta
   EXPECT_EQ(Seen(), "BattleBegin round1 HP(10,1,7) HP(11,1,7) HP(20,1,7) HP(30,7,1) HP(21,1,7) BattleEnd");
 }
 
+TEST_F(BattleShowSkills, ACasterThatLeavesItsSlotWhileItsLastCastStopsStartsNoOther) {
+  // The cut cast's pending callback takes its caster off the slot, director and all.
+  Serve("skills/parting",
+        EventTimeline({{0.1, "OnHit", "0"}, {0.15, "OnNext", ""}, {0.3, "OnLuaCallback", "leave"}}, 0.5));
+  Run(R"(
+    player:RegisterOnLuaCallbackHandler(function(text) if text:find("^leave") then player.roles[1]:Unload() end end)
+    player:BattleBegin("layouts/a_F2_x.template")
+    player:RegisterActor(1, 0, "heroes/knight")
+    player:RegisterActor(7, 6, "heroes/knight")
+    player.EnableInterruptSkillBySelf = true
+    player:RoundStart(1)
+    for cast = 1, 2 do
+      player:BeginSkill(1, {7}, "skills/parting")
+      player:AppendCountDamage(7, 1, cast * 10, 0)
+      player:EndSkill()
+    end
+    player:RoundEnd()
+    player:Load()
+  )");
+  ASSERT_TRUE(FramesUntil("seen[#seen] == 'loaded'"));
+  Run("seen = {}; player:Play(); slotDirector = "
+      "player.hub.actorManager.nodeList[0]:Owner():FindComponent(Host.Engine.Director)");
+  ASSERT_TRUE(FramesUntil("seen[#seen] == 'BattleEnd'", 120));
+  EXPECT_EQ(Seen(), "BattleBegin round1 HP(10,1,7) leave#1#7 BattleEnd");
+  EXPECT_FALSE(Eval("slotDirector:IsPlaying()")) << "the second cast did not start on the slot its caster left";
+}
+
 }  // namespace
 }  // namespace Orrin::Battle
