@@ -248,6 +248,22 @@ class BattleShowSkills : public BattleShow {
     lua.SetGlobal("served", timeline);
     Run("timelines['" + name + "'] = served; served = nil");
   }
+  /// One round between actors 1 and 7 that may interrupt themselves, with the episodes `casts` appends; loads and
+  /// plays it, and answers whether the battle reached its end.
+  bool PlayRound(std::string_view casts) {
+    Run(R"(
+      player:BattleBegin("layouts/a_F2_x.template")
+      player:RegisterActor(1, 0, "heroes/knight")
+      player:RegisterActor(7, 6, "heroes/knight")
+      player.EnableInterruptSkillBySelf = true  -- after the participants, whose making switches it off
+      player:RoundStart(1)
+    )");
+    Run(casts);
+    Run("player:RoundEnd(); player:Load()");
+    if (!FramesUntil("seen[#seen] == 'loaded'")) return false;
+    Run("seen = {}; player:Play()");
+    return FramesUntil("seen[#seen] == 'BattleEnd'", 120);
+  }
 };
 
 /// One round: actor 1 strikes 7 twice, the second hit kills it, then weapon 13 loses power.
@@ -330,12 +346,7 @@ TEST_F(BattleShowRound, TheSameBattleBuiltAgainPlaysTheSameEventsFrameForFrame) 
 TEST_F(BattleShowSkills, ACasterThatInterruptsItselfWithTheSameSkillPlaysBothCasts) {
   // Two hits, and the next cast may start between them.
   Serve("skills/flurry", EventTimeline({{0.1, "OnHit", "0"}, {0.15, "OnNext", ""}, {0.3, "OnHit", "1"}}, 0.5));
-  Run(R"(
-    player:BattleBegin("layouts/a_F2_x.template")
-    player:RegisterActor(1, 0, "heroes/knight")
-    player:RegisterActor(7, 6, "heroes/knight")
-    player.EnableInterruptSkillBySelf = true  -- after the participants, whose making switches it off
-    player:RoundStart(1)
+  ASSERT_TRUE(PlayRound(R"(
     for cast = 1, 2 do
       player:BeginSkill(1, {7}, "skills/flurry")
       player:AppendCountDamage(7, 1, cast * 10, 0)
@@ -343,12 +354,7 @@ TEST_F(BattleShowSkills, ACasterThatInterruptsItselfWithTheSameSkillPlaysBothCas
       player:AppendCountDamage(7, 1, cast * 10 + 1, 1)
       player:EndSkill()
     end
-    player:RoundEnd()
-    player:Load()
-  )");
-  ASSERT_TRUE(FramesUntil("seen[#seen] == 'loaded'"));
-  Run("seen = {}; player:Play()");
-  ASSERT_TRUE(FramesUntil("seen[#seen] == 'BattleEnd'", 120));
+  )"));
   // The second cast cuts the first one short, which still reports its last hit, and then plays whole.
   EXPECT_EQ(Seen(), "BattleBegin round1 HP(10,1,7) HP(11,1,7) HP(20,1,7) HP(21,1,7) BattleEnd");
 }
@@ -358,12 +364,7 @@ TEST_F(BattleShowSkills, OnlyTheNextOfTheCastBeingWaitedOnLetsTheFollowingOneSta
   Serve("skills/combo",
         EventTimeline({{0.1, "OnHit", "0"}, {0.15, "OnNext", ""}, {0.3, "OnHit", "1"}, {0.4, "OnNext", ""}}, 0.5));
   Serve("skills/jab", EventTimeline({{0.05, "OnHit", "0"}}, 0.2));
-  Run(R"(
-    player:BattleBegin("layouts/a_F2_x.template")
-    player:RegisterActor(1, 0, "heroes/knight")
-    player:RegisterActor(7, 6, "heroes/knight")
-    player.EnableInterruptSkillBySelf = true
-    player:RoundStart(1)
+  ASSERT_TRUE(PlayRound(R"(
     for cast = 1, 2 do
       player:BeginSkill(1, {7}, "skills/combo")
       player:AppendCountDamage(7, 1, cast * 10, 0)
@@ -374,12 +375,7 @@ TEST_F(BattleShowSkills, OnlyTheNextOfTheCastBeingWaitedOnLetsTheFollowingOneSta
     player:BeginSkill(7, {1}, "skills/jab")
     player:AppendCountDamage(1, 7, 30, 0)
     player:EndSkill()
-    player:RoundEnd()
-    player:Load()
-  )");
-  ASSERT_TRUE(FramesUntil("seen[#seen] == 'loaded'"));
-  Run("seen = {}; player:Play()");
-  ASSERT_TRUE(FramesUntil("seen[#seen] == 'BattleEnd'", 120));
+  )"));
   // The first cast's pending "OnNext" goes off as the second cast starts; the jab waits for the second cast's own
   // first "OnNext", so it lands between that cast's two hits.
   EXPECT_EQ(Seen(), "BattleBegin round1 HP(10,1,7) HP(11,1,7) HP(20,1,7) HP(30,7,1) HP(21,1,7) BattleEnd");
@@ -389,27 +385,19 @@ TEST_F(BattleShowSkills, ACasterThatLeavesItsSlotWhileItsLastCastStopsStartsNoOt
   // The cut cast's pending callback takes its caster off the slot, director and all.
   Serve("skills/parting",
         EventTimeline({{0.1, "OnHit", "0"}, {0.15, "OnNext", ""}, {0.3, "OnLuaCallback", "leave"}}, 0.5));
-  Run(R"(
-    player:RegisterOnLuaCallbackHandler(function(text) if text:find("^leave") then player.roles[1]:Unload() end end)
-    player:BattleBegin("layouts/a_F2_x.template")
-    player:RegisterActor(1, 0, "heroes/knight")
-    player:RegisterActor(7, 6, "heroes/knight")
-    player.EnableInterruptSkillBySelf = true
-    player:RoundStart(1)
+  Run(R"(player:RegisterOnLuaCallbackHandler(function(text)
+    if text:find("^leave") then player.roles[1]:Unload() end
+  end))");
+  ASSERT_TRUE(PlayRound(R"(
     for cast = 1, 2 do
       player:BeginSkill(1, {7}, "skills/parting")
       player:AppendCountDamage(7, 1, cast * 10, 0)
       player:EndSkill()
     end
-    player:RoundEnd()
-    player:Load()
-  )");
-  ASSERT_TRUE(FramesUntil("seen[#seen] == 'loaded'"));
-  Run("seen = {}; player:Play(); slotDirector = "
-      "player.hub.actorManager.nodeList[0]:Owner():FindComponent(Host.Engine.Director)");
-  ASSERT_TRUE(FramesUntil("seen[#seen] == 'BattleEnd'", 120));
+  )"));
   EXPECT_EQ(Seen(), "BattleBegin round1 HP(10,1,7) leave#1#7 BattleEnd");
-  EXPECT_FALSE(Eval("slotDirector:IsPlaying()")) << "the second cast did not start on the slot its caster left";
+  EXPECT_FALSE(Eval("player.hub.actorManager.nodeList[0]:Owner():FindComponent(Host.Engine.Director):IsPlaying()"))
+      << "the second cast did not start on the slot its caster left";
 }
 
 }  // namespace
