@@ -1,10 +1,10 @@
 // Every script-reachable constructor, method and setter of every linked class, called from Lua with its own number of
 // arguments: first all fitting, then each parameter in turn given nil, a wrong type, NaN, the infinities, the
 // integer limits, a 1 MiB text and a destroyed object. Instance members run on every object the registry yields
-// (constructors, components, whatever a call returns) and once their engine object is destroyed. Then the whole walk
-// runs again with every hook slot filled by a function that raises. A frame runs after each class. Each call returns
-// or raises a script error; none crashes, aborts or blocks. The walk reads the registry, so it grows with the system;
-// this program links every module for that.
+// (constructors, components, whatever a call returns, and a few seeds that no fitting value makes) and once their
+// engine object is destroyed. Then the whole walk runs again with every hook slot filled by a function that raises.
+// A frame runs after each class. Each call returns or raises a script error; none crashes, aborts or blocks. The walk
+// reads the registry, so it grows with the system; this program links every module for that.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -26,6 +26,7 @@
 
 #include "bridge/lua_machine.h"
 #include "core/registry.h"
+#include "engine/assets/bundle_format.h"
 #include "engine/scene/runtime.h"
 #include "engine/scene/time.h"
 
@@ -147,7 +148,7 @@ std::string Listing() {
 }
 
 constexpr std::string_view kWalk = R"(
-local listing, destroyed, progress, frame = ...
+local listing, destroyed, progress, frame, seedBundle = ...
 local huge = string.rep('w', 1 << 20)
 -- What every parameter is given in turn, besides a value of a wrong type.
 local bad = {n = 8, nil, 0 / 0, math.huge, -math.huge, math.maxinteger, math.mininteger, huge, destroyed}
@@ -310,31 +311,58 @@ local function walkDestroyed(cls)
   end
 end
 
+local function hasInstanceMembers(cls)
+  if cls.flags:find('a', 1, true) then return false end
+  for _, member in ipairs(members[cls.name]) do
+    if member.kind == 'method' or member.kind == 'set' then return true end
+  end
+  return false
+end
+
+local function walkClass(pass, name)
+  local cls = classes[name]
+  local class = resolve(name)
+  if class then
+    for _, member in ipairs(members[name]) do walkMember(cls, class, member) end
+    walkDestroyed(cls)
+  end
+  progress(pass .. ': a frame after ' .. name)
+  call(frame, {}, 0)
+end
+
 -- Classes with instance members that no constructor, component or call gave an object of.
 local unreached = {}
 local function walk(pass)
   for _, name in ipairs(order) do construct(classes[name]) end
+  -- A class met before whatever returns its objects is walked again once the others have run.
+  local late = {}
   for index, name in ipairs(order) do
-    local cls = classes[name]
-    local class = resolve(name)
-    if pass == 'plain' and not objectsOf(name)[1] and not cls.flags:find('a', 1, true) then
-      for _, member in ipairs(members[name]) do
-        if member.kind == 'method' or member.kind == 'set' then
-          unreached[#unreached + 1] = name
-          break
-        end
-      end
-    end
-    if class then
-      for _, member in ipairs(members[name]) do walkMember(cls, class, member) end
-      walkDestroyed(cls)
-    end
-    progress(pass .. ': a frame after ' .. name)
-    call(frame, {}, 0)
+    if not objectsOf(name)[1] and hasInstanceMembers(classes[name]) then late[#late + 1] = name end
+    walkClass(pass, name)
     if index % 50 == 0 then collectgarbage() end
+  end
+  for _, name in ipairs(late) do
+    if objectsOf(name)[1] then
+      walkClass(pass, name)
+    elseif pass == 'plain' then
+      unreached[#unreached + 1] = name
+    end
   end
 end
 
+-- Objects that no fitting value makes: a bundle in the engine's format, a real archive, a class the Java side has.
+local function seed()
+  call(function() return Host.Engine.Bundle.LoadFromMemory(seedBundle) end, {}, 0)
+  call(function()
+    local archive = Host.Orrin.Script.ZipOutputStream('seed.zip', 1, '')
+    archive:PutEntry('walk', 'walk', 0, 0)
+    archive:Finish()
+    return Host.Orrin.Script.ZipInputStream(Host.Orrin.Script.Utility.ReadAllBytes('seed.zip'))
+  end, {}, 0)
+  call(function() return Host.Engine.JavaClass.Find('java.util.ArrayList') end, {}, 0)
+end
+
+seed()
 walk('plain')
 local plain, filled, raised = calls, 0, 0
 local function raise()
@@ -371,7 +399,9 @@ void Walk(int progress) {
     machine.Tick();
     return 0;
   });
-  LuaResults results = machine.Compile(kWalk, "@walk").Call<LuaResults>(Listing(), destroyed, report, frame);
+  const Bytes bundle(
+      Engine::WriteBundle("walk", std::vector{Engine::BundleEntry{"walk", Engine::AssetKind::Text, "", {'w'}}}));
+  LuaResults results = machine.Compile(kWalk, "@walk").Call<LuaResults>(Listing(), destroyed, report, frame, bundle);
   std::string lines = "=calls " + results[0].As<std::string>() + "\n=unreached " + results[1].As<std::string>() + "\n";
   [[maybe_unused]] ssize_t written = write(progress, lines.data(), lines.size());
 }
