@@ -78,6 +78,7 @@ function(orrin_tests name)
     TEST_PREFIX ${name}.
     # A test that hangs fails after ten minutes rather than holding the whole run.
     PROPERTIES LABELS ${name} ENVIRONMENT "ORRIN_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 600 ${fixtures}
+               ENVIRONMENT_MODIFICATION LP_NUM_THREADS=set:0  # the software rasteriser draws on the test's thread
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
     # Listing the tests when CTest starts, not right after the link: a program that another build step still holds
