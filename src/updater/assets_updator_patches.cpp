@@ -238,8 +238,13 @@ void AssetsUpdator::StartUnpackToPersistent(const Any& param) {
   ZipData item;
   while (!readyFlag_.load() && queue->Pop(item)) {
     if (!UnpackArchive(item.Data, root)) failures->fetch_add(1);
-    // Called either way, so that whoever counts the archives is never left waiting.
-    if (item.callBack) item.callBack();
+    // Called either way, so that whoever counts the archives is never left waiting. Its error (a script's) is
+    // logged: nothing above this worker could take it, and the archives behind it still wait.
+    try {
+      if (item.callBack) item.callBack();
+    } catch (const std::exception& error) {
+      LogException(error);
+    }
     item = ZipData{};
   }
 }

@@ -113,5 +113,26 @@ TEST_F(PatchesThreaded, AMissingDescriptionIsReportedAndADamagedArchiveEndsTheRu
   for (const std::string& call : java->Calls()) EXPECT_EQ(call.find("reboot"), std::string::npos) << call;
 }
 
+TEST_F(PatchesThreaded, AnUnpackCallbackThatRaisesIsLoggedAndTheWorkerGoesOn) {
+  auto updater = Prepare();
+  const std::string tree = Path("out/mirror/patch/Android/");
+  Zip(tree + "12/p12.zip", {{"c.txt", "twelve"}});
+  WriteAllText(tree + "12/patch.json", R"({"list": {"c.txt": )" + Row("12") + R"(}, "total_size": 100,
+    "patch_list": [")" + ArchiveUrl("12/p12.zip") +
+                                           "\"]}");
+  // Queued before the worker starts, with a callback (a script's, say) that raises once its archive is unpacked.
+  Zip(Path("early.zip"), {{"early.txt", "early"}});
+  int raised = 0;
+  updater->UnpackResToPersistentDataPath(Bytes::FromString(ReadAllText(Path("early.zip"))), [&] {
+    ++raised;
+    throw StateError("the callback refused");
+  });
+
+  ASSERT_TRUE(Run(updater, updater->HandlePatchsFromServer(PatchUrl(), 11, 12)));
+  EXPECT_EQ(raised, 1);
+  EXPECT_FALSE(LogLines("the callback refused").empty());
+  EXPECT_EQ(TryReadAllText(Data("c.txt")).value_or("missing"), "twelve");
+}
+
 }  // namespace
 }  // namespace Orrin::HotUpdate::Testing
