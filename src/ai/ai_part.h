@@ -25,7 +25,7 @@ class CAIPart : public Orrin::Object,
                 public BattleInterface::IAIPart,
                 public BattleInterface::IFrame,
                 public BattleInterface::IEventExecuteSink {
- public:
+  ORRIN_OBJECT_CLASS;
   explicit CAIPart(const Ref<CEntityController>& oEntityController);
   ~CAIPart() override;
 

@@ -16,7 +16,7 @@
 namespace AIService {
 
 class CAIService : public Orrin::Object, public BattleInterface::IAIService, public BattleInterface::IFrame {
- public:
+  ORRIN_OBJECT_CLASS;
   explicit CAIService(const Ref<BattleInterface::IBattleField>& oBattleField);
   ~CAIService() override;
 

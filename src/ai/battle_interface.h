@@ -3,8 +3,9 @@
 // enumerations, and the interfaces the host implements, with their operations in the host's slot order.
 //
 // Host objects are shared by counted reference: every class that implements one of these interfaces also
-// derives from `Orrin::Object` and is made with `New`. A missing host object is a null reference, and the AI
-// answers false, 0 or nothing where it meets one. Entities are addressed by a 32-bit serial id (sid); 0 is none.
+// derives from `Orrin::Object`, declares ORRIN_OBJECT_CLASS and is made with `New`. A missing host object is a null
+// reference, and the AI answers false, 0 or nothing where it meets one. Entities are addressed by a 32-bit serial id
+// (sid); 0 is none.
 
 #include <cstdint>
 #include <functional>
@@ -167,13 +168,13 @@ class PopoTalkReportContext : public ReportContext {
 };
 
 class IEventContext {
- public:
+  ORRIN_OBJECT_INTERFACE;
   virtual ~IEventContext() = default;
   virtual BattleEventType GetEventType() const = 0;
 };
 
 class EntityDieEventContext : public Orrin::Object, public IEventContext {
- public:
+  ORRIN_OBJECT_CLASS;
   uint32_t MurdererSid = 0;
   BattleEventType GetEventType() const override { return BattleEventType::EntityDie; }
 };
@@ -207,42 +208,42 @@ using EntityFilterDelegate = std::function<bool(const Ref<IEntity>&)>;
 
 /// Any part of an entity.
 class IEntityPart {
- public:
+  ORRIN_OBJECT_INTERFACE;
   virtual ~IEntityPart() = default;
 };
 
 /// Updated once per frame.
 class IFrame {
- public:
+  ORRIN_OBJECT_INTERFACE;
   virtual ~IFrame() = default;
 };
 
 class IFrameCommandContext {
- public:
+  ORRIN_OBJECT_INTERFACE;
   virtual ~IFrameCommandContext() = default;
 };
 
 /// A running skill; opaque to the AI.
 class ISkillInstance {
- public:
+  ORRIN_OBJECT_INTERFACE;
   virtual ~ISkillInstance() = default;
 };
 
 class IEventExecuteSink {
- public:
+  ORRIN_OBJECT_INTERFACE;
   virtual ~IEventExecuteSink() = default;
   virtual void OnExecute(EnEventSourceType enSrcType, uint32_t uiSrcSid, const Ref<IBattleField>& oBattleField,
                          const Ref<IEventContext>& oEventContext) = 0;
 };
 
 class ITimerHandler_ {
- public:
+  ORRIN_OBJECT_INTERFACE;
   virtual ~ITimerHandler_() = default;
   virtual void OnTimer(const TimerInfo_& ti) = 0;
 };
 
 class IMapUnit {
- public:
+  ORRIN_OBJECT_INTERFACE;
   virtual ~IMapUnit() = default;
   virtual Vector2 GetPosition() = 0;
   virtual Ref<IBattleMap> GetBattleMap() = 0;
@@ -250,7 +251,7 @@ class IMapUnit {
 };
 
 class IBattleMap {
- public:
+  ORRIN_OBJECT_INTERFACE;
   virtual ~IBattleMap() = default;
   /// Fills the list with the units within the radius that the filter keeps. Every unit within the radius is
   /// offered to the filter, which may collect a best candidate as it goes and make map queries of its own.
@@ -283,7 +284,7 @@ class cfg_Monster : public Orrin::Object {
 
 /// The monster table.
 class IBattleScheme {
- public:
+  ORRIN_OBJECT_INTERFACE;
   virtual ~IBattleScheme() = default;
   /// The row of that id, or null.
   virtual Orrin::Ref<cfg_Monster> Monster_0(int32_t id) = 0;
@@ -294,7 +295,7 @@ class IBattleScheme {
 namespace BattleInterface {
 
 class IEntity {
- public:
+  ORRIN_OBJECT_INTERFACE;
   virtual ~IEntity() = default;
   virtual uint32_t GetSID() = 0;
   /// A part by its `EntityPartID`, or null.
@@ -319,7 +320,7 @@ class IEntity {
 };
 
 class IEntityManager {
- public:
+  ORRIN_OBJECT_INTERFACE;
   virtual ~IEntityManager() = default;
   virtual Ref<IEntity> CreateEntity(const Ref<CreateEntityContext>& context) = 0;
   /// Null when absent.
@@ -358,13 +359,13 @@ class ISkillPart : public IEntityPart {
 };
 
 class ISkill {
- public:
+  ORRIN_OBJECT_INTERFACE;
   virtual ~ISkill() = default;
   virtual Ref<SkillProp> getSkillProp() = 0;
 };
 
 class ISkillManager {
- public:
+  ORRIN_OBJECT_INTERFACE;
   virtual ~ISkillManager() = default;
   /// Null when absent.
   virtual Ref<ISkill> getSkill(uint32_t skillID) = 0;
@@ -376,7 +377,7 @@ class ISkillManager {
 /// on this, for it subscribes again each time a tree turns a subscription switch on, which a tree may do at every
 /// step. Sinks may subscribe and unsubscribe while an event is being dispatched.
 class IEventDispatcher {
- public:
+  ORRIN_OBJECT_INTERFACE;
   virtual ~IEventDispatcher() = default;
   virtual void Subscribe(const Ref<IEventExecuteSink>& oSink, int32_t nEventID, EnEventSourceType enSrcType,
                          uint32_t uiSrcSid) = 0;
@@ -386,7 +387,7 @@ class IEventDispatcher {
 
 /// File access for the behaviour-tree files.
 class IFileManager {
- public:
+  ORRIN_OBJECT_INTERFACE;
   virtual ~IFileManager() = default;
   /// The file's bytes, or nothing when it is missing.
   virtual std::optional<std::vector<uint8_t>> FileOpen(const std::string& filePath, const std::string& ext) = 0;
@@ -396,20 +397,20 @@ class IFileManager {
 };
 
 class IRandom {
- public:
+  ORRIN_OBJECT_INTERFACE;
   virtual ~IRandom() = default;
   virtual int32_t GetRandNum(int32_t nMin, int32_t nMax) = 0;
 };
 
 /// The host's pool of report records. The AI takes speech-bubble records only.
 class IReportContextManager {
- public:
+  ORRIN_OBJECT_INTERFACE;
   virtual ~IReportContextManager() = default;
   virtual Ref<PopoTalkReportContext> Pop() = 0;
 };
 
 class ITimerManager_ {
- public:
+  ORRIN_OBJECT_INTERFACE;
   virtual ~ITimerManager_() = default;
   /// A due timer calls the handler's OnTimer.
   virtual bool AddTimer(const Ref<ITimerHandler_>& handler, int32_t timerId, int32_t interval, int32_t callCount,
@@ -419,14 +420,14 @@ class ITimerManager_ {
 };
 
 class IDamageHandler {
- public:
+  ORRIN_OBJECT_INTERFACE;
   virtual ~IDamageHandler() = default;
   virtual void AddSkillInstance(const Ref<ISkillInstance>& oInstance, uint32_t uiMasterSid, uint32_t uiSkillID) = 0;
 };
 
 /// Implemented by the AI for the host: the service of one field.
 class IAIService {
- public:
+  ORRIN_OBJECT_INTERFACE;
   virtual ~IAIService() = default;
   virtual void AddCounterObserver(EnCounterType enCounterType, const Ref<IEntity>& oEntity) = 0;
   virtual void RemoveCounterObserver(const Ref<IEntity>& oEntity) = 0;
@@ -453,7 +454,7 @@ class ICounterManager {
 };
 
 class IBattleField {
- public:
+  ORRIN_OBJECT_INTERFACE;
   virtual ~IBattleField() = default;
   virtual uint32_t GetFieldID() = 0;
   virtual Ref<IEntityManager> GetEntityManager() = 0;

@@ -12,7 +12,7 @@
 namespace AIService {
 
 class CCallMonsterLimit : public Orrin::Object, public BattleInterface::IEventExecuteSink {
- public:
+  ORRIN_OBJECT_CLASS;
   explicit CCallMonsterLimit(const Orrin::Ref<BattleInterface::IBattleField>& oBattleField);
 
   /// Records a summon of `uiCallOwnerSid` and adds `nNum` to its count. A monster already recorded is ignored.

@@ -38,7 +38,7 @@ class CCounterConditionCamp : public ICounterCondition {
 
 /// Base of counters: every operation does nothing and the count is 0.
 class CCounterBase : public Orrin::Object, public BattleInterface::ITimerHandler_ {
- public:
+  ORRIN_OBJECT_CLASS;
   explicit CCounterBase(const Ref<IBattleField>& oBattleField);
   virtual void UpdateCount(int32_t nValue) {}
   virtual void AddObserver(const Ref<IEntity>& oEntity) {}

@@ -6,9 +6,11 @@
 //
 // `T` may be forward-declared where a `Ref<T>` is only declared or moved; copying, destroying and using it need the
 // complete type, as with std::unique_ptr. A class that holds a `Ref` to a type it only declares defines its special
-// members in its `.cpp`.
+// members in its `.cpp`. `T` is a class derived from `Object`, or an interface that reaches its object through
+// `AsObject` (core/object.h).
 
 #include <compare>
+#include <concepts>
 #include <cstddef>
 #include <functional>
 #include <tuple>
@@ -43,14 +45,22 @@ struct WeakBlock {
   Object* TryLock();
 };
 
-/// The Object inside a `T`: a plain conversion for classes, a cross-cast for interfaces.
+/// A class derived from Object, or an interface that reaches its object through `AsObject`.
+template <class T>
+concept ReachesObject = std::is_base_of_v<Object, T> || requires(const T* pointer) {
+  { pointer->AsObject() } -> std::same_as<const Object*>;
+};
+
+/// The Object inside a `T`: a plain conversion for classes, the interface's own `AsObject` for interfaces.
 template <class T>
 const Object* ObjectOf(const T* pointer) {
   static_assert(sizeof(T) > 0, "Ref<T> needs the complete type here");
+  static_assert(ReachesObject<T>,
+                "an interface held by Ref or Weak declares AsObject: ORRIN_INTERFACE or ORRIN_OBJECT_INTERFACE");
   if constexpr (std::is_base_of_v<Object, T>) {
     return static_cast<const Object*>(pointer);
   } else {
-    return dynamic_cast<const Object*>(pointer);
+    return pointer->AsObject();
   }
 }
 

@@ -19,6 +19,7 @@
 //   ORRIN_CLASS(Name, Base)   a class deriving (through Base) from Object; leaves the body `private:`
 //   ORRIN_VALUE(Name)         a copied value type (vectors, colours, records); leaves the body `public:`
 //   ORRIN_INTERFACE(Name)     an abstract interface that object classes implement; leaves the body `public:`
+// Both ORRIN_CLASS and ORRIN_INTERFACE declare `AsObject` (core/object.h), the way from an interface to its object.
 //
 // A folder's defaults are set where it is declared, `orrin_module(base DEPS ... REACH public HOOKS on)`
 // (cmake/reflect.cmake gives the defaults of each layer); before the class name, a class overrides them:
@@ -114,6 +115,7 @@ const ClassInfo& StaticClassOf() {
   friend struct ::Orrin::Detail::Access;                                                                  \
   static const ::Orrin::ClassInfo& StaticClass() { return ::Orrin::Detail::StaticClassOf<Name, Base>(); } \
   const ::Orrin::ClassInfo& GetClass() const override { return StaticClass(); }                           \
+  HOST_ONLY ORRIN_CLASS_AS_OBJECT_DECL;                                                                   \
   static bool OrrinHasConstructorHook() { return ::Orrin::kConstructorSlot<Name>.Filled(); }              \
   template <class... OrrinArgs>                                                                           \
   static void OrrinConstructed(Name& object, const OrrinArgs&... args) {                                  \
@@ -139,6 +141,7 @@ const ClassInfo& StaticClassOf() {
   template <class>                                                                                        \
   friend struct ::Orrin::Detail::Access;                                                                  \
   static const ::Orrin::ClassInfo& StaticClass() { return ::Orrin::Detail::StaticClassOf<Name, void>(); } \
+  HOST_ONLY ORRIN_INTERFACE_AS_OBJECT_DECL;                                                               \
   static_assert(true)
 
 /// The first line of every method of a hookable class: when the slot is filled, the call goes to its target and the

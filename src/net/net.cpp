@@ -287,11 +287,7 @@ void Net::HandleMessage(uint8_t src, uint8_t dst, uint16_t module, uint32_t acti
 
 // ---- the sink ----------------------------------------------------------------------------------------------------
 
-bool Net::IsCurrent(uint32_t nSocketID) const {
-  // A client is a plain object, never destroyed: testing the pointer spares every message the cast that testing
-  // a reference to an interface costs.
-  return m_CurrentSocketClient.Get() != nullptr && nSocketID == m_nCurSocketID;
-}
+bool Net::IsCurrent(uint32_t nSocketID) const { return m_CurrentSocketClient && nSocketID == m_nCurSocketID; }
 
 void Net::OnReceive(uint32_t nSocketID, const Bytes& buffer, int32_t nOffset, int32_t size) {
   HOOK(OnReceive, nSocketID, buffer, nOffset, size);

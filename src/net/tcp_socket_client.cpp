@@ -231,13 +231,11 @@ void TCPSocketClient::ThreadReceive() {
       if (got > 0) {
         ++reads;
         m_packer->Unpack(buffer, static_cast<int32_t>(got), pool);
-        // The sink is looked at once per read: testing a reference to an interface costs a cast.
         const Ref<ISocketSink> sink = Sink();
-        ISocketSink* const target = sink ? sink.Get() : nullptr;
         int64_t unheard = 0;
         while (Ref<QueueNode<ByteData>> node = m_packer->GetRecvQueue()->Pop()) {
-          if (target && !m_silent) {
-            target->OnReceive(m_nSocketID, node->item->data, 0, node->item->nLen);
+          if (sink && !m_silent) {
+            sink->OnReceive(m_nSocketID, node->item->data, 0, node->item->nLen);
           } else {
             ++unheard;
           }

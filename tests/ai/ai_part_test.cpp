@@ -11,6 +11,7 @@ namespace {
 constexpr const char* kStepTree = "(tree CEntityController (LogMessage \"step\"))";
 
 struct DamageContext : Orrin::Object, IEventContext {
+  ORRIN_OBJECT_CLASS;
   BattleEventType GetEventType() const override { return BattleEventType::Damage; }
 };
 

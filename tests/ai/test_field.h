@@ -25,10 +25,12 @@ using Orrin::Ref;
 class TestField;
 
 /// A running skill, as the skill part hands it out.
-class TestSkillInstance : public Orrin::Object, public ISkillInstance {};
+class TestSkillInstance : public Orrin::Object, public ISkillInstance {
+  ORRIN_OBJECT_CLASS;
+};
 
 class TestSkillPart : public Orrin::Object, public ISkillPart {
- public:
+  ORRIN_OBJECT_CLASS;
   struct Use {
     uint32_t skill;
     uint32_t victim;
@@ -45,7 +47,7 @@ class TestSkillPart : public Orrin::Object, public ISkillPart {
 };
 
 class TestMovePart : public Orrin::Object, public IMovePart {
- public:
+  ORRIN_OBJECT_CLASS;
   bool MoveToPos(Vector2 ptDestPos, FindPathResult& enResult) override;
   Vector2 GetPoint(int32_t nPointIdx) override;
   int32_t GetPointCount() override { return static_cast<int32_t>(path.size()); }
@@ -58,7 +60,7 @@ class TestMovePart : public Orrin::Object, public IMovePart {
 };
 
 class TestBuffPart : public Orrin::Object, public IBuffPart {
- public:
+  ORRIN_OBJECT_CLASS;
   bool CanAdd(uint32_t unBuffID, uint32_t unBuffLevel, uint32_t unUidAdd) override { return allowAdd; }
   bool Add(uint32_t unBuffID, uint32_t unBuffLevel, uint32_t unUidAdd, EnBuffAddType addType, uint32_t unTime,
            double fAttenuator) override;
@@ -86,7 +88,7 @@ struct EntitySpec {
 };
 
 class TestEntity : public Orrin::Object, public IEntity, public IMapUnit {
- public:
+  ORRIN_OBJECT_CLASS;
   TestEntity(TestField& field, uint32_t sid, const EntitySpec& traits);
 
   uint32_t GetSID() override { return sid; }
@@ -137,7 +139,7 @@ class TestEntity : public Orrin::Object, public IEntity, public IMapUnit {
 };
 
 class TestSkill : public Orrin::Object, public ISkill {
- public:
+  ORRIN_OBJECT_CLASS;
   Ref<SkillProp> getSkillProp() override { return prop; }
   Ref<SkillProp> prop = New<SkillProp>();
 };
@@ -160,7 +162,7 @@ class TestField : public Orrin::Object,
                   public IDamageHandler,
                   public IBattleScheme,
                   public ISkillManager {
- public:
+  ORRIN_OBJECT_CLASS;
   /// The meta file every field starts with.
   static constexpr const char* kMeta = "(meta (version 1) (agents CEntityController))";
 

@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/reflect.h"
+
 namespace Orrin {
 namespace {
 
@@ -15,13 +17,39 @@ struct Probe : Object {
   int* deaths;
 };
 
+// A plain interface, a second one built on it, and a class that implements both beside Object, so that neither
+// interface sits where the object starts.
 struct Listener {
+  ORRIN_OBJECT_INTERFACE;
   virtual ~Listener() = default;
   virtual int Heard() const = 0;
 };
 
-struct Speaker : Object, Listener {
+struct Replier : Listener {
+  virtual int Replied() const = 0;
+};
+
+struct Speaker : Object, Replier {
+  ORRIN_OBJECT_CLASS;
   int Heard() const override { return 7; }
+  int Replied() const override { return 8; }
+  void Destroy() { MarkDestroyed(); }
+};
+
+// The same through the reflection macros, two interfaces at once.
+class Voice {
+  ORRIN_INTERFACE(Voice);
+  virtual ~Voice() = default;
+  virtual int Pitch() const = 0;
+};
+
+class Singer : public Probe, public Listener, public Voice {
+  ORRIN_CLASS(Singer, Probe);
+
+ public:
+  using Probe::Probe;
+  int Heard() const override { return 1; }
+  int Pitch() const override { return 2; }
 };
 
 TEST(Ref, CountsAndFreesOnLastRelease) {
@@ -52,13 +80,51 @@ TEST(Ref, NullAndDestroyedThrowButKeepIdentity) {
   EXPECT_EQ(deaths, 0);  // memory stays until the last reference goes
 }
 
-TEST(Ref, InterfacesShareTheObjectCount) {
+TEST(Ref, InterfacesReachTheirObject) {
   Ref<Speaker> speaker = New<Speaker>();
   Ref<Listener> listener = speaker;
-  EXPECT_EQ(speaker->ReferenceCount(), 2u);
+  Ref<Replier> replier = speaker;
+  ASSERT_NE(static_cast<const void*>(listener.Get()), speaker.Address());  // the case that needs AsObject
+  EXPECT_EQ(speaker->ReferenceCount(), 3u);
   EXPECT_EQ(listener->Heard(), 7);
+  EXPECT_EQ(replier->Replied(), 8);
   EXPECT_EQ(listener.Address(), speaker.Address());
+  EXPECT_TRUE(listener == replier);
+  EXPECT_EQ(std::hash<Ref<Listener>>()(listener), std::hash<Ref<Speaker>>()(speaker));
   EXPECT_EQ(Cast<Speaker>(listener), speaker);
+
+  Weak<Listener> weak = listener;
+  EXPECT_EQ(weak.Address(), speaker.Address());
+  EXPECT_EQ(weak.Lock(), speaker);
+  listener = nullptr;
+  replier = nullptr;
+  EXPECT_EQ(speaker->ReferenceCount(), 1u);
+
+  speaker->Destroy();
+  Ref<Listener> late = speaker;
+  EXPECT_FALSE(late);
+  EXPECT_THROW(late->Heard(), NullReferenceError);
+  EXPECT_FALSE(weak.Lock());
+  EXPECT_EQ(late.Address(), speaker.Address());
+}
+
+TEST(Ref, ReflectedInterfacesReachTheirObject) {
+  int deaths = 0;
+  {
+    Ref<Singer> singer = New<Singer>(&deaths);
+    Ref<Voice> voice = singer;
+    Ref<Listener> listener = singer;
+    EXPECT_EQ(voice->Pitch(), 2);
+    EXPECT_EQ(listener->Heard(), 1);
+    EXPECT_EQ(voice.Address(), singer.Address());
+    EXPECT_TRUE(voice == listener);
+    EXPECT_EQ(singer->ReferenceCount(), 3u);
+    singer = nullptr;
+    listener = nullptr;
+    EXPECT_EQ(deaths, 0);  // the interface's reference alone keeps it
+    EXPECT_EQ(voice->Pitch(), 2);
+  }
+  EXPECT_EQ(deaths, 1);
 }
 
 TEST(Weak, LocksOnlyWhileAliveAndNotDestroyed) {

@@ -18,7 +18,8 @@ class Counted : public Component {
   int* deaths_;
 };
 
-struct Speaker {
+class Speaker {
+  ORRIN_INTERFACE(Speaker);
   virtual ~Speaker() = default;
 };
 class Loud : public Component, public Speaker {

@@ -26,7 +26,7 @@ std::string Pattern(int64_t start, int64_t end);
 
 /// Hears one or more tasks and keeps everything, under its own lock.
 class RecordingHandler : public Object, public DownloadHandler {
- public:
+  ORRIN_OBJECT_CLASS;
   struct Error {
     int32_t code;
     std::string text;

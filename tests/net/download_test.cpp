@@ -233,7 +233,7 @@ TEST_P(DownloadThreaded, UntrustedCertificatesAreRefused) {
 
 // Filing and taking, with a pool that runs nothing so that the queue holds still.
 class IdlePool : public Object, public IHttpThread {
- public:
+  ORRIN_OBJECT_CLASS;
   void Start(const Weak<HttpDownload>&) override {}
   void Stop() override {}
   bool IsRunning() override { return false; }

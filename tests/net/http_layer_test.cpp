@@ -246,7 +246,7 @@ TEST_F(HttpLayerThreaded, TheFacadeLoadsAnImageIntoATextureItIsGiven) {
 
 /// Throws at its first step.
 class FailingTask : public Object, public IRunnableTask {
- public:
+  ORRIN_OBJECT_CLASS;
   HttpRoutine OnExcute() override { return Steps(); }
   static HttpRoutine Steps() {
     throw StateError("broken routine");
@@ -256,7 +256,7 @@ class FailingTask : public Object, public IRunnableTask {
 
 /// Counts its steps; ends after `life` of them.
 class CountingTask : public Object, public IRunnableTask {
- public:
+  ORRIN_OBJECT_CLASS;
   explicit CountingTask(int life) : life_(life) {}
   HttpRoutine OnExcute() override { return Steps(Ref<CountingTask>(this)); }
   static HttpRoutine Steps(Ref<CountingTask> self) {
@@ -292,7 +292,7 @@ TEST_F(HttpLayerThreaded, TheExecutorTakesTurnsAndDropsAFailingRoutine) {
 
 /// Waits for ever, holding the executor that runs it, as a request waiting on its answer does.
 class WaitingTask : public Object, public IRunnableTask {
- public:
+  ORRIN_OBJECT_CLASS;
   explicit WaitingTask(Ref<RunableTaskExecutor> executor) : executor_(std::move(executor)) {}
   HttpRoutine OnExcute() override { return Steps(Ref<WaitingTask>(this)); }
   static HttpRoutine Steps(Ref<WaitingTask> self) {

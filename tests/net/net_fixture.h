@@ -58,7 +58,7 @@ inline int64_t ResidentKiB(const std::string& field = "VmHWM") {
 
 /// Hears a client's events on any thread and lets the test wait for them.
 class RecordingSink : public Object, public ISocketSink {
- public:
+  ORRIN_OBJECT_CLASS;
   struct Event {
     std::string kind;  // "receive", "connect", "close", "error", "finish"
     uint32_t id;

@@ -119,6 +119,7 @@ TEST_F(BulletTime, EasesTheTimeScaleLinearlyAndKeepsTheLastValue) {
 
 TEST(TrackFramework, EditClipMakesNoBehaviourAndCheckDirMakesTheFolder) {
   struct Config : Engine::PlayableBehaviour, iEditClip {
+    ORRIN_OBJECT_CLASS;
     std::string id;
     std::string GetconfigId() const override { return id; }
     void SetconfigId(std::string value) override { id = std::move(value); }
