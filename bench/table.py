@@ -26,8 +26,9 @@ HERE = Path(__file__).resolve().parent
 SAMPLE_BENCH = HERE.parent / "sample" / "tools" / "bench.py"
 
 REPETITIONS = 9  # odd, so that a median is one of the repetitions
-# Programs whose repetitions are long enough that fewer of them keep the whole table to a few minutes.
-FEWER_REPETITIONS = {"bench_http": 5, "bench_window": 5}
+# Programs whose repetitions are long enough that fewer of them keep the whole table to a few minutes (the window
+# bench alternates its own rounds within each).
+FEWER_REPETITIONS = {"bench_http": 5, "bench_window": 3}
 
 
 class Results:
