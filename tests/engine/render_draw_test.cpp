@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <memory>
 
 #include "canvas_fixture.h"
 #include "engine/animation/skeletal.h"
@@ -6,6 +7,7 @@
 #include "engine/canvas/text.h"
 #include "engine/particles/particle_system.h"
 #include "engine/render/camera.h"
+#include "engine/render/display_surface.h"
 #include "engine/render/graphics.h"
 #include "engine/render/renderer.h"
 
@@ -379,6 +381,54 @@ TEST_F(Drawing, ACameraCanvasWithoutItsCameraStandsOnTheScreenAsAnOverlayDoes) {
   EXPECT_EQ(At(100, 50), Color8(255, 0, 0)) << "the panel where its overlay layout puts it";
   EXPECT_EQ(At(10, 50), Color8(0, 0, 0));
   EngineObject::DestroyNow(layout);
+}
+
+/// A window's side of drawing that the test plays: it counts what drawing asks of it, and its context becomes
+/// current or not as told, without making one.
+class StandInSurface final : public DisplaySurface {
+ public:
+  explicit StandInSurface(bool becomesCurrent) : becomesCurrent_(becomesCurrent) {}
+  bool MakeCurrent() override {
+    ++madeCurrent;
+    return becomesCurrent_;
+  }
+  void Present(int32_t) override { ++presented; }
+  int32_t DrawableWidth() const override { return 200; }
+  int32_t DrawableHeight() const override { return 100; }
+
+  int madeCurrent = 0;
+  int presented = 0;
+
+ private:
+  bool becomesCurrent_;
+};
+
+// A process draws on one context: a window offered while the headless one draws is refused untouched, and a window
+// whose context does not become current, or is no OpenGL ES 3, leaves drawing stopped rather than half started.
+TEST_F(Drawing, DrawingStartsOnOneContextAndOnAWindowOnlyWhenItsContextIsOpenGlEs3) {
+  ASSERT_TRUE(started);
+  Panel("red", root, {0, 0, 50, 50})->SetSprite(SolidSprite({255, 0, 0}));
+  auto window = std::make_shared<StandInSurface>(true);
+  EXPECT_FALSE(Graphics::StartOn(window)) << "a second context, while the headless one draws";
+  EXPECT_EQ(window->madeCurrent, 0) << "the refused window's context was made current";
+  EXPECT_FALSE(Graphics::StartOn(nullptr));
+  Draw("one_context");
+  EXPECT_EQ(At(25, 25), Color8(255, 0, 0)) << "the headless screen stopped drawing";
+  Graphics::Present();
+  EXPECT_EQ(window->presented, 0);
+
+  Graphics::Stop();
+  for (const bool becomesCurrent : {false, true}) {
+    // Made current, the stand-in leaves no context current at all, so the version drawing reads is none.
+    auto refused = std::make_shared<StandInSurface>(becomesCurrent);
+    EXPECT_FALSE(Graphics::StartOn(refused)) << "a window whose context becomes current: " << becomesCurrent;
+    EXPECT_EQ(refused->madeCurrent, 1);
+    EXPECT_FALSE(Graphics::IsStarted());
+    Frames(1);
+    Graphics::Present();
+    EXPECT_EQ(refused->presented, 0) << "a window drawing refused was still presented";
+  }
+  EXPECT_TRUE(Graphics::Start(kWidth, kHeight)) << "the headless context after the refused windows";
 }
 
 }  // namespace
