@@ -5,19 +5,19 @@ their ports, runs the client, and stops the servers again.
 Usage: play.py --client ORRIN --packer ORRIN_PACK --out DIR [--fresh] [--headless] [--check] [--fetch-nothing]
                [--lua FILE] [CLIENT OPTION ...]
 
-The packed sample goes to DIR/package and DIR/mirror, the client's data to DIR/data (kept between runs unless
---fresh empties it first). Without --headless the client opens its window on the display and the player plays: the
-lobby's Battle button starts a battle, and the sample plays until the window closes. With --headless the client runs without a window on a stepped clock and plays itself
-through, and its pictures go to DIR/screens: battle.png (the battle's last blow), then, from two more starts,
-updater.png and lobby.png (the latter by orrin-script, which must sit beside the client). A headless play-through
-is always checked (--check): it fails unless the client quit by itself, the updater asked both mirrors, the battle
-reached its end (and played again once, when the scripts' tap on Replay landed), its report came in compressed
-frames, each picture shows its screen's background and no error was logged. With --fresh it also fails unless the
-start fetched every bundle the package lacks and none that it holds, the script bundle stored enciphered; with
---fetch-nothing, when the start fetched any bundle (a start from a filled data folder has them all). With --lua the
-client is `orrin-script` (given as --client), which boots on the package and then runs FILE in the game's script
-machine; --check then wants only its success and no error logged. The exit code is the client's, or 1 for a failed
-check.
+The packed sample goes to DIR/package and DIR/mirror, the client's data to DIR/data (kept between runs unless --fresh
+empties it first). Without --headless the client opens its window on the display and the player plays: the lobby's
+Battle button starts a battle, and the sample plays until the window closes. With --headless the client runs without a
+window on a stepped clock and plays itself through, and its pictures go to DIR/screens: battle.png (the battle's last
+blow), then, from two more starts, updater.png and lobby.png (the latter by orrin-script, which must sit beside the
+client). A headless play-through is always checked (--check): it fails unless the client quit by itself, the updater
+asked both mirrors, the battle reached its end (and played again once, when the scripts' tap on Replay landed), its
+report came in compressed frames, each picture shows its screen's background and no error was logged. With --fresh it
+also fails unless the start fetched every bundle the package lacks and none that it holds, the script bundle stored
+enciphered; with --fetch-nothing, when the start fetched any bundle (a start from a filled data folder has them all).
+With --lua the client is `orrin-script` (given as --client), which boots on the package and then runs FILE in the game's
+script machine; --check then wants only its success and no error logged. The exit code is the client's, or 1 for a
+failed check.
 
 The same steps serve the end-to-end runs (runs.py) as a library: `Sample` is the servers and the packed content,
 `Sample.run` one start of the client.
