@@ -223,6 +223,29 @@ void Idle(Worker& worker) noexcept { (void)worker; }
   }
 }
 
+// A hook slot is keyed by the types its method takes, spelled plainly wherever the spelling is certain.
+TEST_F(Generator, HookSlotsAreKeyedByTheTypesTheirMethodTakes) {
+  Write("teller.h", R"(#pragma once
+#include <string>
+#include "core/reflect.h"
+namespace Probe {
+class Teller : public Orrin::Object {
+  ORRIN_CLASS(Teller, Object);
+ public:
+  void Tell(const std::string& text, int times) { HOOK(Tell, text, times); }
+  void Say(const char* text) { HOOK(Say, text); }
+};
+}
+)");
+  Outcome run = Generate();
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::string unit = Read(Unit("teller.cpp"));
+  for (const char* slot : {"&kHookSlot<::Probe::Teller, \"Tell\", ::std::basic_string<char>, int>",
+                           "&kHookSlot<::Probe::Teller, \"Say\", std::remove_cvref_t<const char *>>"}) {
+    EXPECT_NE(unit.find(slot), std::string::npos) << slot << "\n" << unit;
+  }
+}
+
 TEST_F(Generator, AReachableMemberOfAnUnboundTypeIsAFault) {
   Write("holder.h", R"(#pragma once
 #include <memory>
@@ -343,7 +366,7 @@ TEST_F(Generator, AnEditRewritesTheUnitsOfItsHeaderAlone) {
   EXPECT_FALSE(fs::exists(Unit("plain.cpp"))) << "the unit of a header that is gone";
 }
 
-// The index names each class with its place, its reach and hook slots, and the private members scripts reach.
+// The index names each class's place, reach and hook slots, and the private and protected members scripts reach.
 TEST_F(Generator, TheIndexNamesThePrivateMembersThatScriptsReach) {
   Write("player.h", kPlayer);
   ASSERT_EQ(Generate().status, 0);

@@ -32,7 +32,13 @@ def identifier(text: str) -> str:
 
 
 def decayed(cpp: str) -> str:
-    return f"std::remove_cvref_t<{cpp}>"
+    """The type without its reference and outer const: spelled plainly when the spelling shows that for certain
+    (`const Ref<Episode> &` is `Ref<Episode>`), through std::remove_cvref_t when a pointer or inner qualifier could
+    be read either way."""
+    plain = re.sub(r"\s*&&?$", "", cpp).removeprefix("const ")
+    if re.search(r"[&*]|\b(const|volatile)\b", plain):
+        return f"std::remove_cvref_t<{cpp}>"
+    return plain
 
 
 def address_of(name: Optional[str]) -> str:
@@ -536,7 +542,7 @@ def include_spelling(path: str, root: str) -> Optional[str]:
 def render_unit(unit: Unit, folder: Folder) -> str:
     """The C++ of one header's tables; a header that declares nothing reflected gives a unit that says so."""
     if unit.empty:
-        return f"// {unit.header} declares nothing that scripts or templates reach. {GENERATED}\n"
+        return f"// {unit.header} declares nothing that scripts or templates reach.\n// {GENERATED}\n"
     emitter = Emitter(unit, folder)
     body = emitter.body()
     slots = emitter.slots_declarations()
@@ -593,8 +599,8 @@ def reached_privately(cls: Class) -> list[str]:
 
 def render_index(folder: Folder) -> str:
     """The script surface of the folder: a line per class with where it is declared, how far scripts reach, whether
-    it has hook slots and the private members that scripts reach, which therefore keep their names."""
-    rows = [("class", "declared at", "reach", "hooks", "private members that scripts reach")]
+    it has hook slots and the private and protected members that scripts reach, which therefore keep their names."""
+    rows = [("class", "declared at", "reach", "hooks", "private and protected members that scripts reach")]
     for cls in sorted(folder.classes, key=lambda c: c.full_name):
         private = reached_privately(cls)
         rows.append((cls.full_name, str(cls.place), cls.reach, "hooks" if cls.hookable else "-",
