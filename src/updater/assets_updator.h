@@ -318,8 +318,6 @@ class AssetsUpdator : public Engine::Component {
   HOST_ONLY std::shared_ptr<UnpackQueue> m_QueueToUnpack;
   HOST_ONLY std::thread m_ThreadUnpack;
   HOST_ONLY std::shared_ptr<std::atomic<int32_t>> unpackedZip_ = std::make_shared<std::atomic<int32_t>>(0);
-  /// Archives the worker could not unpack.
-  HOST_ONLY std::shared_ptr<std::atomic<int32_t>> unpackFailures_ = std::make_shared<std::atomic<int32_t>>(0);
   /// `ms_IsReady` as the unpack worker reads it.
   HOST_ONLY static inline std::atomic<bool> readyFlag_{false};
   HOST_ONLY Ref<Engine::RoutineHandle> saver_;

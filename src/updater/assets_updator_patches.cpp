@@ -142,7 +142,8 @@ Engine::Routine AssetsUpdator::HandlePatchsFromServer(std::string patchUrl, int6
     lastTotal = sizeValue ? size : 0;
     const Ref<hashCheck> catalogue = hashCheck::Parse(text);
     Log(catalogue ? catalogue->ToJson() : std::string("null"));
-    const int32_t failuresBefore = unpackFailures_->load();
+    // This description's archives only: an archive that someone else queued fails on its own account.
+    const auto failures = std::make_shared<std::atomic<int32_t>>(0);
 
     for (const Json& archive : description["patch_list"].Items()) {
       const std::string archiveUrl = archive.AsString();
@@ -183,10 +184,11 @@ Engine::Routine AssetsUpdator::HandlePatchsFromServer(std::string patchUrl, int6
         co_await Engine::Seconds(DOWNLOAD_RETRY_INTERVAL);
       }
       ++totalZip;
-      UnpackResToPersistentDataPath(data ? data : Bytes(), [counter = unpackedZip_] { counter->fetch_add(1); });
+      m_QueueToUnpack->Push(
+          ZipData{data ? data : Bytes(), [counter = unpackedZip_] { counter->fetch_add(1); }, failures});
     }
     co_await Engine::Until([this] { return unpackedZip_->load() >= totalZip; });
-    if (unpackFailures_->load() != failuresBefore) {
+    if (failures->load() != 0) {
       RaiseError(ErrCode::EDownloadPatch, Format("Unpack patch of version {0} failed", version));
       co_return;
     }
@@ -228,16 +230,15 @@ Engine::Routine AssetsUpdator::HandlePatchsFromServer(std::string patchUrl, int6
 }
 
 void AssetsUpdator::UnpackResToPersistentDataPath(const Bytes& data, const Callback<void()>& callBack) {
-  m_QueueToUnpack->Push(ZipData{data, callBack});
+  m_QueueToUnpack->Push(ZipData{data, callBack, nullptr});
 }
 
 void AssetsUpdator::StartUnpackToPersistent(const Any& param) {
   const std::string root = param.Kind() == AnyKind::Text ? param.AsText() : PersistentFolder();
   const std::shared_ptr<UnpackQueue> queue = m_QueueToUnpack;
-  const std::shared_ptr<std::atomic<int32_t>> failures = unpackFailures_;
   ZipData item;
   while (!readyFlag_.load() && queue->Pop(item)) {
-    if (!UnpackArchive(item.Data, root)) failures->fetch_add(1);
+    if (!UnpackArchive(item.Data, root) && item.failures) item.failures->fetch_add(1);
     // Called either way, so that whoever counts the archives is never left waiting. Its error (a script's) is
     // logged: nothing above this worker could take it, and the archives behind it still wait.
     try {

@@ -2,7 +2,9 @@
 // Small helpers the updater's classes share: JSON values as text, host parts of URLs, scene paths, and the queue of
 // the patch unpack worker. Host code only.
 
+#include <atomic>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,8 @@ void ShowLoginPicture(const Bytes& png);
 struct ZipData {
   Bytes Data;
   Callback<void()> callBack;
+  /// Counts this archive when it cannot be unpacked, for whoever queued it; may be null.
+  std::shared_ptr<std::atomic<int32_t>> failures;
 };
 
 /// The unpack worker's queue, guarded by its own lock. Shared between the component and its worker, so that the

@@ -95,8 +95,8 @@ TEST_F(PatchesThreaded, AMissingDescriptionIsReportedAndADamagedArchiveEndsTheRu
   const std::string tree = Path("out/mirror/patch/Android/");
   Zip(tree + "12/p12.zip", {{"c.txt", "twelve"}});
   // Cut short: the archive's directory at its end is gone.
-  const std::string whole = ReadAllText(tree + "12/p12.zip");
-  WriteAllText(tree + "12/p12.zip", whole.substr(0, whole.size() / 2));
+  const Bytes whole = ReadAllBytes(tree + "12/p12.zip");
+  WriteAllBytes(tree + "12/p12.zip", whole.Span().first(whole.Span().size() / 2));
   WriteAllText(tree + "12/patch.json",
                R"({"list": {"c.txt": )" + Row("12") + R"(}, "patch_list": [")" + ArchiveUrl("12/p12.zip") + "\"]}");
   std::vector<std::pair<AssetsUpdator::ErrCode, std::string>> errors;
@@ -113,7 +113,7 @@ TEST_F(PatchesThreaded, AMissingDescriptionIsReportedAndADamagedArchiveEndsTheRu
   for (const std::string& call : java->Calls()) EXPECT_EQ(call.find("reboot"), std::string::npos) << call;
 }
 
-TEST_F(PatchesThreaded, AnUnpackCallbackThatRaisesIsLoggedAndTheWorkerGoesOn) {
+TEST_F(PatchesThreaded, ArchivesQueuedBesideTheRunAreUnpackedAndWhatBefallsThemIsTheirOwn) {
   auto updater = Prepare();
   const std::string tree = Path("out/mirror/patch/Android/");
   Zip(tree + "12/p12.zip", {{"c.txt", "twelve"}});
@@ -123,15 +123,25 @@ TEST_F(PatchesThreaded, AnUnpackCallbackThatRaisesIsLoggedAndTheWorkerGoesOn) {
   // Queued before the worker starts, with a callback (a script's, say) that raises once its archive is unpacked.
   Zip(Path("early.zip"), {{"early.txt", "early"}});
   int raised = 0;
-  updater->UnpackResToPersistentDataPath(Bytes::FromString(ReadAllText(Path("early.zip"))), [&] {
+  updater->UnpackResToPersistentDataPath(ReadAllBytes(Path("early.zip")), [&] {
     ++raised;
     throw StateError("the callback refused");
   });
+  // And one that is no archive at all, queued while the run's own archive downloads: its failure is not the run's.
+  AssetsUpdator::StartDownloadApk.Add(
+      [&](const std::string&) { updater->UnpackResToPersistentDataPath(Bytes::FromString("no archive"), [] {}); });
+  std::vector<std::string> errors;
+  AssetsUpdator::OnError.Add([&](AssetsUpdator::ErrCode, std::string text) { errors.push_back(text); });
 
   ASSERT_TRUE(Run(updater, updater->HandlePatchsFromServer(PatchUrl(), 11, 12)));
   EXPECT_EQ(raised, 1);
   EXPECT_FALSE(LogLines("the callback refused").empty());
+  EXPECT_EQ(TryReadAllText(Data("early.txt")).value_or("missing"), "early");
+  EXPECT_FALSE(LogLines("patch archive cannot be unpacked").empty());
+  EXPECT_EQ(errors, std::vector<std::string>{});
   EXPECT_EQ(TryReadAllText(Data("c.txt")).value_or("missing"), "twelve");
+  EXPECT_TRUE(updater->hashPersistent->GetRow("c.txt"));
+  EXPECT_TRUE(AssetsUpdator::GetIsReady());
 }
 
 }  // namespace
