@@ -8,21 +8,39 @@
 #     their public members and have no hook slots, as do base/, script/ and resources/ for reach; every other
 #     folder shows all its members and has hook slots.
 #
-# What one run writes, under reflected/ in the build folder: NAME/<header>.cpp, the tables of each header (named
-# as the header is under DIR, with .cpp for .h); NAME.cpp, the registration of them all; and NAME.txt, the index
-# of the folder's script surface. The run is repeated when a header it read or a .cpp of the folder changes (a
-# depfile lists every header the folder includes), and each file is rewritten only when its text changes, so an
-# edit recompiles the units of the headers it touched and nothing else.
+# What one run of the generator writes, under reflected/ in the build folder: NAME/<header>.cpp, the tables of each
+# header (named as the header is under DIR, with .cpp for .h); NAME.cpp, the registration of them all; NAME.txt, the
+# index of the folder's script surface; and NAME.hooks.json, what the hook checks need to know of the headers (the
+# methods that must begin with a HOOK, the folder's classes). It reads headers only, and is repeated when one that
+# it read changes (a depfile lists every header the folder includes); each file is rewritten only when its text
+# changes, so an edit recompiles the units of the headers it touched and nothing else.
 #
-# The generator reads headers only, so it waits for nothing: its commands are emitted from the top directory, by
-# targets of their own that depend on no library (a command attached to a library would wait for every library
-# that one links). The library compiles the units it is given; its own sources do not wait for them either.
+# The generator waits for nothing: its commands are emitted from the top directory, by targets of their own that
+# depend on no library (a command attached to a library would wait for every library that one links). The library
+# compiles the units it is given; its own sources do not wait for them either.
+#
+# The hook checks of the folder's files, .cpp and headers (tools/reflect/check.py: each method of a hookable class
+# begins with its HOOK, and what must not throw opens HookErrorsLogged before it can reach a hook), are a command of
+# their own. It reads the folder's files with a tokenizer, and from NAME.hooks.json what the headers require, so a
+# .cpp edit reruns it (a fraction of a second) and never the generator. It writes NAME.checked when the checks pass,
+# and leaves it as it is when it is there already, so that a rerun that passes relinks nothing.
+#
+# Where the check hangs: NAME.checked is a dependency of linking, and of nothing else. It is an INTERFACE_LINK_DEPENDS
+# of the folder's library (LINK_DEPENDS when TARGET is a program), which CMake passes on to every program that links
+# the library, directly or through another: a fault fails `--target test_battle`, the client and the default target
+# alike, while the compiles go on. The checks' targets are in ALL as well, so that the default target checks a folder
+# that no program links. An order-only dependency of the library on its check would hold back every compile of the
+# library, and of the libraries above it, until the check had run.
 
 include_guard(GLOBAL)
 
 set(ORRIN_REFLECT_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with the libclang module (python3-clang-16)")
 set(ORRIN_REFLECT_TOOL ${CMAKE_SOURCE_DIR}/tools/reflect/reflect.py)
-file(GLOB ORRIN_REFLECT_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/reflect/*.py)
+set(ORRIN_REFLECT_CHECK ${CMAKE_SOURCE_DIR}/tools/reflect/check.py)
+file(GLOB ORRIN_REFLECT_CHECK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/reflect/*.py)
+# The generator's own code: all but what the check alone runs, so that editing the check regenerates nothing.
+set(ORRIN_REFLECT_TOOL_SOURCES ${ORRIN_REFLECT_CHECK_SOURCES})
+list(REMOVE_ITEM ORRIN_REFLECT_TOOL_SOURCES ${ORRIN_REFLECT_CHECK} ${CMAKE_SOURCE_DIR}/tools/reflect/unwind_check.py)
 
 # Folders whose members that cannot be bound are left out with a warning instead of failing the build. None: an
 # unbindable reachable member is an error that names it. A plain variable, so that no stale cache entry keeps one.
@@ -62,6 +80,8 @@ function(orrin_reflect target)
   endforeach()
   set(registration ${out}.cpp)
   set(index ${out}.txt)
+  set(hooked ${out}.hooks.json)
+  set(stamp ${out}.checked)
 
   set_source_files_properties(${registration} ${units} PROPERTIES GENERATED ON)
   target_sources(${target} PRIVATE ${registration} ${units})
@@ -69,15 +89,28 @@ function(orrin_reflect target)
   set(command
       ${ORRIN_REFLECT_PYTHON} ${ORRIN_REFLECT_TOOL} --folder ${ARG_NAME} --dir ${ARG_DIR} --root ${ARG_ROOT}
       --include ${CMAKE_SOURCE_DIR}/src --reach ${ARG_REACH} --hooks ${ARG_HOOKS} --units ${out}
-      --registration ${registration} --index ${index} --depfile ${out}.d ${lenient})
+      --registration ${registration} --index ${index} --hooked ${hooked} --depfile ${out}.d ${lenient})
+  set(check
+      ${ORRIN_REFLECT_PYTHON} ${ORRIN_REFLECT_CHECK} --folder ${ARG_NAME} --dir ${ARG_DIR} --hooked ${hooked}
+      --stamp ${stamp} --include ${ARG_ROOT} --include ${CMAKE_SOURCE_DIR}/src)
   set_property(GLOBAL APPEND PROPERTY ORRIN_REFLECTED ${ARG_NAME})
   set_property(GLOBAL PROPERTY ORRIN_REFLECTED_${ARG_NAME}_COMMAND "${command}")
-  set_property(GLOBAL PROPERTY ORRIN_REFLECTED_${ARG_NAME}_OUTPUTS ${registration} ${units} ${index})
-  set_property(GLOBAL PROPERTY ORRIN_REFLECTED_${ARG_NAME}_INPUTS ${headers} ${sources})
+  set_property(GLOBAL PROPERTY ORRIN_REFLECTED_${ARG_NAME}_OUTPUTS ${registration} ${units} ${index} ${hooked})
+  set_property(GLOBAL PROPERTY ORRIN_REFLECTED_${ARG_NAME}_INPUTS ${headers})
+  set_property(GLOBAL PROPERTY ORRIN_REFLECTED_${ARG_NAME}_CHECK "${check}")
+  set_property(GLOBAL PROPERTY ORRIN_REFLECTED_${ARG_NAME}_CHECKED ${headers} ${sources} ${hooked})
+
+  # The programs made of the folder link only once its check passed; nothing else waits for it.
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${stamp})
+  else()
+    set_property(TARGET ${target} APPEND PROPERTY INTERFACE_LINK_DEPENDS ${stamp})
+  endif()
 endfunction()
 
-# Emits the generator's command of every folder that orrin_reflect was given, each under a target of its own in the
-# top directory; called once, when the top directory's CMakeLists.txt has been read.
+# Emits the generator's command and the check of every folder that orrin_reflect was given, each under a target of
+# its own in the top directory; called once, when the top directory's CMakeLists.txt has been read.
 function(orrin_reflect_commands)
   get_property(names GLOBAL PROPERTY ORRIN_REFLECTED)
   foreach(name IN LISTS names)
@@ -94,6 +127,17 @@ function(orrin_reflect_commands)
       COMMENT "Reflecting ${name}"
       VERBATIM)
     add_custom_target(orrin_reflect_${name} DEPENDS ${outputs})
+
+    get_property(check GLOBAL PROPERTY ORRIN_REFLECTED_${name}_CHECK)
+    get_property(checked GLOBAL PROPERTY ORRIN_REFLECTED_${name}_CHECKED)
+    add_custom_command(
+      OUTPUT ${CMAKE_BINARY_DIR}/reflected/${name}.checked
+      COMMAND ${check}
+      DEPENDS ${checked} ${ORRIN_REFLECT_CHECK_SOURCES}
+      WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+      COMMENT "Checking the hooks of ${name}"
+      VERBATIM)
+    add_custom_target(orrin_check_${name} ALL DEPENDS ${CMAKE_BINARY_DIR}/reflected/${name}.checked)
   endforeach()
 endfunction()
 

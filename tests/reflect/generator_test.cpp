@@ -35,11 +35,25 @@ class Generator : public ::testing::Test {
 
   void Write(const std::string& name, const std::string& text) { std::ofstream(root_ / "probe" / name) << text; }
 
+  // The generator, which reads the headers, and the hook checks of the folder's files, which read what the generator
+  // recorded of them; Build() runs both as the build does, the check once the tables are made.
   Outcome Generate() {
-    std::string command = "/usr/bin/python3 " + (source_ / "tools/reflect/reflect.py").string() +
-                          " --folder probe --dir " + (root_ / "probe").string() + " --root " + root_.string() +
-                          " --include " + (source_ / "src").string() + " --units " + Unit("").string() +
-                          " --registration " + Output().string() + " --index " + Index().string() + " 2>&1";
+    return Run("reflect.py --folder probe --dir " + Probe() + " --root " + root_.string() + " --include " +
+               (source_ / "src").string() + " --units " + Unit("").string() + " --registration " + Output().string() +
+               " --index " + Index().string() + " --hooked " + Record().string() + " --depfile " + Depfile().string());
+  }
+  Outcome Check() {
+    return Run("check.py --folder probe --dir " + Probe() + " --hooked " + Record().string() + " --stamp " +
+               Stamp().string() + " --include " + root_.string() + " --include " + (source_ / "src").string());
+  }
+  Outcome Build() {
+    Outcome run = Generate();
+    if (run.status != 0) return run;
+    Outcome check = Check();
+    return {check.status, run.output + check.output};
+  }
+  Outcome Run(const std::string& tool) {
+    std::string command = "/usr/bin/python3 " + (source_ / "tools/reflect").string() + "/" + tool + " 2>&1";
     Outcome run{-1, {}};
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -48,10 +62,15 @@ class Generator : public ::testing::Test {
     run.status = pclose(pipe);
     return run;
   }
+  std::string Probe() const { return (root_ / "probe").string(); }
   // The registration, the unit of a header, and the index of the script surface.
   fs::path Output() const { return root_ / "out" / "probe.cpp"; }
   fs::path Unit(const std::string& header) const { return root_ / "out" / "probe" / header; }
   fs::path Index() const { return root_ / "out" / "probe.txt"; }
+  // What the generator records for the check, the files it was made from, and the check's mark of a pass.
+  fs::path Record() const { return root_ / "out" / "probe.hooks.json"; }
+  fs::path Depfile() const { return root_ / "out" / "probe.d"; }
+  fs::path Stamp() const { return root_ / "out" / "probe.checked"; }
   std::string Read(const fs::path& path) const {
     std::ifstream in(path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -80,7 +99,22 @@ class Worker : public Orrin::Object {
 }
 )";
 
-TEST_F(Generator, AMethodWithoutItsHookStopsGenerationNamingIt) {
+// A definition inside its class is checked by the generator, which then writes nothing; one in a .cpp file by the
+// check, which reads that file itself, so the generator neither reads it nor depends on it.
+TEST_F(Generator, AMethodWithoutItsHookFailsNamingIt) {
+  std::string unhooked = kHeader;
+  unhooked.replace(unhooked.find("HOOK(Inline); "), 14, "");
+  Write("worker.h", unhooked);
+  Outcome run = Generate();
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(
+      run.output.find("worker.h:9: error: Probe::Worker::Inline: a method of a hookable class must begin with HOOK"),
+      std::string::npos)
+      << run.output;
+  EXPECT_FALSE(fs::exists(Output()));
+  EXPECT_FALSE(fs::exists(Unit("worker.cpp")));
+  EXPECT_FALSE(fs::exists(Record()));
+
   Write("worker.h", kHeader);
   Write("worker.cpp", R"(#include "probe/worker.h"
 namespace Probe {
@@ -90,13 +124,32 @@ int Worker::Run(int times) {
 int Worker::Free() { return 0; }
 }
 )");
-  Outcome run = Generate();
+  run = Generate();
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::string depfile = Read(Depfile());
+  EXPECT_NE(depfile.find("probe/worker.h"), std::string::npos) << depfile;
+  EXPECT_EQ(depfile.find("worker.cpp"), std::string::npos) << depfile;
+  run = Check();
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.output.find("worker.cpp:3: error: Worker::Run"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("must begin with HOOK"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("Free"), std::string::npos) << run.output;
-  EXPECT_FALSE(fs::exists(Output()));
-  EXPECT_FALSE(fs::exists(Unit("worker.cpp")));
+  EXPECT_FALSE(fs::exists(Stamp()));
+
+  auto recordTime = Backdate(Record());
+  Write("worker.cpp", R"(#include "probe/worker.h"
+namespace Probe {
+int Worker::Run(int times) {
+  HOOK(Run, times);
+  return times;
+}
+}
+)");
+  run = Check();
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(fs::exists(Stamp()));
+  ASSERT_EQ(Generate().status, 0);
+  EXPECT_EQ(fs::last_write_time(Record()), recordTime) << "the same headers, the same record";
 }
 
 TEST_F(Generator, AHookOverTheWrongArgumentsIsAFault) {
@@ -109,7 +162,7 @@ int Worker::Run(int times) {
 }
 }
 )");
-  Outcome run = Generate();
+  Outcome run = Build();
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.output.find("HOOK(Run, times)"), std::string::npos) << run.output;
 }
@@ -145,7 +198,7 @@ int Worker::Run(int times) {
 using Hidden = Probe::Worker;
 int Hidden::Run(int times) { return times; }
 )");
-  Outcome run = Generate();
+  Outcome run = Build();
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.output.find("worker.cpp:3: error: Worker::Run"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("alias.cpp:3: error: Hidden::Run"), std::string::npos) << run.output;
@@ -158,7 +211,7 @@ int ::Probe::Worker::Run(int times) {
   return times;
 }
 )");
-  run = Generate();
+  run = Build();
   EXPECT_EQ(run.status, 0) << run.output;
 }
 
@@ -210,7 +263,7 @@ void Stop(Worker& worker) noexcept { worker.Free(); }
 void Idle(Worker& worker) noexcept { (void)worker; }
 }
 )");
-  Outcome run = Generate();
+  Outcome run = Build();
   EXPECT_NE(run.status, 0);
   for (const char* fault : {"worker.cpp:3: error: ~Worker must not throw but can reach a hook through Free",
                             "worker.cpp:15: error: ~Finish must not throw but can reach a hook through Run",

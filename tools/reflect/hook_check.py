@@ -1,13 +1,16 @@
 """The check that every method of a hookable class begins with its HOOK.
 
-Definitions inside a class body are checked on libclang's tokens. Definitions outside it (`void Gauge::Animate(...)
-{`) are found in the folder's files by a small tokenizer instead of a full parse: a HOOK must be the literal first
-statement, so tokens are enough, and parsing every .cpp with libclang would cost more than the rest of generation.
+Definitions inside a class body are checked by the generator, on libclang's tokens. Definitions outside it (`void
+Gauge::Animate(...) {`) are found in the folder's files by a small tokenizer instead of a full parse: a HOOK must be
+the literal first statement, so tokens are enough, and parsing every .cpp with libclang would cost more than the rest
+of generation. That part runs in the check command (check.py), from the record of what the headers require that the
+generator writes (`record`), so that an edit of a .cpp reruns the check alone.
 """
 
 from __future__ import annotations
 
 import bisect
+import json
 import re
 from dataclasses import dataclass, field
 from typing import Optional, Sequence
@@ -196,7 +199,33 @@ def check_inline(tokens, method: str, names: list[str]) -> Optional[str]:
     return check_body(texts, brace, method, names)
 
 
-def check_source(path: str, source: str, required: dict[tuple[str, str], set[int]],
+Required = dict[tuple[str, str], set[int]]  # (class, method) -> the parameter counts of its hooked overloads
+
+
+def record(required: Required, known: frozenset[str]) -> str:
+    """The text of what the check needs from a folder's headers: the methods that must begin with their HOOK, and
+    the qualified names of the folder's other classes (see `check_source`). One entry a line, sorted, so that it
+    changes only when they do."""
+    hooked = [json.dumps([cls, method, sorted(counts)]) for (cls, method), counts in sorted(required.items())]
+    classes = [json.dumps(name) for name in sorted(known)]
+    return '{\n "hooked": ' + json_list(hooked) + ',\n "classes": ' + json_list(classes) + "\n}\n"
+
+
+def json_list(entries: list[str]) -> str:
+    return "[\n  " + ",\n  ".join(entries) + "\n ]" if entries else "[]"
+
+
+def read_record(text: str) -> tuple[Required, frozenset[str]]:
+    """What `record` wrote; ValueError when the text is not such a record."""
+    try:
+        data = json.loads(text)
+        required = {(cls, method): set(counts) for cls, method, counts in data["hooked"]}
+        return required, frozenset(data["classes"])
+    except (KeyError, TypeError, ValueError) as fault:
+        raise ValueError(f"not a record of hooked definitions: {fault}") from None
+
+
+def check_source(path: str, source: str, required: Required,
                  known: frozenset[str] = frozenset()) -> list[str]:
     """Faults of the out-of-line definitions in one file, as "file:line: error: ..." lines.
 

@@ -1,4 +1,5 @@
-"""Writing what the generator made without disturbing the build: files change only when their contents do."""
+"""Writing what the tools made without disturbing the build (files change only when their contents do), and naming
+files in their messages."""
 
 from __future__ import annotations
 
@@ -35,3 +36,10 @@ def remove_stale(folder: str, extension: str, keep: set[str]) -> None:
             path = os.path.join(root, name)
             if name.endswith(extension) and os.path.realpath(path) not in kept:
                 os.remove(path)
+
+
+def shown_path(path: str) -> str:
+    """A path as messages show it: relative to the working directory when inside it."""
+    path = os.path.realpath(path)
+    relative = os.path.relpath(path)
+    return path if relative.startswith("..") else relative

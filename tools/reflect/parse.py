@@ -14,6 +14,7 @@ import definitions
 import hook_check
 import instances
 from model import (BoundType, Class, Enum, Field, Folder, GenerationError, Indexer, Method, Param, Place)
+from output import shown_path
 
 LIBCLANG = "/usr/lib/llvm-16/lib/libclang-16.so.1"
 
@@ -40,13 +41,6 @@ def tolerate_new_kinds() -> None:
 
 
 tolerate_new_kinds()
-
-
-def shown_path(path: str) -> str:
-    """A path as messages show it: relative to the working directory when inside it."""
-    path = os.path.realpath(path)
-    relative = os.path.relpath(path)
-    return path if relative.startswith("..") else relative
 
 
 def annotations(cursor: Cursor) -> list[str]:

@@ -2,13 +2,16 @@
 """Generates one source folder's reflection tables (see src/core/registry.h) from its headers.
 
     reflect.py --folder NAME --dir DIR --root ROOT --units DIR --registration FILE.cpp [--index FILE.txt]
-               [--include DIR]... [--reach all|public|none] [--hooks on|off] [--depfile FILE]
+               [--hooked FILE.json] [--include DIR]... [--reach all|public|none] [--hooks on|off] [--depfile FILE]
 
-Reads every header under DIR with libclang and checks that each method of a hookable class begins with its HOOK (in
-the headers and the folder's .cpp files). Then writes, each only when its text changed: a unit of tables per header
-(UNITS/<the header's path under DIR, with .cpp for .h>), the registration that names them all, and the index of the
-folder's script surface. ROOT is the include root that the tables' #include lines are relative to. Exit status 1,
-with "file:line: error: ..." lines, on a fault, and then nothing is written.
+Reads headers only, every one under DIR with libclang and what they include: the folder's .cpp files are the check
+command's (check.py), so that an edit of one never reruns the generator. Checks that each method of a hookable class
+defined inside its class begins with its HOOK. Then writes, each only when its text changed: a unit of tables per
+header (UNITS/<the header's path under DIR, with .cpp for .h>), the registration that names them all, the index of
+the folder's script surface, and HOOKED, the record from which check.py checks the definitions outside the classes
+(the methods that must begin with a HOOK, and the folder's classes). ROOT is the include root that the tables'
+#include lines are relative to; the depfile names every header the tables were made from. Exit status 1, with
+"file:line: error: ..." lines, on a fault, and then nothing is written.
 """
 
 from __future__ import annotations
@@ -22,9 +25,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import emit  # noqa: E402
 import hook_check  # noqa: E402
 import output  # noqa: E402
-import unwind_check  # noqa: E402
 from model import GenerationError  # noqa: E402
-from parse import parse_folder, shown_path  # noqa: E402
+from parse import parse_folder  # noqa: E402
 
 
 def arguments(argv: list[str]) -> argparse.Namespace:
@@ -35,6 +37,7 @@ def arguments(argv: list[str]) -> argparse.Namespace:
     parser.add_argument("--units", required=True)
     parser.add_argument("--registration", required=True)
     parser.add_argument("--index")
+    parser.add_argument("--hooked")
     parser.add_argument("--include", action="append", default=[])
     parser.add_argument("--define", action="append", default=[])
     parser.add_argument("--reach", choices=("all", "public", "none"), default="all")
@@ -43,20 +46,6 @@ def arguments(argv: list[str]) -> argparse.Namespace:
     parser.add_argument("--lenient", action="store_true",
                         help="leave out members that cannot be bound, with a warning, instead of failing")
     return parser.parse_args(argv)
-
-
-def sources_of(folder_dir: str, extension: str) -> list[str]:
-    return sorted(os.path.join(root, f) for root, _, files in os.walk(folder_dir) for f in files
-                  if f.endswith(extension))
-
-
-def check_definitions(folder_dir: str, folder) -> list[str]:
-    known = frozenset(cls.cpp[2:] for cls in folder.classes if not cls.instance)
-    faults = []
-    for path in sources_of(folder_dir, ".cpp") + sources_of(folder_dir, ".h"):
-        with open(path, encoding="utf-8") as source:
-            faults += hook_check.check_source(shown_path(path), source.read(), folder.hooked_definitions, known)
-    return faults
 
 
 def run(argv: list[str]) -> int:
@@ -68,12 +57,6 @@ def run(argv: list[str]) -> int:
     except GenerationError as fault:
         print(f"{fault}\nreflect: the tables of {args.folder} were not generated", file=sys.stderr)
         return 1
-    faults = check_definitions(args.dir, folder)
-    faults += unwind_check.check_folder(args.dir, sources_of(args.dir, ".cpp") + sources_of(args.dir, ".h"), shown_path,
-                                        includes)
-    if faults:
-        print("\n".join(faults) + f"\nreflect: the tables of {args.folder} were not generated", file=sys.stderr)
-        return 1
     units = emit.units_of(folder)
     written = {unit_path(args, unit.header): emit.render_unit(unit, folder) for unit in units}
     for path, text in written.items():
@@ -82,8 +65,11 @@ def run(argv: list[str]) -> int:
     output.write_if_changed(args.registration, emit.render_registration(folder, units))
     if args.index:
         output.write_if_changed(args.index, emit.render_index(folder))
+    if args.hooked:
+        known = frozenset(cls.cpp[2:] for cls in folder.classes if not cls.instance)
+        output.write_if_changed(args.hooked, hook_check.record(folder.hooked_definitions, known))
     if args.depfile:
-        dependencies = sorted(folder.included_files) + sources_of(args.dir, ".cpp") + sources_of(args.dir, ".h")
+        dependencies = sorted(folder.included_files) + [os.path.join(args.root, header) for header in folder.headers]
         dependencies += [os.path.join(args.root, header) for header in folder.declared_elsewhere.values()]
         output.write_depfile(args.depfile, args.registration, dependencies)
     return 0

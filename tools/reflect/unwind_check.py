@@ -8,8 +8,8 @@ Hookable methods are known by name from the HOOK lines of the folder and of the 
 same tokens the HOOK check reads. A call of a class's own method (`Close()`, `Socket::Close()`) is looked up in that
 class's definitions in the folder, which reach a hook when they begin with one or call what does. A call through an
 object (`wake.Set()`) stands for every method of that name, whatever its class: the body opens the scope although
-that `Set` may be hook-free, which costs it an increment. Other folders are not in the depfile, so a hook added there
-is seen by the next full generation.
+that `Set` may be hook-free, which costs it an increment. Other folders' files are not inputs of the folder's check
+command, so a hook added there is seen the next time this folder is checked.
 """
 
 from __future__ import annotations
