@@ -13,7 +13,7 @@ namespace Orrin::Base {
 
 namespace {
 
-constexpr size_t kKinds = static_cast<size_t>(MessageStop::TooLong) + 1;
+constexpr size_t kKinds = static_cast<size_t>(MessageStop::Flooded) + 1;
 /// Connections remembered per kind: more than ever drop messages at the same time, retired ones included.
 constexpr size_t kRemembered = 16;
 
@@ -25,6 +25,7 @@ constexpr std::array<const char*, kKinds> kLines = {
     "a message still queued when its connection was let go was dropped",
     nullptr,
     nullptr,
+    "a datagram was dropped: those waiting for the next frame already fill the most that may wait",
 };
 
 struct Connection {

@@ -24,11 +24,14 @@ enum class HOST_ONLY MessageStop : int32_t {
   OldConnection,
   /// It was still queued when the scripts disconnected or the connection's component was destroyed.
   Disconnected,
-  /// It would have made the messages waiting for the scripts longer than `Net::MaxWaitingLength`; the link ends with a
+  /// It would have made the messages waiting for the scripts longer than `MaxWaitingLength`; the link ends with a
   /// format error, whose line says so.
   Backlogged,
   /// It was longer than `MaxMessageLength`; the link ends with a format error, whose line says so.
   TooLong,
+  /// A datagram that would have made those waiting for the UDP client's frame longer than `MaxWaitingLength`: it is
+  /// dropped, as a lossy link drops it, and the protocol sends again what it needs. Counted per datagram.
+  Flooded,
 };
 
 /// Counts `count` messages that stopped at `where` on the connection `socketId` of `owner`, and logs the kind's line

@@ -32,10 +32,6 @@ const char* CodeName(Net::ConnectErrorCode code) {
   return "Unknow";
 }
 
-/// What may wait for the message function, in longest messages, and at the least.
-constexpr int64_t kWaitingMessages = 4;
-constexpr int64_t kLeastWaitingLength = int64_t{64} << 20;
-
 Ref<QueueNode<NetData>> NewRecordNode() {
   auto node = New<QueueNode<NetData>>();
   node->item = New<NetData>();
@@ -94,7 +90,7 @@ void Net::Connect(const std::string& ip, int32_t port, int32_t type, ConnectCall
   uint32_t id = 0;
   {
     Mutex::Guard guard(m_sinkLock);
-    m_maxWaitingLength = MaxWaitingLength();
+    m_maxWaitingLength = Base::MaxWaitingLength();
     m_CurrentSocketClient = client;
     id = ++m_nCurSocketID;
     m_eReason = SOCKET_ERROR::SOCKET_ERROR_NON;
@@ -172,8 +168,6 @@ int64_t Net::GetdroppedMessageCount() {
   HOOK_STATIC(GetdroppedMessageCount);
   return Base::DroppedMessageCount();
 }
-
-int64_t Net::MaxWaitingLength() { return std::max(kWaitingMessages * Base::MaxMessageLength(), kLeastWaitingLength); }
 
 // ---- once per frame ----------------------------------------------------------------------------------------------
 

@@ -17,8 +17,8 @@
 //   - the link ends before it is handed on: `TcpPacker::Release` drops the half-joined message, and whole ones
 //     that an error in the same read (a frame that does not decode, a message too long or too short) kept back;
 //   - it is longer than the setting "net.maxMessageBytes" allows: the link ends with a format error;
-//   - the messages waiting for the message function would grow past `MaxWaitingLength`: the link ends with a format
-//     error, and those already waiting still reach the scripts;
+//   - the messages waiting for the message function would grow past `Base::MaxWaitingLength`: the link ends with a
+//     format error, and those already waiting still reach the scripts;
 //   - nobody hears it: the TCP client is being closed, or a client has no sink;
 //   - it comes from a connection that is no longer current: `OnReceive` or `executePacket` drops it;
 //   - it is still queued when the scripts call `Disconnect`, or when the component is destroyed.
@@ -88,9 +88,6 @@ class Net : public Engine::Component, public Base::ISocketSink {
   PROPERTY SCRIPT_NAME(recvMessageCount) int32_t GetrecvMessageCount();
   /// Messages from game servers that stopped short of a message function since the start, over every connection.
   PROPERTY SCRIPT_NAME(droppedMessageCount) static int64_t GetdroppedMessageCount();
-  /// The most body bytes that may wait for the message function: four longest messages (`Base::MaxMessageLength`),
-  /// and never less than 64 MiB. Read when connecting.
-  HOST_ONLY static int64_t MaxWaitingLength();
 
   /// Calls the message function under the script lock with the first `nLen` bytes of `buffer` as the body.
   void HandleMessage(uint8_t src, uint8_t dst, uint16_t module, uint32_t action, uint32_t sid, const Bytes& buffer,
@@ -154,8 +151,9 @@ class Net : public Engine::Component, public Base::ISocketSink {
   alignas(Base::kCacheLineSize) HOST_ONLY Mutex m_sinkLock;
   /// Body bytes of the messages waiting in `m_oRecieveQueue`: added by the receive thread, taken by the main one.
   HOST_ONLY std::atomic<int64_t> m_waitingLength{0};
-  /// `MaxWaitingLength` when the current client was made; under the sink lock.
-  HOST_ONLY int64_t m_maxWaitingLength = MaxWaitingLength();
+  /// The most body bytes that may wait for the message function (`Base::MaxWaitingLength`) when the current client
+  /// was made; under the sink lock.
+  HOST_ONLY int64_t m_maxWaitingLength = Base::MaxWaitingLength();
   /// The body handed to the message function, reused from message to message.
   alignas(Base::kCacheLineSize) HOST_ONLY Bytes m_body;
 };

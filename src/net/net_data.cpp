@@ -24,6 +24,9 @@ void PushLittleEndian(V v, int32_t count, int32_t& destIndex, Bytes& dest) {
 constexpr int64_t kDefaultMaxMessageLength = 16 << 20;
 /// The highest cap: a buffer twice as long still has a 32-bit length.
 constexpr int64_t kHighestMaxMessageLength = 1 << 30;
+/// What may wait for the main thread, in longest messages, and at the least.
+constexpr int64_t kWaitingMessages = 4;
+constexpr int64_t kLeastWaitingLength = int64_t{64} << 20;
 
 }  // namespace
 
@@ -31,6 +34,8 @@ int32_t MaxMessageLength() {
   const int64_t set = Engine::Settings::GetInteger(SettingKeys::kMaxMessageBytes, kDefaultMaxMessageLength);
   return static_cast<int32_t>(std::clamp<int64_t>(set, NetData::MESSAGE_HEAD_LEN, kHighestMaxMessageLength));
 }
+
+int64_t MaxWaitingLength() { return std::max(kWaitingMessages * MaxMessageLength(), kLeastWaitingLength); }
 
 NetData::NetData() = default;
 NetData::~NetData() = default;

@@ -30,6 +30,9 @@ HOST_ONLY inline uint32_t ReadUInt32LE(const uint8_t* at) {
 /// number, kept between a header's 8 bytes and 1 GiB). A longer message ends its link with a `FormatError`, and no
 /// length that a peer announces makes the client set aside more than this before the bytes are there.
 HOST_ONLY int32_t MaxMessageLength();
+/// The most bytes of a link's input that may wait on their way to the main thread: four longest messages
+/// (`MaxMessageLength`), and never less than 64 MiB. Each client reads it when it connects.
+HOST_ONLY int64_t MaxWaitingLength();
 
 /// One game-server message inside the client. Records are reused and keep their buffer between uses.
 class NetData : public Object {

@@ -26,6 +26,9 @@ constexpr int32_t kNoDelayInterval = 10;
 constexpr int32_t kFastResend = 2;
 constexpr size_t kLargestDatagram = 65536;
 constexpr int32_t kHighestPort = 65535;
+/// The bookkeeping of one waiting datagram beyond its bytes: the buffer's object, the heap's headers of it and of
+/// the bytes, and the queue's slot.
+constexpr int64_t kDatagramBookkeeping = 128;
 
 /// `a - b` on the wrapping clock, as an unsigned span.
 uint32_t Since(uint32_t now, uint32_t then) { return now - then; }
@@ -160,6 +163,7 @@ void UDPSocketClient::CreateConnection(const std::string& serverAddress, int32_t
   mInConnectStage = true;
   mConnectStartTime = mLastReceiveTime = iclock();
   m_maxMessageLength = MaxMessageLength();
+  m_maxWaitingLength = MaxWaitingLength();
   m_nDisconnectError = ReadUInt32LE(mDisconnectPack.Data());
   m_ThreadReceive = Thread([this] { ReceiveCallback(); });
   m_bRunSend = true;
@@ -178,13 +182,29 @@ void UDPSocketClient::ReceiveCallback() {
     const ssize_t got = ::recv(mUdpClient, buffer.data(), buffer.size(), MSG_DONTWAIT);
     // A refused datagram (nobody listens yet) does not end the listening; only the time-outs judge the link.
     if (got < 0) continue;
+    // Weighed before it is copied, so that a flood beyond the bound costs no memory at all.
+    if (m_waitingLength.load(std::memory_order_relaxed) + Weight(static_cast<size_t>(got)) > m_maxWaitingLength) {
+      CountDroppedMessages(MessageStop::Flooded, this, m_nSocketID);
+      continue;
+    }
     OnData(Bytes(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(got))));
   }
 }
 
 void UDPSocketClient::OnData(Bytes buf) {
   HOOK(OnData, buf);
-  if (Ref<SwitchQueue<Bytes>> queue = mRecvQueue) queue->Push(std::move(buf));
+  if (Ref<SwitchQueue<Bytes>> queue = mRecvQueue) {
+    m_waitingLength += Weight(buf.Size());
+    queue->Push(std::move(buf));
+  }
+}
+
+int64_t UDPSocketClient::Weight(size_t size) { return static_cast<int64_t>(size) + kDatagramBookkeeping; }
+
+Bytes UDPSocketClient::PopReceived() {
+  Bytes datagram = mRecvQueue->Pop();
+  m_waitingLength -= Weight(datagram.Size());
+  return datagram;
 }
 
 void UDPSocketClient::Update() {
@@ -261,7 +281,7 @@ void UDPSocketClient::process_connect_packet() {
   HOOK(process_connect_packet);
   mRecvQueue->Switch();
   if (mRecvQueue->Empty()) return;
-  Bytes reply = mRecvQueue->Pop();
+  Bytes reply = PopReceived();
   const uint32_t conv = reply.Size() >= kControlSize ? ReadUInt32LE(reply.Data()) : 0;
   if (conv == 0) {
     LogError("inlvaid connect back packet");
@@ -278,7 +298,7 @@ void UDPSocketClient::process_recv_queue() {
   mRecvQueue->Switch();
   const bool wasEmpty = mRecvQueue->Empty();
   while (!Closed() && !mRecvQueue->Empty()) {
-    Bytes datagram = mRecvQueue->Pop();
+    Bytes datagram = PopReceived();
     mNeedUpdateFlag = true;
     const int32_t size = static_cast<int32_t>(datagram.Size());
     if (size > kControlSize) {
@@ -430,6 +450,7 @@ void UDPSocketClient::reset_state() {
   mConnectStartTime = 0;
   mLastSendTime = 0;
   if (mRecvQueue) mRecvQueue->Clear();
+  m_waitingLength = 0;
   mKcp.reset();
 }
 

@@ -13,11 +13,14 @@ Messages from the client (bodies of the game's message layout, whose body starts
   "stats"       a message whose body is JSON {"handshakes", "heartbeats", "first": hex of the first datagram}
   "disconnect"  the disconnect datagram
   "big N"       a message of N bytes, byte i being i % 251
+  "flood N S P" N datagrams of S bytes of another conversation, a few at a time, and then "flooded" to the loopback
+                port P
   anything else a message whose body is JSON {"size", "check", "segments": [[number, length, hex of the first 5
                 header bytes], ...]} about the segments that carried it
 """
 
 import json
+import os
 import select
 import socket
 import struct
@@ -78,6 +81,14 @@ class Peer:
         elif body.startswith(b"big "):
             size = int(body[4:])
             self.reply(bytes(i % 251 for i in range(size)))
+        elif body.startswith(b"flood "):
+            count, size, port = (int(word) for word in body[6:].split())
+            junk = struct.pack("<I", CONV + 1) + os.urandom(size - 4)
+            for sent in range(count):
+                self.send(junk)
+                if sent % 3 == 2:
+                    time.sleep(0.001)  # lets the client's receive buffer empty: the bound, not the kernel, drops
+            self.socket.sendto(b"flooded", ("127.0.0.1", port))
         else:
             carried = [[n, *self.segments[n]] for n in self.pending]
             answer = {"size": len(message), "check": checksum(message), "segments": carried}

@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/socket_client.h"
@@ -27,17 +28,23 @@ inline constexpr std::chrono::seconds kPatience{20};
 
 inline std::filesystem::path PeerScript(const char* name) { return Orrin::Testing::SourceDir() / "tests/net" / name; }
 
-/// A loopback port that nobody listens on.
-inline int ClosedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+/// A socket of `type` (SOCK_STREAM, SOCK_DGRAM) bound to a free loopback port, and that port.
+inline std::pair<int, uint16_t> BoundLoopbackSocket(int type) {
+  int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   socklen_t length = sizeof address;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  return {fd, ntohs(address.sin_port)};
+}
+
+/// A loopback port that nobody listens on.
+inline int ClosedPort() {
+  const auto [fd, port] = BoundLoopbackSocket(SOCK_STREAM);
   ::close(fd);
-  return ntohs(address.sin_port);
+  return port;
 }
 
 /// Open file descriptors of this process.

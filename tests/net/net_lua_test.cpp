@@ -295,7 +295,7 @@ TEST(NetLuaThreaded, LongMessagesThatWaitForTheScriptsAreBounded) {
   Engine::Time::SetClock(std::make_unique<Engine::SteppedClock>(0.016));
   // Twelve messages of 8 MiB, 50 KB on the wire each: eight fill the 64 MiB that may wait.
   constexpr int64_t kLong = int64_t{8} << 20;
-  ASSERT_EQ(Net::MaxWaitingLength(), 8 * kLong);
+  ASSERT_EQ(Base::MaxWaitingLength(), 8 * kLong);
   PythonPeer hoard(PeerScript("game_peer.py"), {"hoard", "--count", "12", "--size", std::to_string(kLong)});
   std::vector<std::string> lines;
   const LogListener listener([&lines](const std::string& message, const std::string&, LogType type) {

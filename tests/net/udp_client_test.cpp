@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <thread>
 
+#include "core/format.h"
 #include "core/json.h"
+#include "core/log.h"
 #include "engine/device/settings.h"
 #include "net/kcp.h"
 #include "net/message_stops.h"
+#include "net/net_data.h"
 #include "net/net_fixture.h"
 #include "net/setting_keys.h"
 #include "net/udp_socket_client.h"
@@ -216,6 +222,65 @@ TEST(UdpClientThreaded, AMessageLongerThanTheSettingEndsTheLinkAndEveryStopIsCou
   EXPECT_EQ(link.sink->Received()[0].size(), 10000u);
   EXPECT_EQ(DroppedMessageCount(), dropped + 2);
   Engine::Settings::Override(SettingKeys::kMaxMessageBytes, "");
+}
+
+/// A loopback UDP socket that a peer tells when it is done.
+class DoneSocket {
+ public:
+  ~DoneSocket() { ::close(socket_.first); }
+  uint16_t Port() const { return socket_.second; }
+  /// True once a datagram came, false after `kPatience`.
+  bool Wait() const {
+    pollfd watched{socket_.first, POLLIN, 0};
+    return ::poll(&watched, 1, static_cast<int>(std::chrono::milliseconds(kPatience).count())) == 1;
+  }
+
+ private:
+  std::pair<int, uint16_t> socket_ = BoundLoopbackSocket(SOCK_DGRAM);
+};
+
+// What the sanitizers' shadow memory makes of a byte that the client keeps: up to five under the thread sanitizer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int64_t kShadowFactor = 5;
+#else
+constexpr int64_t kShadowFactor = 1;
+#endif
+
+TEST(UdpClientThreaded, AFloodWhileTheFramesStallIsDroppedBeyondTheBoundAndTheLinkGoesOn) {
+  PythonPeer peer(PeerScript("kcp_peer.py"));
+  Driven link(peer.Port());
+  ASSERT_TRUE(link.StepUntil([&] { return RecordingSink::Count(link.sink->Events(), "connect") == 1; }));
+  std::vector<std::string> lines;
+  const LogListener listener([&lines](const std::string& message, const std::string&, LogType) {
+    if (message.find("a datagram was dropped") != std::string::npos) lines.push_back(message);
+  });
+  AddLogListener(listener);
+  const int64_t dropped = DroppedMessageCount();
+  const int64_t peakBefore = ResidentKiB();
+
+  // Four times what may wait (64 MiB), in datagrams of 60000 bytes, while no frame takes them: the frames that
+  // carry the request out are the last until the peer is done.
+  DoneSocket done;
+  const int count = static_cast<int>(4 * MaxWaitingLength() / 60000);
+  const std::string request = Format("flood {0} 60000 {1}", count, done.Port());
+  link.SendMessage(ByteList(request.begin(), request.end()));
+  for (int frame = 0; frame < 3; ++frame) link.client->update(link.now += 10);
+  ASSERT_TRUE(done.Wait());
+  const int64_t grown = ResidentKiB() - peakBefore;
+  std::printf("peak resident memory grew by %lld KiB over a flood of %d datagrams\n", static_cast<long long>(grown),
+              count);
+  EXPECT_LT(grown, kShadowFactor * 2 * MaxWaitingLength() / 1024);
+  EXPECT_GT(DroppedMessageCount(), dropped);
+  RemoveLogListener(listener);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("Net Debug"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("socket id:3"), std::string::npos) << lines[0];
+
+  // The frames go on: what waited is read, and the link still carries messages both ways.
+  link.SendMessage({'b', 'i', 'g', ' ', '5'});
+  ASSERT_TRUE(link.StepUntil([&] { return RecordingSink::Count(link.sink->Events(), "receive") == 1; }));
+  EXPECT_EQ(link.sink->Received()[0], (ByteList{0, 1, 2, 3, 4}));
+  EXPECT_EQ(RecordingSink::Count(link.sink->Events(), "error"), 0u);
 }
 
 /// Closes its client from inside the first message it hears, as an owner may.
