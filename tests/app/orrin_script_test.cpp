@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -179,6 +181,47 @@ TEST_F(OrrinScript, OsExitEndsTheRunWithItsCodeAndTheLogWholeBeforeTheScratchFol
   run = Start("--step 0.02 " + Write("bad.lua", "os.exit({})"));
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("bad argument #1 to 'exit'"), std::string::npos) << run.err;
+}
+
+TEST_F(OrrinScript, AStopSignalEndsABareRunByThatSignalAndItsScratchFolderGoes) {
+  // The run says where its folder is, and then runs until it is stopped.
+  const std::string file = Write("waits.lua", R"(
+    print("root", Host.Orrin.Base.LogDebug.Instance:GetLogFileRootPath())
+    while true do coroutine.yield() end
+  )");
+  const std::string prefix = (std::filesystem::temp_directory_path() / "orrin-script-").string();
+  for (const int signal : {SIGTERM, SIGINT}) {
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const std::string err = (Folder() / "err.txt").string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+      ::execl(ORRIN_SCRIPT_PROGRAM, ORRIN_SCRIPT_PROGRAM, file.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    FILE* printed = ::fdopen(out[0], "r");
+    std::array<char, 4096> line{};
+    const bool said = std::fgets(line.data(), line.size(), printed) != nullptr;
+    const std::string root = Printed(line.data())["root"];
+    const std::string scratch = root.rfind(prefix, 0) == 0 ? root.substr(0, root.find('/', prefix.size())) : "";
+    const bool there = said && !scratch.empty() && std::filesystem::exists(scratch);
+    ::kill(child, signal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::fclose(printed);
+    ASSERT_TRUE(there) << "the run's folder, \"" << root << "\", was there before the signal: " << Slurp(err);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << ": status " << status;
+    EXPECT_FALSE(std::filesystem::exists(scratch)) << signal << ": " << scratch << " is left behind";
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);  // when it was
+    EXPECT_NE(Slurp(err).find("orrin-script: stopped by signal " + std::to_string(signal)), std::string::npos)
+        << Slurp(err);
+  }
 }
 
 TEST_F(OrrinScript, ABareRunTakesItsSettingsFromTheCommandLine) {

@@ -7,14 +7,18 @@
 // with `arg` set (arg[0] the file, arg[1]... the arguments); each `coroutine.yield()` waits one frame. `print` goes to
 // standard output and the log to standard error. Exit 0 when the file returns, 1 with the error and its traceback when
 // it fails, 2 with one line for a bad option; `os.exit` ends the run as a return does, with the code it is given.
+// SIGINT or SIGTERM ends it after the frame under way, the same way, and then by that signal; a second one ends a run
+// that no longer reaches its frames at once.
 
 #include <CLI/CLI.hpp>
 
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -175,6 +179,36 @@ class ScratchFolder {
   std::string path_;
 };
 
+/// The stop signal that arrived, or 0. Its handler only stores it; the frames look at it.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "stored from a signal handler");
+
+extern "C" void AskToStop(int signal) { stopSignal.store(signal); }
+
+/// SIGINT and SIGTERM ask the run to end between frames. Each handler serves once: the next such signal has its
+/// default action, so that a run stuck inside one frame still goes. A signal that the program was started ignoring
+/// (as a shell starts a job in the background) stays ignored.
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = AskToStop;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM}) {
+    struct sigaction inherited {};
+    if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+/// After a run that a signal stopped has ended: the process ends by that signal, so that whoever sent it sees so.
+[[noreturn]] void EndBySignal(int signal) {
+  std::fprintf(stderr, "orrin-script: stopped by signal %d (%s)\n", signal, strsignal(signal));
+  std::fflush(nullptr);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+  std::_Exit(128 + signal);  // not reached: the default action of both signals ends the process
+}
+
 /// A bare run's scratch folder, when it has one; it lives as long as the process, so that an exit from anywhere
 /// still removes it.
 std::optional<ScratchFolder> scratch;
@@ -233,7 +267,7 @@ class ScriptDriver : public Engine::Component {
 LuaMachine* BootedMachine(std::optional<int64_t> frames) {
   const auto limit = std::chrono::steady_clock::now() + kBootPatience;
   for (int64_t frame = 0; !frames || frame < *frames; ++frame) {
-    if (std::chrono::steady_clock::now() > limit || Engine::Runtime::IsQuitting()) return nullptr;
+    if (std::chrono::steady_clock::now() > limit || Engine::Runtime::IsQuitting() || stopSignal.load()) return nullptr;
     Engine::Runtime::RunFrame();
     LuaMachine* machine = Script::LuaEnvironment::LuaEnv();
     if (machine && machine->Run("return package.loaded.init ~= nil", "boot")[0].As<bool>()) return machine;
@@ -291,6 +325,7 @@ int Run(const Options& options, const std::string& text) {
     }
     App::StartServices();
     game = BootedMachine(options.frames);
+    if (!game && stopSignal.load()) return kExitFailed;
     if (!game) {
       std::fprintf(stderr, "orrin-script: the package did not boot: its scripts never ran \"init\"\n");
       return kExitFailed;
@@ -319,7 +354,7 @@ int Run(const Options& options, const std::string& text) {
 
     using Clock = std::chrono::steady_clock;
     auto nextFrame = Clock::now();
-    for (int64_t frame = 0; !driver->done; ++frame) {
+    for (int64_t frame = 0; !driver->done && !stopSignal.load(); ++frame) {
       if (options.frames && frame >= *options.frames) {
         driver->failure = "the file did not return within " + std::to_string(*options.frames) + " frames";
         break;
@@ -332,7 +367,8 @@ int Run(const Options& options, const std::string& text) {
         std::this_thread::sleep_until(nextFrame);
       }
     }
-    if (options.screenshot && !driver->failure && !Engine::Graphics::SaveScreenshot(*options.screenshot))
+    if (options.screenshot && !driver->failure && !stopSignal.load() &&
+        !Engine::Graphics::SaveScreenshot(*options.screenshot))
       driver->failure = "the screenshot could not be written to " + *options.screenshot;
     Engine::Runtime::Quit();
     if (driver->failure) {
@@ -349,11 +385,14 @@ int Run(const Options& options, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all, so that a stop asked for at any moment after this still ends the run and removes its folder.
+  CatchStopSignals();
   const Options options = ParseOptions(argc, argv);
   ApplyOptions(options);
   const std::string text = ReadFile(options.file);
   if (!options.package) PrepareBareRun(options);
   const int exitCode = Run(options, text);
   EndRun();
+  if (const int signal = stopSignal.load()) EndBySignal(signal);
   return exitCode;
 }
