@@ -19,6 +19,7 @@
 #include "engine/device/application.h"
 #include "engine/scene/runtime.h"
 #include "engine/web/web_request.h"
+#include "support/hook_target.h"
 #include "support/peers.h"
 
 namespace Orrin::Base {
@@ -139,15 +140,7 @@ TEST_F(LogDebugTest, NothingIsWrittenWhileOff) {
   EXPECT_EQ(logger->GetCurrentLogFilePath(), std::nullopt);
 }
 
-/// A C++ replacement for a hooked method, as a script function would be.
-class LambdaTarget final : public HookTarget {
- public:
-  explicit LambdaTarget(std::function<void(CallFrame&)> body) : body_(std::move(body)) {}
-  void Invoke(CallFrame& frame) override { body_(frame); }
-
- private:
-  std::function<void(CallFrame&)> body_;
-};
+using ::Orrin::Testing::LambdaTarget;
 
 TEST_F(LogDebugTest, AFullBufferDropsTheNewestEntries) {
   // The writer asks for a file name before it writes; holding it there keeps it from taking the buffer.

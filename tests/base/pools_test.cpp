@@ -15,6 +15,7 @@
 #include "engine/scene/dispatcher.h"
 #include "engine/scene/runtime.h"
 #include "engine/scene/time.h"
+#include "support/hook_target.h"
 
 namespace Orrin::Base {
 namespace {
@@ -389,15 +390,7 @@ TEST_F(PoolTest, AutoReleaseOnceADelayAfterTheFirstEnabling) {
   EXPECT_TRUE(stray->IsActiveSelf());
 }
 
-/// A C++ replacement for a hooked method, as a script function would be.
-class LambdaTarget final : public HookTarget {
- public:
-  explicit LambdaTarget(std::function<void(CallFrame&)> body) : body_(std::move(body)) {}
-  void Invoke(CallFrame& frame) override { body_(frame); }
-
- private:
-  std::function<void(CallFrame&)> body_;
-};
+using ::Orrin::Testing::LambdaTarget;
 
 TEST(PoolsAndTheAssetLoader, AFailedLoadThroughTheHookedLoaderCallsBackWithNull) {
   Engine::Time::SetClock(std::make_unique<Engine::SteppedClock>(0.1));

@@ -8,19 +8,12 @@
 #include <vector>
 
 #include "reflect/fixture/gauge.h"
+#include "support/hook_target.h"
 
 namespace Orrin::Fixture {
 namespace {
 
-/// A C++ replacement: what a script function is to the bridge.
-class LambdaTarget final : public HookTarget {
- public:
-  explicit LambdaTarget(std::function<void(CallFrame&)> body) : body_(std::move(body)) {}
-  void Invoke(CallFrame& frame) override { body_(frame); }
-
- private:
-  std::function<void(CallFrame&)> body_;
-};
+using ::Orrin::Testing::LambdaTarget;
 
 Ref<HookTarget> Target(std::function<void(CallFrame&)> body) { return New<LambdaTarget>(std::move(body)); }
 

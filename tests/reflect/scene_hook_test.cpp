@@ -7,18 +7,12 @@
 #include "engine/scene/scene_object.h"
 #include "engine/scene/time.h"
 #include "reflect/scene_fixture/blinker.h"
+#include "support/hook_target.h"
 
 namespace Orrin::Fixture {
 namespace {
 
-class LambdaTarget final : public HookTarget {
- public:
-  explicit LambdaTarget(std::function<void(CallFrame&)> body) : body_(std::move(body)) {}
-  void Invoke(CallFrame& frame) override { body_(frame); }
-
- private:
-  std::function<void(CallFrame&)> body_;
-};
+using ::Orrin::Testing::LambdaTarget;
 
 Engine::Routine Twice(int* steps) {
   ++*steps;

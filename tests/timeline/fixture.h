@@ -24,20 +24,13 @@
 #include "engine/scene/time.h"
 #include "engine/timeline/director.h"
 #include "engine/timeline/timeline.h"
+#include "support/hook_target.h"
 
 namespace Orrin::Timeline::Testing {
 
 inline constexpr double kFrameStep = 0.1;
 
-/// A C++ replacement for a hooked method, as a script function would be.
-class LambdaTarget final : public HookTarget {
- public:
-  explicit LambdaTarget(std::function<void(CallFrame&)> body) : body_(std::move(body)) {}
-  void Invoke(CallFrame& frame) override { body_(frame); }
-
- private:
-  std::function<void(CallFrame&)> body_;
-};
+using ::Orrin::Testing::LambdaTarget;
 
 class TimelineTest : public ::testing::Test {
  protected:
