@@ -202,10 +202,16 @@ bool FSMgr::isOccupate(const std::string& path) {
   return found != cacheDic.end() && found->second && found->second->mReference == 0;
 }
 
-bool FSMgr::IsLent(const std::string& path) {
+bool FSMgr::WasAskedFor(const std::string& path) {
   Mutex::Guard hold(lock_);
-  const auto found = cacheDic.find(path);
-  return found != cacheDic.end() && found->second && found->second->mReference > 0;
+  return cacheDic.contains(path);
+}
+
+bool FSMgr::DecideUnlessAskedFor(const std::string& path, const std::function<void()>& decide) {
+  Mutex::Guard hold(lock_);
+  if (cacheDic.contains(path)) return false;
+  decide();
+  return true;
 }
 
 bool FSMgr::DeleteUnlessLent(const std::string& path) {
@@ -353,8 +359,9 @@ void BgDownloadFileMgr::ThreadCheckSum(std::shared_ptr<std::atomic<bool>> stop) 
       continue;
     }
     try {
-      // A file lent out is being downloaded: it is neither verified nor deleted.
-      if (!FileExists(path) || streams->IsLent(path)) continue;
+      // A file that this run asked the registry for is in other hands, a download's (running, or between two tries)
+      // or a check's: it is neither verified nor deleted.
+      if (!FileExists(path) || streams->WasAskedFor(path)) continue;
       std::FILE* file = std::fopen(path.c_str(), "rb");
       if (!file) {
         LogWarning("ThreadCheckSum FS: cannot open " + path);
@@ -369,13 +376,24 @@ void BgDownloadFileMgr::ThreadCheckSum(std::shared_ptr<std::atomic<bool>> stop) 
         while ((read = std::fread(chunk, 1, sizeof chunk, file)) > 0) crc = Engine::Crc32(std::span(chunk, read), crc);
       }
       std::fclose(file);
-      if (sized && static_cast<int64_t>(crc) == remoteCrc) {
-        caching->Update(name, remote->GetRow(name));
-        if (++verified % CHECK_SUM_NUM == 0) SaveIfDirty(caching);
-        continue;
+      const bool sound = sized && static_cast<int64_t>(crc) == remoteCrc;
+      bool removed = false;
+      // Decided under the registry's lock: a download that took the file while it was read keeps it, whole or not.
+      const bool decided = streams->DecideUnlessAskedFor(path, [&] {
+        if (sound) {
+          caching->Update(name, remote->GetRow(name));
+          return;
+        }
+        ++deleted;
+        removed = DeleteFile(path);
+      });
+      if (!decided) {
+        LogInfo("ThreadCheckSum left to its download:" + path);
+      } else if (!sound) {
+        if (!removed) LogError("ThreadCheckSum bDiff:" + path);
+      } else if (++verified % CHECK_SUM_NUM == 0) {
+        SaveIfDirty(caching);
       }
-      ++deleted;
-      if (!streams->DeleteUnlessLent(path)) LogError("ThreadCheckSum bDiff:" + path);
     } catch (const std::exception& failure) {
       LogWarning(failure.what());
     }

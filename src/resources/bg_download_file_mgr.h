@@ -3,11 +3,14 @@
 // the cache catalogue "ncfiles.txt". `BgDownloadFileMgr` builds the cache paths and runs the catalogue check thread,
 // which verifies the cached files that the catalogue does not vouch for yet and then saves the catalogue every 2 s
 // until the bundle manager is torn down. `FSMgr` lends out the cache files' streams by path, one borrower at a time,
-// so that a partly downloaded file is open for writing only once.
+// so that a partly downloaded file is open for writing only once. It also remembers every path it was asked for
+// until it is emptied: such a file belongs to the download that asked (which checks what it finishes and resumes
+// what was cut short), not to the check pass, which judges only what earlier runs left.
 
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,8 +81,12 @@ class FSMgr : public Object {
   void Dispose();
 
   HOST_ONLY static Ref<FSMgr> Instance() { return GetInstance(); }
-  /// Whether a borrower holds the path's stream now.
-  HOST_ONLY bool IsLent(const std::string& path);
+  /// Whether `Get` was asked for the path since the registry was last emptied, whatever came of it: lent out now,
+  /// or given back, as a download that was cut short gives its part back until its retry borrows it again.
+  HOST_ONLY bool WasAskedFor(const std::string& path);
+  /// Runs `decide` under the lock unless `Get` was asked for the path since the registry was last emptied, so that
+  /// no borrower takes the file meanwhile; false, without running it, when it was asked for.
+  HOST_ONLY bool DecideUnlessAskedFor(const std::string& path, const std::function<void()>& decide);
   /// Deletes the file unless it is lent out, deciding under the lock; false when it stays.
   HOST_ONLY bool DeleteUnlessLent(const std::string& path);
 

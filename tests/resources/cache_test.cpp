@@ -12,14 +12,17 @@
 #include <vector>
 
 #include "core/files.h"
+#include "core/hook.h"
 #include "core/log.h"
 #include "engine/assets/bundle_format.h"
 #include "engine/device/application.h"
+#include "engine/scene/runtime.h"
 #include "resources/asset_bundle_manager.h"
 #include "resources/asset_bundle_manager_state.h"
 #include "resources/bg_download_file_mgr.h"
 #include "resources/bg_download_mgr.h"
 #include "resources/hash_check.h"
+#include "support/hook_target.h"
 
 namespace Orrin::Base {
 namespace {
@@ -37,6 +40,8 @@ class Cache : public ::testing::Test {
     CreateDirectories(folder);
     Engine::Application::SetFolders(folder + "/package", folder + "/data");
     BgDownloadFileMgr::rootPath = folder + "/NewCaching/";
+    // As at a start of the client: no stream lent, no path asked for yet.
+    FSMgr::GetInstance()->Dispose();
     AddLogListener(listener);
   }
   ~Cache() override {
@@ -62,6 +67,31 @@ class Cache : public ::testing::Test {
     CreateDirectories(std::string(ParentPath(path)));
     WriteAllText(path, content);
     return path;
+  }
+  /// Writes `content` through a borrowed stream, from the file's start, and gives the stream back, as a download
+  /// does until it finishes or is cut short.
+  static void Download(const std::string& path, const std::string& content) {
+    const Ref<CacheFileStream> fs = FSMgr::GetInstance()->Get(path);
+    ASSERT_TRUE(fs) << path;
+    fs->Seek(0);
+    fs->Write(Bytes::FromString(content), 0, static_cast<int32_t>(content.size()));
+    FSMgr::GetInstance()->Return(path, fs);
+  }
+  /// Runs one check pass to its end, as reported on the main thread, and stops the thread.
+  void RunCheckPass() {
+    ClearLog();
+    BgDownloadFileMgr::CheckSum();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!Logged("ThreadCheckSum Del:") && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      Engine::Runtime::RunFrame();
+    }
+    BgDownloadFileMgr::StopCheckSum();
+    EXPECT_TRUE(Logged("ThreadCheckSum Del:"));
+  }
+  void ClearLog() {
+    std::lock_guard hold(logLock);
+    lines.clear();
   }
   bool Logged(std::string_view part) {
     std::lock_guard hold(logLock);
@@ -190,12 +220,7 @@ TEST_F(CacheCheckThreaded, ThePassRecordsSoundFilesDeletesSpoiltOnesAndSkipsWhat
   // Vouched for by the cache catalogue, so never read, even though its bytes are wrong.
   const std::string vouched = Cached("vouched", "Cached bundle bytes");
 
-  BgDownloadFileMgr::CheckSum();
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (BgDownloadFileMgr::LastCheckCounts().first == 0 && std::chrono::steady_clock::now() < limit) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  BgDownloadFileMgr::StopCheckSum();
+  RunCheckPass();
   EXPECT_EQ(BgDownloadFileMgr::LastCheckCounts(), (std::pair<int32_t, int32_t>{1, 2}));
   EXPECT_FALSE(FileExists(spoilt));
   EXPECT_TRUE(FileExists(sound));
@@ -208,6 +233,45 @@ TEST_F(CacheCheckThreaded, ThePassRecordsSoundFilesDeletesSpoiltOnesAndSkipsWhat
       hashCheck::Parse(ReadAllText(AssetBundleManager::GetHttpDownloadingPath() + "ncfiles.txt"));
   ASSERT_TRUE(saved);
   EXPECT_FALSE(saved->GetRow("sound").IsNull());
+}
+
+using ::Orrin::Testing::LambdaTarget;
+
+TEST_F(CacheCheckThreaded, ThePassLeavesTheFilesOfThisRunsDownloadsAlone) {
+  const std::string content = "cached bundle bytes";
+  const std::string part = content.substr(0, 7);
+  AssetBundleManager::hashRemote = Catalogue();
+  AssetBundleManager::hashCaching = Catalogue();
+  for (const char* name : {"leftover", "resumed", "taken"}) AssetBundleManager::hashRemote->Update(name, Row(content));
+  // Left by an earlier run: the pass deletes it.
+  const std::string leftover = Cached("leftover", part);
+  // Cut short in this run: the download gave its part back and its retry, on the next mirror, resumes it.
+  const std::string resumed = BgDownloadFileMgr::GetNewCachingDataPath("resumed");
+  Download(resumed, part);
+  // Left by an earlier run, and resumed to its end by a download while the pass reads it. The pass asks for the
+  // remote size between reading the file and deciding on it.
+  const std::string taken = Cached("taken", part);
+  struct Unhook {
+    ~Unhook() { Hooks::Clear(hashCheck::StaticClass(), "GetSize"); }
+  } unhook;
+  Hooks::Set(hashCheck::StaticClass(), "GetSize", New<LambdaTarget>([&](CallFrame& frame) {
+               if (frame.args[0].text.View() == "taken") Download(taken, content);
+               frame.Push(*frame.signature->result, Arg::Integer(static_cast<int64_t>(content.size())));
+             }));
+  RunCheckPass();
+
+  const auto stored = [](const std::string& path) {
+    return FileExists(path) ? ReadAllBytes(path).ToString() : std::string("(deleted)");
+  };
+  EXPECT_FALSE(FileExists(leftover));
+  EXPECT_EQ(stored(resumed), part);
+  EXPECT_EQ(stored(taken), content);
+  EXPECT_TRUE(Logged("ThreadCheckSum left to its download:" + taken));
+  // The downloads check what they finish: the pass records neither.
+  for (const char* name : {"resumed", "taken"}) {
+    EXPECT_TRUE(AssetBundleManager::hashCaching->GetRow(name).IsNull()) << name;
+  }
+  EXPECT_EQ(BgDownloadFileMgr::LastCheckCounts().first, 1);
 }
 
 TEST_F(Cache, MirrorUrlsSwapTheSegmentInWhichTheFirstTwoHostsDiffer) {
