@@ -547,15 +547,12 @@ TEST_F(WrongBytesThreaded, AFileThatFailsItsCheckIsRetriedOnTheNextMirror) {
   EXPECT_EQ(Cached("shared"), Served("shared"));
 }
 
-// Kept out of the thread sanitizer's suite: under its slowness the resumed request asks for the whole file in about
-// one run of five (the stored part is not seen as the retry starts), a race in the background download's retry that
-// is still to be found. The other suites run it.
-class CutShortBody : public BackgroundThreaded {
+class CutShortThreaded : public BackgroundThreaded {
  protected:
-  CutShortBody() : BackgroundThreaded({"cut", "good"}) {}
+  CutShortThreaded() : BackgroundThreaded({"cut", "good"}) {}
 };
 
-TEST_F(CutShortBody, ABodyCutShortIsResumedFromItsLastByteOnTheNextMirror) {
+TEST_F(CutShortThreaded, ABodyCutShortIsResumedFromItsLastByteOnTheNextMirror) {
   StartUp();
   EXPECT_EQ(LoadText("shared"), "shared");
   EXPECT_EQ(Requests(0), std::vector<std::string>{"shared bytes=0-"});
