@@ -1,6 +1,8 @@
 -- The arena: turns the server's battle report into a battle for the host's battle player and plays it. The bars
 -- over the cards and the numbers that float up from every blow are the arena layout's HUDs and floating texts; the
--- scripts tint the cards and name them after the heroes' table.
+-- scripts tint the cards and name them after the heroes' table. The layout's HUD canvas scales with the screen
+-- from a reference of 405x720, the battle's own shape (9:16): the battle keeps its camera's height on any screen
+-- wider than that, and so the bars keep to their cards at any window size.
 local ui = require "ui"
 local art = require "art"
 local E = Host.Engine

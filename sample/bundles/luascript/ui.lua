@@ -4,11 +4,15 @@ local ui = {}
 
 ui.CLICK = 2001 -- the buttons' knock: the bundle "art/sound/ui/2001.mp3"
 
+--- A screen's canvas laid out for a 1280x720 screen and scaled to the real one, which shows all of it: a window of
+--- another size, or one resized, shows the same picture larger or smaller, as the arena's camera does its cards.
 function ui.Canvas(name)
   local node = E.SceneObject(name)
   node:AddComponent(E.RectTransform)
   node:AddComponent(E.Canvas)
   local scaler = node:AddComponent(E.CanvasScaler)
+  scaler.scaleMode = E.ScaleMode.ScaleWithScreenSize
+  scaler.screenMatchMode = E.ScreenMatchMode.Expand
   scaler.referenceResolution = E.Vector2(1280, 720)
   node:AddComponent(E.GraphicRaycaster)
   return node
