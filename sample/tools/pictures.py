@@ -12,6 +12,8 @@ import struct
 import sys
 import zlib
 from collections import Counter
+from dataclasses import dataclass
+from itertools import groupby
 from pathlib import Path
 
 SIGNATURE = b"\x89PNG\r\n\x1a\n"
@@ -87,6 +89,63 @@ def write(path, width, height, pixels):
 
     Path(path).write_bytes(SIGNATURE + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
                            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+@dataclass
+class Region:
+    """A connected patch of pixels of one kind: its bounding box, edges included, and its size in pixels."""
+    left: int
+    top: int
+    right: int
+    bottom: int
+    area: int
+
+    @property
+    def height(self):
+        return self.bottom - self.top + 1
+
+
+def regions(path, kind_of):
+    """The connected patches of the picture at `path`, by kind: `kind_of(pixel)` names the kind of a pixel, given as
+    bytes R, G, B, or gives None for none. Neighbours across an edge (not a corner) of one kind are one patch."""
+    width, height, channels, rows = read(path)
+    kinds = {}  # a picture holds few distinct colours: each is named once
+    parent, patches, kind_by_patch = [], [], []
+
+    def root(patch):
+        while parent[patch] != patch:
+            parent[patch] = parent[parent[patch]]
+            patch = parent[patch]
+        return patch
+
+    above = []  # the runs of the row above: (first, last, kind, patch)
+    for y, row in enumerate(rows):
+        named = [kinds[pixel] if pixel in kinds else kinds.setdefault(pixel, kind_of(pixel))
+                 for pixel in (row[at: at + 3] for at in range(0, width * channels, channels))]
+        runs, first = [], 0
+        for kind, run in groupby(named):
+            last = first + sum(1 for _ in run) - 1
+            if kind is not None:
+                patch = len(parent)
+                parent.append(patch)
+                patches.append((first, y, last, y, last - first + 1))
+                kind_by_patch.append(kind)
+                for a_first, a_last, a_kind, a_patch in above:
+                    if a_kind == kind and a_first <= last and a_last >= first:
+                        parent[root(a_patch)] = root(patch)
+                runs.append((first, last, kind, patch))
+            first = last + 1
+        above = runs
+
+    found = {}
+    for patch, box in enumerate(patches):
+        found.setdefault(root(patch), []).append(box)
+    out = {}
+    for top, boxes in found.items():
+        out.setdefault(kind_by_patch[top], []).append(
+            Region(min(b[0] for b in boxes), min(b[1] for b in boxes), max(b[2] for b in boxes),
+                   max(b[3] for b in boxes), sum(b[4] for b in boxes)))
+    return width, height, out
 
 
 def flat_share(path):

@@ -224,11 +224,8 @@ class Sample:
         """Pictures the updater's screen and the lobby, beside the battle's of a headless run; says what failed.
         The lobby is pictured by orrin-script, found beside the client, running lobby.lua."""
         problems = []
-        driver = Path(self.client).with_name("orrin-script")
         runs = (("updater.png", [*self.command(None, (), UPDATER_FRAMES, "updater.png")]),
-                ("lobby.png", [str(driver), "--package", str(self.out / "package"), "--data", str(self.data),
-                               "--step", STEP, "--size", SIZE, "--screenshot", str(self.out / "screens" / "lobby.png"),
-                               str(HERE / "lobby.lua")]))
+                ("lobby.png", self.lobby_command("lobby.png")))
         for picture, command in runs:
             target = self.out / "screens" / picture
             target.unlink(missing_ok=True)
@@ -239,22 +236,30 @@ class Sample:
         shot = [self.out / "screens" / name for name in SCREENS if (self.out / "screens" / name).exists()]
         return problems + pictures.flat_screens(shot)
 
+    def lobby_command(self, picture, size=SIZE):
+        """orrin-script, found beside the client, picturing the lobby (lobby.lua) on a screen of `size` to
+        screens/`picture`."""
+        driver = Path(self.client).with_name("orrin-script")
+        return [str(driver), "--package", str(self.out / "package"), "--data", str(self.data), "--step", STEP,
+                "--size", size, "--screenshot", str(self.out / "screens" / picture), str(HERE / "lobby.lua")]
+
     def empty_data(self, fresh):
         if fresh:
             shutil.rmtree(self.data, ignore_errors=True)
         self.data.mkdir(exist_ok=True)
 
-    def run(self, fresh=False, lua=None, options=(), kill_after=None, log_name="client.log", watch=None):
-        """One start of the client, its messages kept. With kill_after, it is killed (SIGKILL) that many seconds
-        after it started, unless it ended before. With watch, the result says when that text first appeared in
-        its messages, in seconds after the start."""
+    def run(self, fresh=False, lua=None, options=(), kill_after=None, log_name="client.log", watch=None,
+            picture="battle.png"):
+        """One start of the client, its messages kept; a headless one writes its last frame to screens/`picture`.
+        With kill_after, it is killed (SIGKILL) that many seconds after it started, unless it ended before. With
+        watch, the result says when that text first appeared in its messages, in seconds after the start."""
         self.empty_data(fresh)
         log = self.runs / log_name
         killed, seen_at = False, None
         compressed = self.compressed_frames()
         with open(log, "w") as errors:
             began = time.monotonic()
-            process = subprocess.Popen(self.command(lua, options), stderr=errors)
+            process = subprocess.Popen(self.command(lua, options, picture=picture), stderr=errors)
             while process.poll() is None:
                 now = time.monotonic() - began
                 if kill_after is not None and now >= kill_after:

@@ -16,6 +16,10 @@ Usage: runs.py RUN --client ORRIN --packer ORRIN_PACK --out DIR [--seed N]
   damaged    After a first start, the stored script bundle is damaged in turn: one byte flipped, the file gone, a file
              that is no bundle in its place. Each next start fetches it once, stores the served bytes and reaches the
              lobby.
+  sizes      The sample on screens of 1280x720, the size it is laid out for, and of 960x540, 1440x810 and
+             1280x800: at the battle's end, under every card that stands, its energy bar, found by its colour,
+             lines up with the card's left edge and stands just below it; the lobby's Battle button is where the
+             1280x720 lobby has it, scaled with the screen as far as the whole lobby fits.
 
 The exit code is 0 when the run holds, 1 otherwise, with what went wrong on standard error.
 """
@@ -25,8 +29,10 @@ import hashlib
 import json
 import random
 import shutil
+import subprocess
 import sys
 
+import pictures
 import play
 
 UPDATE_MARK = "sample: the updated script runs"
@@ -169,8 +175,107 @@ def signin(sample, seed):
     return problems
 
 
+LAID_OUT_FOR = (1280, 720)  # the screen the sample's canvases and the arena's HUDs are laid out on
+# Smaller and larger of the same shape, and one of another shape, taller, on which the arena's camera keeps its
+# height (and the lobby its width).
+OTHER_SIZES = ((960, 540), (1440, 810), (1280, 800))
+ENERGY_BAR = (92, 158, 255)  # a HUD's energy bar (mp_bar of the arena's hud.template)
+BUTTON = (217, 140, 38)  # the sample's buttons (ui.lua)
+COLOUR_TOLERANCE = 8  # in each channel, for the sampling's rounding and blending at edges
+# A card is its hero's colour, shaded from its frame (150 in 255) to the full colour; its mark and name are darker.
+CARD_SHADES = (0.55, 1.02)
+CARD_AT_LEAST = 0.01  # of the screen's pixels: smaller patches of a hero's colour are no card
+BAR_AT_LEAST = (10, 2)  # pixels wide and high: smaller patches of the bars' blue are no bar
+PLACE_TOLERANCE = 6  # pixels: a bar is a little wider than its card, and edges blend
+BUTTON_TOLERANCE = 3  # pixels
+
+
+def near(pixel, colour):
+    return all(abs(a - b) <= COLOUR_TOLERANCE for a, b in zip(pixel, colour))
+
+
+def hero_colours():
+    """The heroes' colours from the sample's table, in 0-255, by hero name: the scripts tint each card with one."""
+    table = json.loads((play.SAMPLE / "tables" / "heroes.json").read_text())
+    return {hero["name"]: tuple(255 * c for c in hero["colour"])
+            for records in table["files"] for hero in records["records"]}
+
+
+def card_or_bar(heroes):
+    """Names a pixel: "bar" for the energy bars' blue, a hero's name for a shade of that hero's colour, or None."""
+    def kind_of(pixel):
+        if near(pixel, ENERGY_BAR):
+            return "bar"
+        for name, colour in heroes.items():
+            shade = sum(p * c for p, c in zip(pixel, colour)) / sum(c * c for c in colour)
+            if CARD_SHADES[0] <= shade <= CARD_SHADES[1] and near(pixel, [shade * c for c in colour]):
+                return name
+        return None
+    return kind_of
+
+
+def bars_off_their_cards(picture, heroes):
+    """The energy bars in `picture` and what is wrong with where they stand: each must have a card above it, its
+    bottom edge just over the bar and its left edge on the bar's, since a bar fills from its left end."""
+    width, height, found = pictures.regions(picture, card_or_bar(heroes))
+    bars = [bar for bar in found.pop("bar", [])
+            if bar.right - bar.left + 1 >= BAR_AT_LEAST[0] and bar.height >= BAR_AT_LEAST[1]]
+    cards = [card for patches in found.values() for card in patches if card.area >= CARD_AT_LEAST * width * height]
+    problems = []
+    for bar in bars:
+        if not any(card.bottom < bar.top <= card.bottom + card.height / 4
+                   and abs(card.left - bar.left) <= PLACE_TOLERANCE for card in cards):
+            problems.append(f"{picture.name}: the bar at ({bar.left}, {bar.top}) stands under no card "
+                            f"(cards' lower left corners: {[(card.left, card.bottom) for card in cards]})")
+    return bars, problems
+
+
+def button_edges(picture):
+    """The left, top, right and bottom edges of the largest patch of the buttons' colour in `picture`, or None."""
+    _, _, found = pictures.regions(picture, lambda pixel: "button" if near(pixel, BUTTON) else None)
+    button = max(found.get("button", []), key=lambda patch: patch.area, default=None)
+    return button and (button.left, button.top, button.right + 1, button.bottom + 1)
+
+
+def scaled(edges, screen):
+    """Edges on the laid-out screen, scaled about its middle to `screen` as far as the whole layout fits."""
+    scale = min(screen[0] / LAID_OUT_FOR[0], screen[1] / LAID_OUT_FOR[1])
+    return [screen[axis] / 2 + (edge - LAID_OUT_FOR[axis] / 2) * scale for edge, axis in zip(edges, (0, 1, 0, 1))]
+
+
+def sizes(sample, seed):
+    problems, bars_laid_out, button_laid_out = [], None, None
+    heroes = hero_colours()
+    for screen in (LAID_OUT_FOR,) + OTHER_SIZES:
+        size = "x".join(map(str, screen))
+        battle, lobby = f"battle-{size}.png", f"lobby-{size}.png"
+        result = sample.run(fresh=screen == LAID_OUT_FOR, options=["--size", size], picture=battle,
+                            log_name=f"{battle}.log")
+        problems += [f"{size}: {p}" for p in play.problems_of(result)]
+        bars, misplaced = bars_off_their_cards(sample.out / "screens" / battle, heroes)
+        problems += misplaced
+        if bars_laid_out is None:
+            bars_laid_out = len(bars)
+        if not bars or len(bars) != bars_laid_out:
+            problems.append(f"{size}: {len(bars)} energy bars at the battle's end, against {bars_laid_out} on the "
+                            f"screen the sample is laid out for")
+
+        with open(sample.runs / f"{lobby}.log", "w") as errors:
+            done = subprocess.run(sample.lobby_command(lobby, size), stderr=errors, stdout=errors)
+        button = button_edges(sample.out / "screens" / lobby) if done.returncode == 0 else None
+        if button is None:
+            problems.append(f"{size}: no lobby with a Battle button (exit {done.returncode}; log "
+                            f"{sample.runs / lobby}.log)")
+        elif button_laid_out is None:
+            button_laid_out = button
+        elif any(abs(a - b) > BUTTON_TOLERANCE for a, b in zip(button, scaled(button_laid_out, screen))):
+            expected = [round(edge) for edge in scaled(button_laid_out, screen)]
+            problems.append(f"{size}: the lobby's Battle button spans {list(button)}, not {expected}")
+    return problems
+
+
 RUNS = {"update": (update, {}), "faults": (faults, {"dead": "a"}), "reconnect": (reconnect, {"drop_once": True}),
-        "signin": (signin, {}), "damaged": (damaged, {})}
+        "signin": (signin, {}), "damaged": (damaged, {}), "sizes": (sizes, {})}
 
 
 def main():
