@@ -23,12 +23,14 @@ namespace Orrin::Battle::Testing {
 
 using namespace Engine;
 
-inline constexpr double kFrameStep = 0.125;
+// Not kFrameStep: the episode fixture's, of another value, shares this namespace and this program, and two inline
+// variables of one name are one variable to the linker.
+inline constexpr double kStageFrameStep = 0.125;
 
 class StageTest : public ::testing::Test {
  public:
   StageTest() {
-    Time::SetClock(std::make_unique<SteppedClock>(kFrameStep));
+    Time::SetClock(std::make_unique<SteppedClock>(kStageFrameStep));
     Time::SetFixedStep(1.0f);
     AddLogListener(listener);
   }
