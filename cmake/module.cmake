@@ -32,11 +32,20 @@ function(orrin_add_pch name)
   target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
 endfunction()
 
+# The test programs of the development builds are not optimised: a test body runs once, and most of a test file's
+# compile went into optimising what the test macros expand to. The code under test keeps the build's own level.
+set(ORRIN_TEST_COMPILE_OPTIONS)
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(ORRIN_TEST_COMPILE_OPTIONS -O0)
+endif()
+
 if(ORRIN_USE_PCH)
   orrin_add_pch(orrin_pch HEADERS ${ORRIN_PRECOMPILED_HEADERS})
   if(ORRIN_TESTS)
     orrin_add_pch(orrin_test_pch HEADERS ${ORRIN_PRECOMPILED_HEADERS} <gtest/gtest.h> <gmock/gmock.h>
                   DEPS GTest::gtest GTest::gmock)
+    # A precompiled header serves only units compiled with its own optimisation.
+    target_compile_options(orrin_test_pch PRIVATE ${ORRIN_TEST_COMPILE_OPTIONS})
   endif()
 endif()
 
@@ -69,6 +78,7 @@ function(orrin_tests name)
   add_executable(test_${name} ${sources})
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_options(test_${name} PRIVATE ${ORRIN_TEST_COMPILE_OPTIONS})
   orrin_precompile(test_${name} orrin_test_pch)
   set(fixtures)
   if(ARG_PEERS OR "orrin_test_support" IN_LIST ARG_DEPS)

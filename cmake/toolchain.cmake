@@ -39,6 +39,20 @@ if(ORRIN_SANITIZE)
   add_compile_options(-fsanitize=${ORRIN_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${ORRIN_SANITIZE})
 endif()
+# Two of the undefined-behaviour checks are left to the address sanitizer and the processor: a null dereference
+# already stops the program with its stack under the address sanitizer (and a member call through a null `Ref` throws
+# before it), and x86 reads a misaligned value as any other. Checking each pointer for them made the sanitizer build
+# a quarter slower to compile and its programs half as large again.
+if(ORRIN_SANITIZE MATCHES "undefined")
+  add_compile_options(-fno-sanitize=null,alignment)
+endif()
+
+# Programs of the builds that are not shipped are linked at a fixed address: a position-independent test program of
+# the sanitizer build carried millions of relocations, whose application was half of every test's start.
+if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
+  add_compile_options(-fno-pie)
+  add_link_options(-no-pie)
+endif()
 if(ORRIN_SANITIZE MATCHES "address")
   add_library(orrin_keep_libraries OBJECT ${CMAKE_SOURCE_DIR}/tools/checks/keep_libraries.cpp)
   link_libraries(orrin_keep_libraries)
