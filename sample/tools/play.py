@@ -90,11 +90,12 @@ class Sample:
     """The sample's servers and its content packed for their ports, in the folder `out`.
 
     dead names a mirror ("a" or "b") that is down; faults seeds the faults of the live mirror(s) (mirror.py);
-    drop_once makes the game server close the first link after its welcome."""
+    drop_once makes the game server close the first link after its welcome. screen, WxH, is the size of a headless
+    run's screen (the client's own, 1280x720, when not given)."""
 
-    def __init__(self, out, client, packer, headless=True, dead=None, faults=None, drop_once=False):
+    def __init__(self, out, client, packer, headless=True, dead=None, faults=None, drop_once=False, screen=None):
         self.out = Path(out).resolve()
-        self.client, self.packer, self.headless = client, packer, headless
+        self.client, self.packer, self.headless, self.screen = client, packer, headless, screen
         self.runs = self.out / "run"
         self.runs.mkdir(parents=True, exist_ok=True)
         self.servers, self.ports = [], {}
@@ -218,6 +219,8 @@ class Sample:
             screens = self.out / "screens"
             screens.mkdir(exist_ok=True)
             command += ["--headless", "--step", STEP, "--frames", str(frames), "--screenshot", str(screens / picture)]
+            if self.screen:
+                command += ["--size", self.screen]
         return command + list(options)
 
     def pictures(self):

@@ -274,8 +274,15 @@ def sizes(sample, seed):
     return problems
 
 
-RUNS = {"update": (update, {}), "faults": (faults, {"dead": "a"}), "reconnect": (reconnect, {"drop_once": True}),
-        "signin": (signin, {}), "damaged": (damaged, {}), "sizes": (sizes, {})}
+# The runs that judge logs, fetches and stored files, not pictures, play on a screen of a quarter of the pixels:
+# the software rasteriser's drawing was two thirds of each start's work. The canvases scale with the screen (the
+# sizes run holds them to it), so the scripts' taps land as they do at the size the sample is laid out for.
+SMALL_SCREEN = "640x360"
+
+RUNS = {"update": (update, {"screen": SMALL_SCREEN}), "faults": (faults, {"dead": "a", "screen": SMALL_SCREEN}),
+        "reconnect": (reconnect, {"drop_once": True, "screen": SMALL_SCREEN}),
+        "signin": (signin, {"screen": SMALL_SCREEN}), "damaged": (damaged, {"screen": SMALL_SCREEN}),
+        "sizes": (sizes, {})}
 
 
 def main():
