@@ -7,10 +7,14 @@
 #
 #   orrin_tests(NAME [PEERS] DEPS ...)
 #     Links every .cpp under tests/<NAME>/ (the *_test.cpp files and their helpers) into one GoogleTest program,
-#     test_<NAME>; each test runs in a
-#     process of its own under CTest, is named <NAME>.<Suite>.<Test> and carries the label NAME. A suite whose
-#     name ends in "Threaded" (TEST(QueueThreaded, ...)) also runs under the thread sanitizer. A program that links
-#     orrin_test_support (or says PEERS) has CTest unpack the test peers first (tests/support/CMakeLists.txt).
+#     test_<NAME>; each test runs in a process of its own under CTest, is named <NAME>.<Suite>.<Test> and carries
+#     the label NAME. A program that links orrin_test_support (or says PEERS) has CTest unpack the test peers first
+#     (tests/support/CMakeLists.txt).
+#     A suite whose name ends in "Threaded" (TEST(QueueThreaded, ...)) also runs under the thread sanitizer, whose
+#     test preset selects exactly those. The target threaded_tests builds the programs that hold one; in the thread
+#     sanitizer's build such a program compiles only its files that hold a threaded suite and the helpers that hold
+#     no test at all (fixtures, peers). The files are read when CMake configures; there, an edit to a file without
+#     a threaded suite configures again at the next build, so that a suite it gains is never left out.
 
 include(GoogleTest)
 include(${CMAKE_CURRENT_LIST_DIR}/reflect.cmake)
@@ -75,7 +79,37 @@ function(orrin_tests name)
   if(NOT sources)
     return()
   endif()
+
+  # A test starts on a line that opens with one of GoogleTest's test macros; a threaded one names a suite that ends
+  # in Threaded. Files without a test (fixtures, peers) are helpers, which every program keeps.
+  set(test_opening "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\([ \t]*")
+  set(threaded)
+  set(unthreaded)
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} openings REGEX "${test_opening}" ENCODING UTF-8)
+    if(openings)
+      list(FILTER openings INCLUDE REGEX "${test_opening}[A-Za-z0-9_]*Threaded[ \t]*,")
+      if(openings)
+        list(APPEND threaded ${source})
+      else()
+        list(APPEND unthreaded ${source})
+      endif()
+    endif()
+  endforeach()
+  if(ORRIN_SANITIZE MATCHES "thread")  # whose run takes the threaded suites alone
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${unthreaded})
+    if(threaded)
+      list(REMOVE_ITEM sources ${unthreaded})
+    endif()
+  endif()
+
   add_executable(test_${name} ${sources})
+  if(NOT TARGET threaded_tests)
+    add_custom_target(threaded_tests)
+  endif()
+  if(threaded)
+    add_dependencies(threaded_tests test_${name})
+  endif()
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_options(test_${name} PRIVATE ${ORRIN_TEST_COMPILE_OPTIONS})
