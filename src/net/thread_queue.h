@@ -193,7 +193,8 @@ class Utility : public Object {
 };
 
 /// A double-buffered queue for any number of producers and one consumer: producers fill one side under the lock,
-/// and the consumer switches sides, then reads its side without a lock.
+/// and the consumer switches sides, then reads its side without a lock. It keeps the weight of what waits on both
+/// sides, whoever pushes, pops or clears, so that a producer can bound it.
 template <class T>
 class NO_HOOKS SwitchQueue : public Object {
   ORRIN_CLASS(SwitchQueue, Object);
@@ -208,8 +209,10 @@ class NO_HOOKS SwitchQueue : public Object {
 
   /// Any producer thread.
   void Push(Item obj) {
+    const int64_t weight = WeightOf(obj);
     std::lock_guard guard(lock_);
     mProduceQueue.push_back(std::move(obj));
+    weight_.fetch_add(weight, std::memory_order_relaxed);
   }
 
   /// The consumer: makes what was pushed so far readable. Leftovers of the consume side go to the produce side,
@@ -227,6 +230,7 @@ class NO_HOOKS SwitchQueue : public Object {
     if (mConsumeQueue.empty()) throw StateError("SwitchQueue.Pop on an empty queue");
     Item front = std::move(mConsumeQueue.front());
     mConsumeQueue.pop_front();
+    weight_.fetch_sub(WeightOf(front), std::memory_order_relaxed);
     return front;
   }
 
@@ -234,12 +238,25 @@ class NO_HOOKS SwitchQueue : public Object {
     std::lock_guard guard(lock_);
     mConsumeQueue.clear();
     mProduceQueue.clear();
+    weight_.store(0, std::memory_order_relaxed);
   }
+
+  /// What waits on both sides: `Weigh` of each item.
+  HOST_ONLY int64_t Weight() const { return weight_.load(std::memory_order_relaxed); }
+  /// What an item weighs while it waits, `bytes` being a byte buffer's length (0 for other items): its bytes, and
+  /// the bookkeeping of its slot, its object and the heap's headers.
+  HOST_ONLY static constexpr int64_t Weigh(size_t bytes) { return static_cast<int64_t>(bytes) + kItemBookkeeping; }
 
   // Public, and hidden from scripts, for the reflection of instances (see ThreadQueue).
   HOST_ONLY std::deque<Item> mConsumeQueue;
   HOST_ONLY std::deque<Item> mProduceQueue;
   HOST_ONLY std::mutex lock_;  // held only for a push or a swap, never across a wait
+  HOST_ONLY std::atomic<int64_t> weight_{0};
+  HOST_ONLY static constexpr int64_t kItemBookkeeping = 128;
+  HOST_ONLY static int64_t WeightOf(const Item& item) {
+    if constexpr (std::is_same_v<Item, Bytes>) return Weigh(item ? item.Size() : 0);
+    return Weigh(0);
+  }
 };
 
 // The instances that scripts reach; the queues of records and buffers are declared beside their items.

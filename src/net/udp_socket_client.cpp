@@ -26,9 +26,6 @@ constexpr int32_t kNoDelayInterval = 10;
 constexpr int32_t kFastResend = 2;
 constexpr size_t kLargestDatagram = 65536;
 constexpr int32_t kHighestPort = 65535;
-/// The bookkeeping of one waiting datagram beyond its bytes: the buffer's object, the heap's headers of it and of
-/// the bytes, and the queue's slot.
-constexpr int64_t kDatagramBookkeeping = 128;
 
 /// `a - b` on the wrapping clock, as an unsigned span.
 uint32_t Since(uint32_t now, uint32_t then) { return now - then; }
@@ -182,8 +179,10 @@ void UDPSocketClient::ReceiveCallback() {
     const ssize_t got = ::recv(mUdpClient, buffer.data(), buffer.size(), MSG_DONTWAIT);
     // A refused datagram (nobody listens yet) does not end the listening; only the time-outs judge the link.
     if (got < 0) continue;
-    // Weighed before it is copied, so that a flood beyond the bound costs no memory at all.
-    if (m_waitingLength.load(std::memory_order_relaxed) + Weight(static_cast<size_t>(got)) > m_maxWaitingLength) {
+    // Weighed before it is copied, so that a flood beyond the bound costs no memory at all. The queue weighs what
+    // waits in it, whoever took from it: scripts reach it too.
+    const Ref<SwitchQueue<Bytes>> queue = mRecvQueue;
+    if (queue && queue->Weight() + SwitchQueue<Bytes>::Weigh(static_cast<size_t>(got)) > m_maxWaitingLength) {
       CountDroppedMessages(MessageStop::Flooded, this, m_nSocketID);
       continue;
     }
@@ -193,18 +192,7 @@ void UDPSocketClient::ReceiveCallback() {
 
 void UDPSocketClient::OnData(Bytes buf) {
   HOOK(OnData, buf);
-  if (Ref<SwitchQueue<Bytes>> queue = mRecvQueue) {
-    m_waitingLength += Weight(buf.Size());
-    queue->Push(std::move(buf));
-  }
-}
-
-int64_t UDPSocketClient::Weight(size_t size) { return static_cast<int64_t>(size) + kDatagramBookkeeping; }
-
-Bytes UDPSocketClient::PopReceived() {
-  Bytes datagram = mRecvQueue->Pop();
-  m_waitingLength -= Weight(datagram.Size());
-  return datagram;
+  if (Ref<SwitchQueue<Bytes>> queue = mRecvQueue) queue->Push(std::move(buf));
 }
 
 void UDPSocketClient::Update() {
@@ -281,7 +269,7 @@ void UDPSocketClient::process_connect_packet() {
   HOOK(process_connect_packet);
   mRecvQueue->Switch();
   if (mRecvQueue->Empty()) return;
-  Bytes reply = PopReceived();
+  Bytes reply = mRecvQueue->Pop();
   const uint32_t conv = reply.Size() >= kControlSize ? ReadUInt32LE(reply.Data()) : 0;
   if (conv == 0) {
     LogError("inlvaid connect back packet");
@@ -298,7 +286,7 @@ void UDPSocketClient::process_recv_queue() {
   mRecvQueue->Switch();
   const bool wasEmpty = mRecvQueue->Empty();
   while (!Closed() && !mRecvQueue->Empty()) {
-    Bytes datagram = PopReceived();
+    Bytes datagram = mRecvQueue->Pop();
     mNeedUpdateFlag = true;
     const int32_t size = static_cast<int32_t>(datagram.Size());
     if (size > kControlSize) {
@@ -450,7 +438,6 @@ void UDPSocketClient::reset_state() {
   mConnectStartTime = 0;
   mLastSendTime = 0;
   if (mRecvQueue) mRecvQueue->Clear();
-  m_waitingLength = 0;
   mKcp.reset();
 }
 

@@ -8,7 +8,7 @@
 // frames.
 //
 // Received datagrams wait for the next frame's `update`. While the frames stall, what waits is bounded by
-// `MaxWaitingLength`, each datagram weighed with its bookkeeping: a datagram beyond it is dropped, as the lossy link
+// `MaxWaitingLength`, as the receive queue weighs them: a datagram beyond it is dropped, as the lossy link
 // itself may drop one, counted and told once per connection (net/message_stops.h); the protocol sends again what it
 // needs, and the link goes on once the frames do.
 
@@ -128,10 +128,6 @@ class UDPSocketClient : public Object, public ISocketClient {
   HOST_ONLY void RefuseLongMessage(int32_t size);
   /// True once the sink closed the client from inside a call.
   HOST_ONLY bool Closed() const { return !mRecvQueue; }
-  /// What a waiting datagram of `size` bytes weighs: its bytes and their bookkeeping.
-  HOST_ONLY static int64_t Weight(size_t size);
-  /// Pops the oldest datagram of the consume side, which must hold one, and takes its weight off the waiting ones.
-  HOST_ONLY Bytes PopReceived();
 
   HOST_ONLY std::atomic<int> mUdpClient{-1};
   std::string mIPEndPoint;
@@ -165,12 +161,11 @@ class UDPSocketClient : public Object, public ISocketClient {
   HOST_ONLY std::mutex m_sendLock;  // held only to queue, take or drop datagrams
   HOST_ONLY std::condition_variable m_sendWake;
   HOST_ONLY Thread m_ThreadReceive;
-  HOST_ONLY int m_wake = -1;                          // an eventfd that ends the receive thread
-  HOST_ONLY uint32_t mCurrent = 0;                    // the clock of the frame being updated
-  HOST_ONLY Bytes m_output;                           // the protocol's datagram on its way to PushSend
-  HOST_ONLY int32_t m_maxMessageLength = 0;           // read when connecting
-  HOST_ONLY int64_t m_maxWaitingLength = 0;           // read when connecting
-  HOST_ONLY std::atomic<int64_t> m_waitingLength{0};  // the weight of the datagrams in `mRecvQueue`
+  HOST_ONLY int m_wake = -1;                 // an eventfd that ends the receive thread
+  HOST_ONLY uint32_t mCurrent = 0;           // the clock of the frame being updated
+  HOST_ONLY Bytes m_output;                  // the protocol's datagram on its way to PushSend
+  HOST_ONLY int32_t m_maxMessageLength = 0;  // read when connecting
+  HOST_ONLY int64_t m_maxWaitingLength = 0;  // read when connecting
 };
 
 }  // namespace Orrin::Base

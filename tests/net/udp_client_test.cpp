@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "bridge/lua_machine.h"
 #include "core/format.h"
 #include "core/json.h"
 #include "core/log.h"
@@ -281,6 +282,48 @@ TEST(UdpClientThreaded, AFloodWhileTheFramesStallIsDroppedBeyondTheBoundAndTheLi
   ASSERT_TRUE(link.StepUntil([&] { return RecordingSink::Count(link.sink->Events(), "receive") == 1; }));
   EXPECT_EQ(link.sink->Received()[0], (ByteList{0, 1, 2, 3, 4}));
   EXPECT_EQ(RecordingSink::Count(link.sink->Events(), "error"), 0u);
+}
+
+TEST(UdpClientThreaded, AScriptThatTakesTheWaitingDatagramsItselfLeavesTheBoundFree) {
+  PythonPeer peer(PeerScript("kcp_peer.py"));
+  Driven link(peer.Port());
+  ASSERT_TRUE(link.StepUntil([&] { return RecordingSink::Count(link.sink->Events(), "connect") == 1; }));
+  const int64_t dropped = DroppedMessageCount();
+  // A little more than may wait, while no frame takes it.
+  DoneSocket done;
+  const int count = static_cast<int>(MaxWaitingLength() / 60000) + 100;
+  const std::string request = Format("flood {0} 60000 {1}", count, done.Port());
+  link.SendMessage(ByteList(request.begin(), request.end()));
+  for (int frame = 0; frame < 3; ++frame) link.client->update(link.now += 10);
+  ASSERT_TRUE(done.Wait());
+  ASSERT_GT(DroppedMessageCount(), dropped);
+
+  // Scripts reach every member of the client, its receive queue too, and may empty it without a frame.
+  Bridge::LuaMachine machine;
+  machine.SetGlobal("client", link.client);
+  machine.Run(R"(
+    local queue, taken = client.mRecvQueue, 0
+    queue:Switch()
+    while not queue:Empty() do
+      queue:Pop()
+      taken = taken + 1
+      if queue:Empty() then queue:Switch() end
+    end
+    assert(taken > 1000, "the script took " .. taken .. " datagrams")
+  )",
+              "take");
+
+  // What arrives now has room to wait again: half as much as may wait, still without a frame, is all kept.
+  const int64_t droppedBefore = DroppedMessageCount();
+  DoneSocket again;
+  const std::string half = Format("flood {0} 60000 {1}", MaxWaitingLength() / 60000 / 2, again.Port());
+  link.SendMessage(ByteList(half.begin(), half.end()));
+  for (int frame = 0; frame < 3; ++frame) link.client->update(link.now += 10);
+  ASSERT_TRUE(again.Wait());
+  EXPECT_EQ(DroppedMessageCount(), droppedBefore);
+  link.SendMessage({'b', 'i', 'g', ' ', '5'});
+  ASSERT_TRUE(link.StepUntil([&] { return RecordingSink::Count(link.sink->Events(), "receive") == 1; }));
+  EXPECT_EQ(link.sink->Received()[0], (ByteList{0, 1, 2, 3, 4}));
 }
 
 /// Closes its client from inside the first message it hears, as an owner may.
