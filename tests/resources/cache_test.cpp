@@ -40,7 +40,9 @@ class Cache : public ::testing::Test {
     CreateDirectories(folder);
     Engine::Application::SetFolders(folder + "/package", folder + "/data");
     BgDownloadFileMgr::rootPath = folder + "/NewCaching/";
-    // As at a start of the client: no stream lent, no path asked for yet.
+    // As at a start of the client: no catalogue read, no stream lent, no path asked for yet.
+    AssetBundleManager::hashRemote = nullptr;
+    AssetBundleManager::hashCaching = nullptr;
     FSMgr::GetInstance()->Dispose();
     AddLogListener(listener);
   }
