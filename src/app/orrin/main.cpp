@@ -15,9 +15,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -28,6 +26,7 @@
 
 #include "app/orrin/window.h"
 #include "app/shared/startup.h"
+#include "app/shared/stop_signals.h"
 #include "core/files.h"
 #include "core/log.h"
 #include "engine/assets/bundle_cache.h"
@@ -58,10 +57,6 @@ constexpr int kDefaultWidth = 1280;
 constexpr int kDefaultHeight = 720;
 /// Frames a second on the real clock when nothing sets a target.
 constexpr int kDefaultFramesPerSecond = 60;
-
-std::atomic<bool> stopAsked{false};
-
-extern "C" void AskToStop(int) { stopAsked.store(true); }
 
 struct Options {
   std::string package;
@@ -161,8 +156,7 @@ class Pacer {
 
 int main(int argc, char** argv) {
   // First of all, so that a stop asked for at any moment after this ends the program cleanly.
-  std::signal(SIGINT, AskToStop);
-  std::signal(SIGTERM, AskToStop);
+  App::CatchStopSignals();
   const Options options = ParseOptions(argc, argv);
   const auto [width, height] = ScreenSize(options.size);
   LoadSettings(options);
@@ -190,7 +184,7 @@ int main(int argc, char** argv) {
   std::optional<bool> screenshotWritten;
   for (int64_t frame = 0;; ++frame) {
     window.PumpEvents();
-    if (window.CloseAsked() || stopAsked.load()) break;
+    if (window.CloseAsked() || App::StopSignal()) break;
     Engine::Runtime::RunFrame();
     const bool last = Engine::Runtime::IsQuitting() || (options.frames && frame + 1 >= *options.frames);
     // Taken before the swap, while the window's back buffer holds the frame it is about to show.

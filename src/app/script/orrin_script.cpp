@@ -15,7 +15,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -33,6 +32,7 @@
 #include <vector>
 
 #include "app/shared/startup.h"
+#include "app/shared/stop_signals.h"
 #include "base/log_debug.h"
 #include "bridge/lua_machine.h"
 #include "bridge/script_error.h"
@@ -179,27 +179,6 @@ class ScratchFolder {
   std::string path_;
 };
 
-/// The stop signal that arrived, or 0. Its handler only stores it; the frames look at it.
-std::atomic<int> stopSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free, "stored from a signal handler");
-
-extern "C" void AskToStop(int signal) { stopSignal.store(signal); }
-
-/// SIGINT and SIGTERM ask the run to end between frames. Each handler serves once: the next such signal has its
-/// default action, so that a run stuck inside one frame still goes. A signal that the program was started ignoring
-/// (as a shell starts a job in the background) stays ignored.
-void CatchStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = AskToStop;
-  action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM}) {
-    struct sigaction inherited {};
-    if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
-    ::sigaction(signal, &action, nullptr);
-  }
-}
-
 /// After a run that a signal stopped has ended: the process ends by that signal, so that whoever sent it sees so.
 [[noreturn]] void EndBySignal(int signal) {
   std::fprintf(stderr, "orrin-script: stopped by signal %d (%s)\n", signal, strsignal(signal));
@@ -267,7 +246,7 @@ class ScriptDriver : public Engine::Component {
 LuaMachine* BootedMachine(std::optional<int64_t> frames) {
   const auto limit = std::chrono::steady_clock::now() + kBootPatience;
   for (int64_t frame = 0; !frames || frame < *frames; ++frame) {
-    if (std::chrono::steady_clock::now() > limit || Engine::Runtime::IsQuitting() || stopSignal.load()) return nullptr;
+    if (std::chrono::steady_clock::now() > limit || Engine::Runtime::IsQuitting() || App::StopSignal()) return nullptr;
     Engine::Runtime::RunFrame();
     LuaMachine* machine = Script::LuaEnvironment::LuaEnv();
     if (machine && machine->Run("return package.loaded.init ~= nil", "boot")[0].As<bool>()) return machine;
@@ -325,7 +304,7 @@ int Run(const Options& options, const std::string& text) {
     }
     App::StartServices();
     game = BootedMachine(options.frames);
-    if (!game && stopSignal.load()) return kExitFailed;
+    if (!game && App::StopSignal()) return kExitFailed;
     if (!game) {
       std::fprintf(stderr, "orrin-script: the package did not boot: its scripts never ran \"init\"\n");
       return kExitFailed;
@@ -354,7 +333,7 @@ int Run(const Options& options, const std::string& text) {
 
     using Clock = std::chrono::steady_clock;
     auto nextFrame = Clock::now();
-    for (int64_t frame = 0; !driver->done && !stopSignal.load(); ++frame) {
+    for (int64_t frame = 0; !driver->done && !App::StopSignal(); ++frame) {
       if (options.frames && frame >= *options.frames) {
         driver->failure = "the file did not return within " + std::to_string(*options.frames) + " frames";
         break;
@@ -367,7 +346,7 @@ int Run(const Options& options, const std::string& text) {
         std::this_thread::sleep_until(nextFrame);
       }
     }
-    if (options.screenshot && !driver->failure && !stopSignal.load() &&
+    if (options.screenshot && !driver->failure && !App::StopSignal() &&
         !Engine::Graphics::SaveScreenshot(*options.screenshot))
       driver->failure = "the screenshot could not be written to " + *options.screenshot;
     Engine::Runtime::Quit();
@@ -386,13 +365,13 @@ int Run(const Options& options, const std::string& text) {
 
 int main(int argc, char** argv) {
   // First of all, so that a stop asked for at any moment after this still ends the run and removes its folder.
-  CatchStopSignals();
+  App::CatchStopSignals();
   const Options options = ParseOptions(argc, argv);
   ApplyOptions(options);
   const std::string text = ReadFile(options.file);
   if (!options.package) PrepareBareRun(options);
   const int exitCode = Run(options, text);
   EndRun();
-  if (const int signal = stopSignal.load()) EndBySignal(signal);
+  if (const int signal = App::StopSignal()) EndBySignal(signal);
   return exitCode;
 }
