@@ -240,6 +240,16 @@ class DoneSocket {
   std::pair<int, uint16_t> socket_ = BoundLoopbackSocket(SOCK_DGRAM);
 };
 
+/// Has the peer send `count` datagrams of 60000 bytes while no frame takes them: the frames that carry the request
+/// out are the last until the peer is done. False when the peer does not say it is done.
+bool FloodWhileTheFramesStall(Driven& link, int64_t count) {
+  DoneSocket done;
+  const std::string request = Format("flood {0} 60000 {1}", count, done.Port());
+  link.SendMessage(ByteList(request.begin(), request.end()));
+  for (int frame = 0; frame < 3; ++frame) link.client->update(link.now += 10);
+  return done.Wait();
+}
+
 // What the sanitizers' shadow memory makes of a byte that the client keeps: up to five under the thread sanitizer.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int64_t kShadowFactor = 5;
@@ -259,14 +269,9 @@ TEST(UdpClientThreaded, AFloodWhileTheFramesStallIsDroppedBeyondTheBoundAndTheLi
   const int64_t dropped = DroppedMessageCount();
   const int64_t peakBefore = ResidentKiB();
 
-  // Four times what may wait (64 MiB), in datagrams of 60000 bytes, while no frame takes them: the frames that
-  // carry the request out are the last until the peer is done.
-  DoneSocket done;
+  // Four times what may wait (64 MiB).
   const int count = static_cast<int>(4 * MaxWaitingLength() / 60000);
-  const std::string request = Format("flood {0} 60000 {1}", count, done.Port());
-  link.SendMessage(ByteList(request.begin(), request.end()));
-  for (int frame = 0; frame < 3; ++frame) link.client->update(link.now += 10);
-  ASSERT_TRUE(done.Wait());
+  ASSERT_TRUE(FloodWhileTheFramesStall(link, count));
   const int64_t grown = ResidentKiB() - peakBefore;
   std::printf("peak resident memory grew by %lld KiB over a flood of %d datagrams\n", static_cast<long long>(grown),
               count);
@@ -289,13 +294,8 @@ TEST(UdpClientThreaded, AScriptThatTakesTheWaitingDatagramsItselfLeavesTheBoundF
   Driven link(peer.Port());
   ASSERT_TRUE(link.StepUntil([&] { return RecordingSink::Count(link.sink->Events(), "connect") == 1; }));
   const int64_t dropped = DroppedMessageCount();
-  // A little more than may wait, while no frame takes it.
-  DoneSocket done;
-  const int count = static_cast<int>(MaxWaitingLength() / 60000) + 100;
-  const std::string request = Format("flood {0} 60000 {1}", count, done.Port());
-  link.SendMessage(ByteList(request.begin(), request.end()));
-  for (int frame = 0; frame < 3; ++frame) link.client->update(link.now += 10);
-  ASSERT_TRUE(done.Wait());
+  // A little more than may wait.
+  ASSERT_TRUE(FloodWhileTheFramesStall(link, MaxWaitingLength() / 60000 + 100));
   ASSERT_GT(DroppedMessageCount(), dropped);
 
   // Scripts reach every member of the client, its receive queue too, and may empty it without a frame.
@@ -315,11 +315,7 @@ TEST(UdpClientThreaded, AScriptThatTakesTheWaitingDatagramsItselfLeavesTheBoundF
 
   // What arrives now has room to wait again: half as much as may wait, still without a frame, is all kept.
   const int64_t droppedBefore = DroppedMessageCount();
-  DoneSocket again;
-  const std::string half = Format("flood {0} 60000 {1}", MaxWaitingLength() / 60000 / 2, again.Port());
-  link.SendMessage(ByteList(half.begin(), half.end()));
-  for (int frame = 0; frame < 3; ++frame) link.client->update(link.now += 10);
-  ASSERT_TRUE(again.Wait());
+  ASSERT_TRUE(FloodWhileTheFramesStall(link, MaxWaitingLength() / 60000 / 2));
   EXPECT_EQ(DroppedMessageCount(), droppedBefore);
   link.SendMessage({'b', 'i', 'g', ' ', '5'});
   ASSERT_TRUE(link.StepUntil([&] { return RecordingSink::Count(link.sink->Events(), "receive") == 1; }));
