@@ -272,7 +272,13 @@ bool AssetBundleManager::CheckLocalHash(const std::string& abName) {
     return forget();
   }
   if (!fs) {
-    remove("CheckHash no fs:");
+    // A file that cannot be opened goes; one lent out stays: a download of this run is writing it and checks or
+    // resumes it itself, and deleting it under that download would lose what it wrote, which it would then record.
+    try {
+      if (!streams->DeleteUnlessLent(path)) LogInfo("CheckHash left to its download:" + path);
+    } catch (const std::exception& failure) {
+      LogError("CheckHash no fs:" + std::string(failure.what()));
+    }
     return false;
   }
   const int64_t length = fs->Length();

@@ -172,15 +172,18 @@ TEST_F(Cache, CheckingACachedFileKeepsOnlyWhatMatchesTheRemoteRow) {
     }
   }
 
-  // A file that a download holds cannot be checked: it goes, and the retry fetches it anew.
+  // A file that a download holds cannot be checked, and stays the download's: what it wrote is kept for it.
   AssetBundleManager::hashRemote->Update("held", Row(content));
   AssetBundleManager::hashCaching->Update("held", Row(content));
-  const std::string held = Cached("held", content);
+  const std::string held = Cached("held", content.substr(0, 7));
   const Ref<CacheFileStream> writer = FSMgr::GetInstance()->Get(held);
   ASSERT_TRUE(writer);
   EXPECT_FALSE(AssetBundleManager::CheckLocalHash("held"));
-  EXPECT_FALSE(FileExists(held));
+  EXPECT_TRUE(Logged("CheckHash left to its download:" + held));
+  writer->Seek(7);
+  writer->Write(Bytes::FromString(content.substr(7)), 0, static_cast<int32_t>(content.size() - 7));
   FSMgr::GetInstance()->Return(held, writer);
+  EXPECT_EQ(FileExists(held) ? ReadAllBytes(held).ToString() : "(deleted)", content);
 
   // Without a row of the cache catalogue nothing is looked at.
   const std::string unrecorded = Cached("unrecorded", "x");
