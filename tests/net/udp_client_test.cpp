@@ -294,8 +294,8 @@ TEST(UdpClientThreaded, AScriptThatTakesTheWaitingDatagramsItselfLeavesTheBoundF
   Driven link(peer.Port());
   ASSERT_TRUE(link.StepUntil([&] { return RecordingSink::Count(link.sink->Events(), "connect") == 1; }));
   const int64_t dropped = DroppedMessageCount();
-  // A little more than may wait.
-  ASSERT_TRUE(FloodWhileTheFramesStall(link, MaxWaitingLength() / 60000 + 100));
+  // Twice what may wait.
+  ASSERT_TRUE(FloodWhileTheFramesStall(link, 2 * MaxWaitingLength() / 60000));
   ASSERT_GT(DroppedMessageCount(), dropped);
 
   // Scripts reach every member of the client, its receive queue too, and may empty it without a frame.
