@@ -1,6 +1,7 @@
 // The generator as the build runs it, on small folders written here.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -26,8 +27,10 @@ class Generator : public ::testing::Test {
     const char* source = std::getenv("ORRIN_SOURCE_DIR");
     ASSERT_NE(source, nullptr) << "the tests run with ORRIN_SOURCE_DIR set";
     source_ = source;
+    // Named by the process as well, for two builds may run the same test at once.
     root_ = fs::path(::testing::TempDir()) /
-            ("reflect_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("reflect_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+             std::to_string(getpid()));
     fs::remove_all(root_);
     fs::create_directories(root_ / "probe");
   }
