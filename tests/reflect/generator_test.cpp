@@ -268,7 +268,8 @@ void Idle(Worker& worker) noexcept { (void)worker; }
 )");
   Outcome run = Build();
   EXPECT_NE(run.status, 0);
-  for (const char* fault : {"worker.cpp:3: error: ~Worker must not throw but can reach a hook through Free",
+  for (const char* fault : {"worker.cpp:3: error: ~Worker must not throw but can reach a hook through Free: begin it "
+                            "with `const HookErrorsLogged hookErrors;`",
                             "worker.cpp:15: error: ~Finish must not throw but can reach a hook through Run",
                             "worker.cpp:28: error: Stop must not throw but can reach a hook through Free",
                             "worker.h:10: error: Pause must not throw but can reach a hook through its HOOK"}) {
@@ -277,6 +278,41 @@ void Idle(Worker& worker) noexcept { (void)worker; }
   for (const char* fine : {"Halt", "Quiet", "Count", "Idle", "must begin with HOOK"}) {
     EXPECT_EQ(run.output.find(fine), std::string::npos) << fine << "\n" << run.output;
   }
+}
+
+// What a body calls may be hooked in a folder it includes from, which the check learns from that folder's HOOK lines.
+TEST_F(Generator, WhatMustNotThrowMayReachTheHooksOfAFolderItIncludesFrom) {
+  fs::create_directories(root_ / "lower");
+  std::ofstream(root_ / "lower" / "gauge.h")
+      << "#pragma once\nnamespace Lower {\nstruct Gauge {\n  void Refresh();\n};\n}\n";
+  auto gauge = [&](const std::string& body) {
+    std::ofstream(root_ / "lower" / "gauge.cpp")
+        << "#include \"lower/gauge.h\"\nvoid Lower::Gauge::Refresh() {" << body << "}\n";
+  };
+  gauge("");
+  Write("worker.h", kHeader);
+  Write("worker.cpp", R"(#include "probe/worker.h"
+#include "lower/gauge.h"
+namespace Probe {
+int Worker::Run(int times) {
+  HOOK(Run, times);
+  return times;
+}
+int Worker::Free() { return 0; }
+void Stop(Lower::Gauge& gauge) noexcept { gauge.Refresh(); }
+}
+)");
+  Outcome run = Build();
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(fs::exists(Stamp()));
+
+  gauge(" HOOK(Refresh); ");
+  run = Check();
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.output.find("worker.cpp:9: error: Stop must not throw but can reach a hook through Refresh"),
+            std::string::npos)
+      << run.output;
+  EXPECT_FALSE(fs::exists(Stamp()));
 }
 
 // A hook slot is keyed by the types its method takes, spelled plainly wherever the spelling is certain.

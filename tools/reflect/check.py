@@ -7,8 +7,9 @@ Reads every .cpp and header under DIR with a tokenizer (no libclang, a fraction 
 that each method of a hookable class defined there out of line begins with its HOOK (hook_check), and that a
 destructor or noexcept body that can reach a hook opens HookErrorsLogged first (unwind_check). Which methods need a
 HOOK, and which classes the folder has, come from FILE.json, the record that reflect.py writes beside the tables
-from the headers; the INCLUDE directories are where the folders that DIR's files include from are found. Writes
-STAMP when every check passes; exit status 1, with "file:line: error: ..." lines, on a fault, and then STAMP is gone.
+from the headers; the hooks that a body can reach are those of the HOOK lines in the folder and in the folders its
+files include from, found under the INCLUDE directories. Writes STAMP when every check passes; exit status 1, with
+"file:line: error: ..." lines, on a fault, and then STAMP is gone.
 """
 
 from __future__ import annotations
@@ -36,23 +37,31 @@ def arguments(argv: list[str]) -> argparse.Namespace:
 
 
 def sources_of(folder_dir: str) -> list[str]:
-    """The folder's .cpp files, then its headers."""
-    found = [os.path.join(root, f) for root, _, files in os.walk(folder_dir) for f in files]
+    """The .cpp files and headers under a folder, each kind sorted, the .cpp files first."""
+    found = [os.path.realpath(os.path.join(root, f)) for root, _, files in os.walk(folder_dir) for f in files]
     return sorted(f for f in found if f.endswith(".cpp")) + sorted(f for f in found if f.endswith(".h"))
+
+
+def read(path: str) -> str:
+    with open(path, encoding="utf-8") as source:
+        return source.read()
 
 
 def faults_of(args: argparse.Namespace) -> list[str]:
     try:
-        with open(args.hooked, encoding="utf-8") as text:
-            required, known = hook_check.read_record(text.read())
+        required, known = hook_check.read_record(read(args.hooked))
     except (OSError, ValueError) as fault:
         return [f"{shown_path(args.hooked)}: error: {fault}"]
-    paths = sources_of(args.dir)
+    own = {path: read(path) for path in sources_of(args.dir)}
+    tokens = {shown_path(path): hook_check.tokenize(source) for path, source in own.items()}
     faults = []
-    for path in paths:
-        with open(path, encoding="utf-8") as source:
-            faults += hook_check.check_source(shown_path(path), source.read(), required, known)
-    return faults + unwind_check.check_folder(args.dir, paths, shown_path, args.include)
+    for path, tokenized in tokens.items():
+        faults += hook_check.check_source(path, tokenized, required, known)
+    # A body of the folder may reach the hooks of any folder it includes from; the folder's own files are among them.
+    trees = unwind_check.included_trees(args.dir, own.values(), args.include)
+    others = [path for tree in trees for path in sources_of(tree) if path not in own]
+    hooked = unwind_check.hooked_names([*own.values(), *map(read, others)])
+    return faults + unwind_check.check_files(tokens, hooked)
 
 
 def run(argv: list[str]) -> int:

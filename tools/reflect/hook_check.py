@@ -225,9 +225,9 @@ def read_record(text: str) -> tuple[Required, frozenset[str]]:
         raise ValueError(f"not a record of hooked definitions: {fault}") from None
 
 
-def check_source(path: str, source: str, required: Required,
-                 known: frozenset[str] = frozenset()) -> list[str]:
-    """Faults of the out-of-line definitions in one file, as "file:line: error: ..." lines.
+def check_source(path: str, tokens: Sequence[Token], required: Required, known: frozenset[str]) -> list[str]:
+    """Faults of the out-of-line definitions in one file, given its `tokenize`d text, as "file:line: error: ..."
+    lines.
 
     A definition belongs to the class that C++ finds for its qualifier from where it stands: through an alias or a
     using-declaration of its first name, else in the enclosing namespaces, innermost first, and those that `using
@@ -237,7 +237,6 @@ def check_source(path: str, source: str, required: Required,
     by_method: dict[str, list[tuple[str, set[int]]]] = {}
     for (cls, method), counts in required.items():
         by_method.setdefault(method, []).append((cls, counts))
-    tokens = tokenize(source)
     texts = [token.text for token in tokens]
     scopes = Scopes(texts)
     classes = known | {cls for cls, _ in required} | scopes.local_classes

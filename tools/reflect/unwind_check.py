@@ -9,7 +9,7 @@ same tokens the HOOK check reads. A call of a class's own method (`Close()`, `So
 class's definitions in the folder, which reach a hook when they begin with one or call what does. A call through an
 object (`wake.Set()`) stands for every method of that name, whatever its class: the body opens the scope although
 that `Set` may be hook-free, which costs it an increment. Other folders' files are not inputs of the folder's check
-command, so a hook added there is seen the next time this folder is checked.
+command, so a hook added there is seen the next time this folder is checked (see cmake/reflect.cmake).
 """
 
 from __future__ import annotations
@@ -18,8 +18,7 @@ import os
 import re
 from typing import Iterable, Optional, Sequence
 
-from hook_check import (HOOK_MACROS, SCOPE, Token, body_start, defined_class, first_statement, is_identifier, matching,
-                        tokenize)
+from hook_check import HOOK_MACROS, SCOPE, Token, body_start, defined_class, first_statement, is_identifier, matching
 
 HOOK_LINE = re.compile(r"\b(?:" + "|".join(sorted(HOOK_MACROS, key=len, reverse=True)) + r")\s*\(\s*(\w+)")
 
@@ -32,16 +31,20 @@ NOT_CALLS = {"if", "while", "for", "switch", "return", "sizeof", "alignof", "dec
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"/]+)/', re.MULTILINE)
 
 
-def hooked_names(trees: Iterable[str]) -> set[str]:
-    """The names of every method that a HOOK line in these trees begins."""
-    names: set[str] = set()
-    for tree in trees:
-        for root, _, files in os.walk(tree):
-            for name in files:
-                if name.endswith((".cpp", ".h")):
-                    with open(os.path.join(root, name), encoding="utf-8") as source:
-                        names.update(HOOK_LINE.findall(source.read()))
-    return names
+def included_trees(folder_dir: str, sources: Iterable[str], roots: Sequence[str]) -> list[str]:
+    """The folders that these sources include from (`#include "ui/..."` is ui/ under each of `roots` that has one),
+    as real paths; `folder_dir` itself among them."""
+    trees = {os.path.realpath(folder_dir)}
+    for source in sources:
+        for first in INCLUDE.findall(source):
+            trees.update(os.path.realpath(os.path.join(root, first)) for root in roots
+                         if os.path.isdir(os.path.join(root, first)))
+    return sorted(trees)
+
+
+def hooked_names(sources: Iterable[str]) -> set[str]:
+    """The names of every method that a HOOK line in these texts begins."""
+    return {name for source in sources for name in HOOK_LINE.findall(source)}
 
 
 def noexcept_between(texts: Sequence[str], close: int, brace: int) -> bool:
@@ -154,9 +157,9 @@ class Reach:
         return call.name in self.names
 
 
-def check_files(files: dict[str, str], hooked: set[str]) -> list[str]:
-    """Faults of one folder's files (shown path -> source), as "file:line: error: ..." lines."""
-    per_file = {path: bodies(tokenize(source)) for path, source in files.items()}
+def check_files(files: dict[str, Sequence[Token]], hooked: set[str]) -> list[str]:
+    """Faults of one folder's files (shown path -> its `tokenize`d text), as "file:line: error: ..." lines."""
+    per_file = {path: bodies(tokens) for path, tokens in files.items()}
     reach = Reach([body for found in per_file.values() for body in found], hooked)
     faults = []
     for path, found in per_file.items():
@@ -166,20 +169,5 @@ def check_files(files: dict[str, str], hooked: set[str]) -> list[str]:
             reached = {call.name for call in body.calls if reach.reaches(call)} | ({"its HOOK"} if body.hooked else set())
             if reached:
                 faults.append(f"{path}:{body.line}: error: {body.name} must not throw but can reach a hook through "
-                              f"{', '.join(sorted(reached))}: begin it with `{SCOPE} hookErrors;`")
+                              f"{', '.join(sorted(reached))}: begin it with `const {SCOPE} hookErrors;`")
     return faults
-
-
-def check_folder(folder_dir: str, paths: Sequence[str], shown, roots: Sequence[str]) -> list[str]:
-    """The check over a folder's files. The hookable methods it may call are those of the folder itself and of the
-    folders its files include from, looked up under `roots` (the include directories)."""
-    files = {}
-    for path in paths:
-        with open(path, encoding="utf-8") as source:
-            files[shown(path)] = source.read()
-    trees = {os.path.realpath(folder_dir)}
-    for source in files.values():
-        for first in INCLUDE.findall(source):
-            trees.update(os.path.realpath(os.path.join(root, first)) for root in roots
-                         if os.path.isdir(os.path.join(root, first)))
-    return check_files(files, hooked_names(sorted(trees)))
