@@ -25,6 +25,10 @@
 # .cpp edit reruns it (a fraction of a second) and never the generator. It writes NAME.checked when the checks pass,
 # and leaves it as it is when it is there already, so that a rerun that passes relinks nothing.
 #
+# The check also reads the HOOK lines of the folders that the folder includes from, to know which calls reach a hook,
+# but their files are not its inputs: a hook added there is seen at this folder's next check, and always by a build
+# from scratch such as CI's. Naming them would rerun some twenty checks at every edit of a core or engine .cpp.
+#
 # Where the check hangs: NAME.checked is a dependency of linking, and of nothing else. It is an INTERFACE_LINK_DEPENDS
 # of the folder's library (LINK_DEPENDS when TARGET is a program), which CMake passes on to every program that links
 # the library, directly or through another: a fault fails `--target test_battle`, the client and the default target
@@ -37,9 +41,11 @@ include_guard(GLOBAL)
 set(ORRIN_REFLECT_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with the libclang module (python3-clang-16)")
 set(ORRIN_REFLECT_TOOL ${CMAKE_SOURCE_DIR}/tools/reflect/reflect.py)
 set(ORRIN_REFLECT_CHECK ${CMAKE_SOURCE_DIR}/tools/reflect/check.py)
-file(GLOB ORRIN_REFLECT_CHECK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/reflect/*.py)
-# The generator's own code: all but what the check alone runs, so that editing the check regenerates nothing.
-set(ORRIN_REFLECT_TOOL_SOURCES ${ORRIN_REFLECT_CHECK_SOURCES})
+# The code that each command runs, so that an edit of it reruns those commands alone: the check runs check.py,
+# unwind_check.py, hook_check.py and output.py, the generator every module but the first two.
+set(ORRIN_REFLECT_CHECK_SOURCES check.py unwind_check.py hook_check.py output.py)
+list(TRANSFORM ORRIN_REFLECT_CHECK_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/tools/reflect/)
+file(GLOB ORRIN_REFLECT_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/reflect/*.py)
 list(REMOVE_ITEM ORRIN_REFLECT_TOOL_SOURCES ${ORRIN_REFLECT_CHECK} ${CMAKE_SOURCE_DIR}/tools/reflect/unwind_check.py)
 
 # Folders whose members that cannot be bound are left out with a warning instead of failing the build. None: an
@@ -90,9 +96,12 @@ function(orrin_reflect target)
       ${ORRIN_REFLECT_PYTHON} ${ORRIN_REFLECT_TOOL} --folder ${ARG_NAME} --dir ${ARG_DIR} --root ${ARG_ROOT}
       --include ${CMAKE_SOURCE_DIR}/src --reach ${ARG_REACH} --hooks ${ARG_HOOKS} --units ${out}
       --registration ${registration} --index ${index} --hooked ${hooked} --depfile ${out}.d ${lenient})
+  set(roots ${ARG_ROOT} ${CMAKE_SOURCE_DIR}/src)
+  list(REMOVE_DUPLICATES roots)
+  list(TRANSFORM roots PREPEND --include=)
   set(check
       ${ORRIN_REFLECT_PYTHON} ${ORRIN_REFLECT_CHECK} --folder ${ARG_NAME} --dir ${ARG_DIR} --hooked ${hooked}
-      --stamp ${stamp} --include ${ARG_ROOT} --include ${CMAKE_SOURCE_DIR}/src)
+      --stamp ${stamp} ${roots})
   set_property(GLOBAL APPEND PROPERTY ORRIN_REFLECTED ${ARG_NAME})
   set_property(GLOBAL PROPERTY ORRIN_REFLECTED_${ARG_NAME}_COMMAND "${command}")
   set_property(GLOBAL PROPERTY ORRIN_REFLECTED_${ARG_NAME}_OUTPUTS ${registration} ${units} ${index} ${hooked})
