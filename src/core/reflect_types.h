@@ -161,23 +161,23 @@ struct Signature {
 /// A bindable C++ type. One constant per distinct type, emitted by the generator; compare by pointer only within
 /// one header's tables, across headers by `name`.
 struct TypeInfo {
-  TypeKind kind;
-  uint8_t size;               // integers, floats and enumerations: width in bytes
-  bool nullable;              // texts and objects: null/absent is a valid value
-  const char* name;           // as messages show it: "int32", "text", "Orrin.Battle.BattlePlayer", "List<int32>"
-  const std::type_info* cpp;  // the C++ type, without references and cv (the handle type for containers)
-  const LifeOps* life;        // kinds that travel as Arg::value; null otherwise
-  Ref<Object> (*make)();      // containers: a new, empty one
-  const TypeInfo* element;    // List/Array/Set/Optional element, Map value
-  const TypeInfo* key;        // Map key
+  TypeKind kind = TypeKind::Void;
+  uint8_t size = 0;            // integers, floats and enumerations: width in bytes
+  bool nullable = false;       // texts and objects: null/absent is a valid value
+  const char* name = nullptr;  // as messages show it: "int32", "text", "Orrin.Battle.BattlePlayer", "List<int32>"
+  const std::type_info* cpp = nullptr;  // the C++ type, without references and cv (the handle type for containers)
+  const LifeOps* life = nullptr;        // kinds that travel as Arg::value; null otherwise
+  Ref<Object> (*make)() = nullptr;      // containers: a new, empty one
+  const TypeInfo* element = nullptr;    // List/Array/Set/Optional element, Map value
+  const TypeInfo* key = nullptr;        // Map key
   /// Object/Value/Class: the class, resolved by name when the registry starts (it may live in another folder).
-  const ClassInfo* const* classInfo;
-  const EnumInfo* const* enumeration;  // Enum: resolved like classInfo
-  const Signature* signature;          // Callback/Event: what a handler takes and gives
+  const ClassInfo* const* classInfo = nullptr;
+  const EnumInfo* const* enumeration = nullptr;  // Enum: resolved like classInfo
+  const Signature* signature = nullptr;          // Callback/Event: what a handler takes and gives
   /// Value and Any kinds: the value inside an any-value (null when it holds no such value), and an any-value of
   /// one; null for types that have no any-value form.
-  const void* (*fromAny)(const Any& value);
-  Any (*toAny)(Arg value);
+  const void* (*fromAny)(const Any& value) = nullptr;
+  Any (*toAny)(Arg value) = nullptr;
 
   const ClassInfo* Class() const { return classInfo ? *classInfo : nullptr; }
   const EnumInfo* Enumeration() const { return enumeration ? *enumeration : nullptr; }

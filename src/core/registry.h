@@ -53,15 +53,15 @@ struct MemberFlags {
 /// while the field is unchanged); `write` converts and stores (the receiver of a value may move from it). For a
 /// static, `self` is ignored. `self` is the object (Arg::object) or, in a value type, the value's address.
 struct FieldInfo {
-  const char* name;
-  const TypeInfo* type;
-  uint16_t flags;
-  Arg (*read)(Arg self);
-  void (*write)(Arg self, Arg value);  // null when read-only
+  const char* name = nullptr;
+  const TypeInfo* type = nullptr;
+  uint16_t flags = 0;
+  Arg (*read)(Arg self) = nullptr;
+  void (*write)(Arg self, Arg value) = nullptr;  // null when read-only
   /// The field's address; for the template loader and deep copy, which handle every kind themselves. Null for
   /// statics.
-  void* (*address)(Arg self);
-  std::span<const MarkInfo> marks;
+  void* (*address)(Arg self) = nullptr;
+  std::span<const MarkInfo> marks = {};
 
   constexpr bool IsStatic() const { return flags & MemberFlags::kStatic; }
   constexpr bool IsStored() const { return flags & MemberFlags::kStored; }
@@ -71,13 +71,13 @@ struct FieldInfo {
 
 /// A callable: a method overload, a constructor, an extension method, a property's getter or setter.
 struct MethodInfo {
-  const char* name;  // the scripts' name; "new" for constructors
-  Signature signature;
-  uint16_t flags;
+  const char* name = nullptr;  // the scripts' name; "new" for constructors
+  Signature signature = {};
+  uint16_t flags = 0;
   /// Constructors push the new object (a Ref for object classes, the value for value types).
-  Invoker invoke;
-  HookSlot* slot;  // null when the class has no hook slots or the method says NO_HOOK
-  std::span<const MarkInfo> marks;
+  Invoker invoke = nullptr;
+  HookSlot* slot = nullptr;  // null when the class has no hook slots or the method says NO_HOOK
+  std::span<const MarkInfo> marks = {};
 
   constexpr bool IsStatic() const { return flags & MemberFlags::kStatic; }
   constexpr bool IsScript() const { return flags & MemberFlags::kScript; }
@@ -87,11 +87,11 @@ struct MethodInfo {
 
 /// A property: a getter and a setter marked PROPERTY. The getter takes no arguments; the setter takes the value.
 struct PropertyInfo {
-  const char* name;
-  const TypeInfo* type;
-  uint16_t flags;
-  const MethodInfo* getter;  // null for a write-only property
-  const MethodInfo* setter;  // null for a read-only one
+  const char* name = nullptr;
+  const TypeInfo* type = nullptr;
+  uint16_t flags = 0;
+  const MethodInfo* getter = nullptr;  // null for a write-only property
+  const MethodInfo* setter = nullptr;  // null for a read-only one
 
   constexpr bool IsStatic() const { return flags & MemberFlags::kStatic; }
   constexpr bool IsScript() const { return flags & MemberFlags::kScript; }
@@ -99,11 +99,11 @@ struct PropertyInfo {
 
 /// An indexer (`operator[]`): `get` takes the key, `set` the key and the value.
 struct IndexerInfo {
-  const TypeInfo* key;
-  const TypeInfo* type;
-  uint16_t flags;
-  const MethodInfo* get;
-  const MethodInfo* set;  // null when read-only
+  const TypeInfo* key = nullptr;
+  const TypeInfo* type = nullptr;
+  uint16_t flags = 0;
+  const MethodInfo* get = nullptr;
+  const MethodInfo* set = nullptr;  // null when read-only
 };
 
 /// One name of an enumeration.
@@ -115,13 +115,13 @@ struct EnumValue {
 /// An enumeration; scripts see its values as integers under its full name.
 class EnumInfo {
  public:
-  const char* name;
-  const char* fullName;
-  const std::type_info* cpp;
-  uint8_t size;  // of the underlying type, in bytes
-  bool isUnsigned;
-  std::span<const EnumValue> values;  // in declaration order
-  std::span<const MarkInfo> marks;
+  const char* name = nullptr;
+  const char* fullName = nullptr;
+  const std::type_info* cpp = nullptr;
+  uint8_t size = 0;  // of the underlying type, in bytes
+  bool isUnsigned = false;
+  std::span<const EnumValue> values = {};  // in declaration order
+  std::span<const MarkInfo> marks = {};
 
   /// The value's name, or null when no enumerator has it.
   const char* NameOf(int64_t value) const;
@@ -212,14 +212,14 @@ const ClassInfo& ClassOf(const Object& object);
 
 /// One folder's tables, as the generator emits them. Registered before main() by the generated code.
 struct FolderTables {
-  const char* folder;
-  std::span<const ClassInfo* const> classes;
-  std::span<const EnumInfo* const> enums;
+  const char* folder = nullptr;
+  std::span<const ClassInfo* const> classes = {};
+  std::span<const EnumInfo* const> enums = {};
   /// The folder's cross-table pointers, resolved by name when the registry starts.
-  std::span<const ClassInfo*> classSlots;
-  std::span<const char* const> classSlotNames;
-  std::span<const EnumInfo*> enumSlots;
-  std::span<const char* const> enumSlotNames;
+  std::span<const ClassInfo*> classSlots = {};
+  std::span<const char* const> classSlotNames = {};
+  std::span<const EnumInfo*> enumSlots = {};
+  std::span<const char* const> enumSlotNames = {};
 };
 
 namespace Detail {

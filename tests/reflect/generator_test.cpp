@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -77,6 +78,19 @@ class Generator : public ::testing::Test {
   std::string Read(const fs::path& path) const {
     std::ifstream in(path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // The text with each wrapped entry joined onto one line: a line that ends with a comma goes on in the next.
+  static std::string Unwrapped(const std::string& text) {
+    std::string joined;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\n' || i == 0 || text[i - 1] != ',') {
+        joined += text[i];
+        continue;
+      }
+      while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+      joined += ' ';
+    }
+    return joined;
   }
   // Moves a file's time an hour back, so that a rewrite shows whatever the clock's resolution.
   fs::file_time_type Backdate(const fs::path& path) const {
@@ -385,9 +399,9 @@ ORRIN_INSTANCE(Asset, Probe::Config<Stem>);
 )");
   Outcome run = Generate();
   ASSERT_EQ(run.status, 0) << run.output;
-  std::string unit = Read(Unit("config.cpp"));
-  for (const char* field : {"\"Probe.Left.Leaf\", &typeid(::Orrin::Ref<::Probe::Left::Leaf>)",
-                            "\"Probe.Right.Stem\", &typeid(::Orrin::Ref<::Probe::Right::Stem>)"}) {
+  std::string unit = Unwrapped(Read(Unit("config.cpp")));
+  for (const char* field : {".name = \"Probe.Left.Leaf\", .cpp = &typeid(::Orrin::Ref<::Probe::Left::Leaf>)",
+                            ".name = \"Probe.Right.Stem\", .cpp = &typeid(::Orrin::Ref<::Probe::Right::Stem>)"}) {
     EXPECT_NE(unit.find(field), std::string::npos) << "the type of one Asset's config field: " << field << "\n" << unit;
   }
 }
@@ -413,7 +427,7 @@ class NO_HOOKS REACH_PUBLIC Card : public Orrin::Object {
 }
 )";
 
-// Each header has a unit of its own, every entry on a line under its declaration and place; an edit rewrites the
+// Each header has a unit of its own, every entry under its declaration and place; an edit rewrites the
 // units of the headers it touched, and the registration only when the set of classes changes.
 TEST_F(Generator, AnEditRewritesTheUnitsOfItsHeaderAlone) {
   Write("player.h", kPlayer);
@@ -425,7 +439,7 @@ TEST_F(Generator, AnEditRewritesTheUnitsOfItsHeaderAlone) {
   std::string player = Read(Unit("player.cpp"));
   EXPECT_NE(player.find("#include \"probe/player.h\"\n"), std::string::npos) << player;
   EXPECT_EQ(player.find("Side"), std::string::npos) << "another header's enumeration:\n" << player;
-  std::string speed = "// float speed | " + (root_ / "probe" / "player.h").string() + ":8\n      {\"speed\", ";
+  std::string speed = "// float speed | " + (root_ / "probe" / "player.h").string() + ":8\n      {.name = \"speed\", ";
   EXPECT_NE(player.find(speed), std::string::npos) << player;
   std::string name = "// std::string Name() const | " + (root_ / "probe" / "player.h").string() + ":9\n";
   EXPECT_NE(player.find(name), std::string::npos) << player;
@@ -456,6 +470,33 @@ TEST_F(Generator, AnEditRewritesTheUnitsOfItsHeaderAlone) {
   fs::remove(root_ / "probe" / "plain.h");
   ASSERT_EQ(Generate().status, 0);
   EXPECT_FALSE(fs::exists(Unit("plain.cpp"))) << "the unit of a header that is gone";
+}
+
+// Entries name only the members they set, and keep to the line width: one too long for a line goes on under its first
+// member, and only a member longer than the width runs past it.
+TEST_F(Generator, EntriesNameWhatTheySetWithinTheLineWidth) {
+  Write("player.h", kPlayer);
+  ASSERT_EQ(Generate().status, 0);
+  std::string unit = Read(Unit("player.cpp"));
+  std::istringstream lines(unit);
+  bool wrapped = false;
+  for (std::string line; std::getline(lines, line);) {
+    size_t start = line.find_first_not_of(' ');
+    bool entry = line.find("{.") != std::string::npos || (start != std::string::npos && line[start] == '.');
+    if (!entry) continue;
+    wrapped = wrapped || line.back() == ',';
+    EXPECT_TRUE(line.size() <= 120 || line.find(", .") == std::string::npos) << "too wide:\n" << line;
+    for (const char* unset :
+         {"= nullptr", "= {}", "= false", "= 0,", "= 0}", "MemberFlags::kNone", "ClassInfo::kNone"}) {
+      EXPECT_EQ(line.find(unset), std::string::npos) << "a member left at its default:\n" << line;
+    }
+  }
+  EXPECT_TRUE(wrapped) << "no entry of the probe is long enough to wrap:\n" << unit;
+  std::string speed = Unwrapped(unit);
+  speed = speed.substr(speed.find("{.name = \"speed\""));
+  EXPECT_EQ(speed.substr(0, speed.find("},") + 2),
+            "{.name = \"speed\", .type = &t0, .flags = MemberFlags::kScript | MemberFlags::kStored, "
+            ".read = &Player_speed_read, .write = &Player_speed_write, .address = &Player_speed_address},");
 }
 
 // The index names each class's place, reach and hook slots, and the private and protected members scripts reach.
