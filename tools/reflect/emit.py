@@ -75,8 +75,8 @@ def braced(head: str, members: Members, column: int, end: str) -> str:
 
 
 def block(head: str, members: Members, end: str) -> str:
-    """`head{`, then the members that are set, one a line: for a class and the header's tables, which sum up what
-    stands above them."""
+    """`head{`, then the members that are set, one a line: for a class, an enumeration and the header's tables, which
+    sum up what stands above them."""
     return "\n".join([f"{head}{{", *(f"    {part}," for part in designators(members)), f"}}{end}"])
 
 
@@ -448,10 +448,15 @@ class Emitter:
         marks = self.marks(prefix, entry.marks)
         # Suffixed, as a constant named like a type of the header would change what that name means here.
         name = self.unique(f"{prefix}_enum")
-        self.out(braced(f"static constexpr EnumInfo {name}", [
-            ("name", literal(entry.name)), ("fullName", literal(entry.full_name)), ("cpp", f"&typeid({entry.cpp})"),
-            ("size", str(entry.size)), ("isUnsigned", "true" if entry.unsigned else None), ("values", values),
-            ("marks", marks)], 2, ";"))
+        self.out(block(f"static constexpr EnumInfo {name}", [
+            ("name", literal(entry.name)),
+            ("fullName", literal(entry.full_name)),
+            ("cpp", f"&typeid({entry.cpp})"),
+            ("size", str(entry.size)),
+            ("isUnsigned", "true" if entry.unsigned else None),
+            ("values", values),
+            ("marks", marks),
+        ], ";"))
         self.out()
         return name
 
