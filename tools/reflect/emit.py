@@ -1,9 +1,10 @@
 """Writing a folder's tables as C++: one unit per header, and the folder's registration of them.
 
 A unit holds the tables of the classes and enumerations that one header declares, inside a specialisation of
-`Access` (which ORRIN_CLASS befriends) of its own. Every entry of a table stands on a line of its own under the
-declaration and the place it comes from, so that a generated file reads like a written one. The declarations the
-tables fill are in core/registry.h and core/reflect_types.h.
+`Access` (which ORRIN_CLASS befriends) of its own. Every entry of a table starts a line of its own under the
+declaration and the place it comes from, and names the members it sets (the rest keep their defaults), so that a
+generated file reads like a written one. The declarations the tables fill are in core/registry.h and
+core/reflect_types.h.
 """
 
 from __future__ import annotations
