@@ -89,20 +89,23 @@ TEST_F(NetworkProbesThreaded, RunsOncePerCoolDown) {
   first->WaitUntilDone();
   const auto stamp = [](double daysAgo) { return DateTime::Now().AddDays(-daysAgo).ToString("yyyy-MM-dd HH:mm:ss"); };
 
-  Engine::Preferences::SetString("ConnectTest_lastTime", stamp(2));
+  // Each stamp is taken once: read again a moment later, the clock may have passed into the next second.
+  const std::string rested = stamp(2);
+  Engine::Preferences::SetString("ConnectTest_lastTime", rested);
   const Ref<ConnectTest> resting = MakeProbe();
   resting->SendRequest(url, url);
   Engine::Runtime::RunFrame();
   EXPECT_FALSE(resting);  // destroyed, nothing sent
-  EXPECT_EQ(Engine::Preferences::GetString("ConnectTest_lastTime"), stamp(2));
+  EXPECT_EQ(Engine::Preferences::GetString("ConnectTest_lastTime"), rested);
 
-  Engine::Preferences::SetString("ConnectTest_lastTime", stamp(4));
+  const std::string due = stamp(4);
+  Engine::Preferences::SetString("ConnectTest_lastTime", due);
   const Ref<ConnectTest> probe = MakeProbe();
   probe->SendRequest(url, url);
   ASSERT_TRUE(
       FramesUntil([&] { return probe->GetDirectlyConnectComplete() && probe->GetIndirectlyConnectComplete(); }));
   EXPECT_GT(probe->GetDirectlyAverageConnectTime(), 0.0);
-  EXPECT_NE(Engine::Preferences::GetString("ConnectTest_lastTime"), stamp(4));
+  EXPECT_NE(Engine::Preferences::GetString("ConnectTest_lastTime"), due);
   EXPECT_NE(probe->AppendTime("http://a.test/x?v=1").find("?v=1?t="), std::string::npos);
 }
 
