@@ -66,6 +66,8 @@ int64_t ResidentKiB() {
 }
 
 class CountingHandler : public Object, public DownloadHandler {
+  ORRIN_OBJECT_CLASS;
+
  public:
   void OnDataStream(const Ref<Task>&, const Bytes&, int32_t length) override { received += length; }
   void OnFinished(const Ref<Task>&) override { ended.Set(); }
