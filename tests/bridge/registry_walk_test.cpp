@@ -4,7 +4,10 @@
 // (constructors, components, whatever a call returns, and a few seeds that no fitting value makes) and once their
 // engine object is destroyed. Then the whole walk runs again with every hook slot filled by a function that raises.
 // A frame runs after each class. Each call returns or raises a script error; none crashes, aborts or blocks. The walk
-// reads the registry, so it grows with the system; this program links every module for that.
+// reads the registry, so it grows with the system; this program links every module for that. It is cut into shards
+// that run side by side, each walking every so many classes in registry order. A shard still calls the other classes,
+// uncounted, so that their objects reach its own as in one whole walk: constructors and members that can give back
+// an object with every argument, the others once with fitting ones, for what they leave behind.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -51,6 +54,9 @@ const std::map<std::string, std::string, std::less<>> kLeftOut = {
 
 /// A member that takes longer than this is taken to block, and the walk fails naming it.
 constexpr int kStallMilliseconds = 30000;
+
+/// The shards the walk is cut into, each a test of its own.
+constexpr int kShards = 8;
 
 /// The user the walk runs as when the tests run as root, so that no call can touch what only root may.
 constexpr uid_t kUnprivilegedUser = 65534;
@@ -99,6 +105,26 @@ std::string Codes(const Signature& signature) {
   return codes;
 }
 
+/// Whether a value of the type can be an object, which the walk keeps to call members on.
+bool CarriesObjects(const TypeInfo& type) {
+  switch (type.kind) {
+    case TypeKind::Object:
+    case TypeKind::Value:
+    case TypeKind::Any: return true;
+    case TypeKind::Optional: return type.element && CarriesObjects(*type.element);
+    default: return false;
+  }
+}
+
+/// Whether a call can give back an object, as its result or an out value.
+bool YieldsObjects(const Signature& signature) {
+  if (CarriesObjects(*signature.result)) return true;
+  for (const ParamInfo& param : signature.params) {
+    if (param.IsReturned() && CarriesObjects(*param.type)) return true;
+  }
+  return false;
+}
+
 /// The class and every class and interface it derives from.
 void Ancestors(const ClassInfo& cls, std::set<std::string>& names) {
   if (!names.insert(cls.fullName).second) return;
@@ -109,7 +135,8 @@ void Ancestors(const ClassInfo& cls, std::set<std::string>& names) {
 }
 
 /// The walk's listing. "C|class|flags|ancestors" per class (flags: a abstract, c component, e engine object) and
-/// "M|class|name|kind|hooked|codes" per overload, kind being "static", "method", "new" or "set".
+/// "M|class|name|kind|hooked|codes|yields" per overload, kind being "static", "method", "new" or "set", yields 1 when
+/// it can give back an object.
 std::string Listing() {
   const ClassInfo* component = Registry::FindClass("Engine.Component");
   const ClassInfo* engineObject = Registry::FindClass("Engine.EngineObject");
@@ -124,13 +151,17 @@ std::string Listing() {
     lines << "C|" << cls->fullName << "|" << flags << "|";
     for (const std::string& name : ancestors) lines << name << ",";
     lines << "\n";
-    auto add = [&](std::string_view name, std::string_view kind, bool hooked, const std::string& codes) {
+    auto add = [&](std::string_view name, std::string_view kind, bool hooked, const std::string& codes,
+                   bool yields = false) {
       if (kLeftOut.contains(std::string(cls->fullName) + "." + std::string(name))) return;
-      lines << "M|" << cls->fullName << "|" << name << "|" << kind << "|" << (hooked ? 1 : 0) << "|" << codes << "\n";
+      lines << "M|" << cls->fullName << "|" << name << "|" << kind << "|" << (hooked ? 1 : 0) << "|" << codes << "|"
+            << (yields ? 1 : 0) << "\n";
     };
     for (const MethodInfo& method : cls->methods) {
-      if (method.IsScript())
-        add(method.name, method.IsStatic() ? "static" : "method", method.slot, Codes(method.signature));
+      if (method.IsScript()) {
+        add(method.name, method.IsStatic() ? "static" : "method", method.slot, Codes(method.signature),
+            YieldsObjects(method.signature));
+      }
     }
     for (const MethodInfo& constructor : cls->constructors) {
       if (constructor.IsScript()) add("new", "new", constructor.slot, Codes(constructor.signature));
@@ -148,7 +179,7 @@ std::string Listing() {
 }
 
 constexpr std::string_view kWalk = R"(
-local listing, destroyed, progress, frame, seedBundle = ...
+local listing, destroyed, progress, frame, seedBundle, shard, shards = ...
 local huge = string.rep('w', 1 << 20)
 -- What every parameter is given in turn, besides a value of a wrong type.
 local bad = {n = 8, nil, 0 / 0, math.huge, -math.huge, math.maxinteger, math.mininteger, huge, destroyed}
@@ -168,9 +199,14 @@ for line in listing:gmatch('[^\n]+') do
     local codes = {}
     for code in fields[6]:gmatch('[^;]+') do codes[#codes + 1] = code end
     local list = members[fields[2]]
-    list[#list + 1] = {name = fields[3], kind = fields[4], hooked = fields[5] == '1', codes = codes}
+    list[#list + 1] = {name = fields[3], kind = fields[4], hooked = fields[5] == '1', codes = codes,
+                       yields = fields[7] == '1'}
   end
 end
+
+-- The classes this shard walks.
+local mine = {}
+for index, name in ipairs(order) do mine[name] = (index - 1) % shards == shard end
 
 local resolved = {}
 local function resolve(name)
@@ -201,14 +237,20 @@ local function keep(value)
   end
 end
 
-local calls, failures = 0, 0
+-- Whether the walk is calling another shard's class for the objects it gives: uncounted, and with fitting arguments
+-- alone, but for the constructors and members that can give objects back.
+local gathering = false
+local calls, gathered = 0, 0
 local function call(f, args, n)
-  calls = calls + 1
+  if gathering then
+    gathered = gathered + 1
+  else
+    calls = calls + 1
+  end
   local results = table.pack(pcall(f, table.unpack(args, 1, n)))
   if results[1] then
     for i = 2, results.n do keep(results[i]) end
   else
-    failures = failures + 1
     assert(type(results[2]) == 'string', 'a script error is a message, got ' .. type(results[2]))
   end
 end
@@ -240,11 +282,13 @@ local function wrong(code)
   return 'text'
 end
 
--- Calls `f` with fitting arguments, then with each parameter in turn given every bad value.
-local function each(codes, f)
+-- Calls `f` with fitting arguments, then with each parameter in turn given every bad value; when gathering, with the
+-- fitting ones alone unless `whole`.
+local function each(codes, f, whole)
   local n, args = #codes, {}
   for i, code in ipairs(codes) do args[i] = fitting(code) end
   f(args, n)
+  if gathering and not whole then return end
   for i, code in ipairs(codes) do
     local fit = args[i]
     args[i] = wrong(code)
@@ -267,7 +311,7 @@ local function construct(cls)
   local class = resolve(cls.name)
   if not class then return end
   for _, member in ipairs(members[cls.name]) do
-    if member.kind == 'new' then each(member.codes, function(args, n) call(class, args, n) end) end
+    if member.kind == 'new' then each(member.codes, function(args, n) call(class, args, n) end, true) end
   end
   if cls.flags:find('c', 1, true) and not cls.flags:find('a', 1, true) then
     call(function() return Host.Engine.SceneObject('walk'):AddComponent(class) end, {}, 0)
@@ -278,10 +322,11 @@ local function walkMember(cls, class, member)
   progress(cls.name .. '.' .. member.name)
   local name = member.name
   if member.kind == 'static' then
-    each(member.codes, function(args, n) call(function(...) return class[name](...) end, args, n) end)
+    each(member.codes, function(args, n) call(function(...) return class[name](...) end, args, n) end, member.yields)
   elseif member.kind == 'method' then
     for _, object in ipairs(objectsOf(cls.name)) do
-      each(member.codes, function(args, n) call(function(...) return object[name](object, ...) end, args, n) end)
+      local function callMember(args, n) call(function(...) return object[name](object, ...) end, args, n) end
+      each(member.codes, callMember, member.yields)
     end
     local any = objectsOf(cls.name)[1]
     if any then
@@ -320,20 +365,28 @@ local function hasInstanceMembers(cls)
 end
 
 local function walkClass(pass, name)
+  gathering = not mine[name]
   local cls = classes[name]
   local class = resolve(name)
   if class then
     for _, member in ipairs(members[name]) do walkMember(cls, class, member) end
     walkDestroyed(cls)
   end
-  progress(pass .. ': a frame after ' .. name)
-  call(frame, {}, 0)
+  if not gathering then
+    progress(pass .. ': a frame after ' .. name)
+    call(frame, {}, 0)
+  end
+  gathering = false
 end
 
 -- Classes with instance members that no constructor, component or call gave an object of.
 local unreached = {}
 local function walk(pass)
-  for _, name in ipairs(order) do construct(classes[name]) end
+  for _, name in ipairs(order) do
+    gathering = not mine[name]
+    construct(classes[name])
+  end
+  gathering = false
   -- A class met before whatever returns its objects is walked again once the others have run.
   local late = {}
   for index, name in ipairs(order) do
@@ -344,7 +397,7 @@ local function walk(pass)
   for _, name in ipairs(late) do
     if objectsOf(name)[1] then
       walkClass(pass, name)
-    elseif pass == 'plain' then
+    elseif pass == 'plain' and mine[name] then
       unreached[#unreached + 1] = name
     end
   end
@@ -362,11 +415,14 @@ local function seed()
   call(function() return Host.Engine.JavaClass.Find('java.util.ArrayList') end, {}, 0)
 end
 
+-- The calls every shard makes are counted by the first.
+gathering = shard ~= 0
 seed()
+gathering = false
 walk('plain')
 local plain, filled, raised = calls, 0, 0
 local function raise()
-  raised = raised + 1
+  if not gathering then raised = raised + 1 end
   error('a hook raised', 0)
 end
 for _, name in ipairs(order) do
@@ -376,15 +432,18 @@ for _, name in ipairs(order) do
 end
 walk('hooked')
 collectgarbage()
+gathering = shard ~= 0
 call(frame, {}, 0)
-local summary = string.format('%d calls (%d with every hook filled: %d slots filled, %d hooks raised)', calls,
-                              calls - plain, filled, raised)
+gathering = false
+local summary = string.format(
+    '%d calls (%d with every hook filled: %d slots filled, %d hooks raised), and %d calls of the other shards\' ' ..
+        'classes, for their objects', calls, calls - plain, filled, raised, gathered)
 return summary, table.concat(unreached, ' ')
 )";
 
-/// Runs the walk, telling `progress` (a pipe) the name of each member before its calls, and at the end what it did
-/// and the classes whose instance members it could not reach.
-void Walk(int progress) {
+/// Runs one shard of the walk, telling `progress` (a pipe) the name of each member before its calls, and at the end
+/// what it did and the classes of the shard whose instance members it could not reach.
+void Walk(int progress, int shard) {
   Engine::Time::SetClock(std::make_unique<Engine::SteppedClock>(0.1));
   LuaMachine machine;
   machine.SetPrint([](std::string_view) {});
@@ -401,14 +460,15 @@ void Walk(int progress) {
   });
   const Bytes bundle(
       Engine::WriteBundle("walk", std::vector{Engine::BundleEntry{"walk", Engine::AssetKind::Text, "", {'w'}}}));
-  LuaResults results = machine.Compile(kWalk, "@walk").Call<LuaResults>(Listing(), destroyed, report, frame, bundle);
+  LuaResults results =
+      machine.Compile(kWalk, "@walk").Call<LuaResults>(Listing(), destroyed, report, frame, bundle, shard, kShards);
   std::string lines = "=calls " + results[0].As<std::string>() + "\n=unreached " + results[1].As<std::string>() + "\n";
   [[maybe_unused]] ssize_t written = write(progress, lines.data(), lines.size());
 }
 
 /// The walk's own process: unprivileged when started as root, its output and log in `log`, its exit status whether
 /// the walk ran to its end.
-[[noreturn]] void RunChild(int progress, const std::filesystem::path& log) {
+[[noreturn]] void RunChild(int progress, int shard, const std::filesystem::path& log) {
   bool finished = false;
   int logged = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (logged >= 0) {
@@ -417,7 +477,7 @@ void Walk(int progress) {
   }
   try {
     if (geteuid() != 0 || (setgid(kUnprivilegedUser) == 0 && setuid(kUnprivilegedUser) == 0)) {
-      Walk(progress);
+      Walk(progress, shard);
       finished = true;
     }
   } catch (const std::exception& error) {
@@ -434,7 +494,10 @@ std::string Tail(const std::filesystem::path& path, size_t bytes) {
   return text.size() > bytes ? text.substr(text.size() - bytes) : text;
 }
 
-TEST(RegistryWalk, EveryMemberTakesBadArgumentsAndThrowingHooksWithoutCrashing) {
+class Shard : public ::testing::TestWithParam<int> {};
+
+TEST_P(Shard, EveryMemberTakesBadArgumentsAndThrowingHooksWithoutCrashing) {
+  const int shard = GetParam();
   const auto started = std::chrono::steady_clock::now();
   // In a scratch folder, so that whatever a call writes lands there.
   std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("orrin-walk-" + std::to_string(getpid()));
@@ -450,7 +513,7 @@ TEST(RegistryWalk, EveryMemberTakesBadArgumentsAndThrowingHooksWithoutCrashing) 
   ASSERT_GE(child, 0);
   if (child == 0) {
     close(pipeEnds[0]);
-    RunChild(pipeEnds[1], log);
+    RunChild(pipeEnds[1], shard, log);
   }
   close(pipeEnds[1]);
 
@@ -488,7 +551,7 @@ TEST(RegistryWalk, EveryMemberTakesBadArgumentsAndThrowingHooksWithoutCrashing) 
   ASSERT_EQ(waitpid(child, &status, 0), child);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-  std::printf("registry walk: %s in %.1f s; left out:\n", calls.c_str(), seconds);
+  std::printf("registry walk, shard %d of %d, in %.1f s: %s; left out:\n", shard + 1, kShards, seconds, calls.c_str());
   for (const auto& [name, why] : kLeftOut) std::printf("  %s (%s)\n", name.c_str(), why.c_str());
   std::printf("classes of which no object was got, so their instance members were not called: %s\n",
               unreached.empty() ? "none" : unreached.c_str());
@@ -503,6 +566,10 @@ TEST(RegistryWalk, EveryMemberTakesBadArgumentsAndThrowingHooksWithoutCrashing) 
   std::filesystem::current_path(before);
   std::filesystem::remove_all(scratch);
 }
+
+INSTANTIATE_TEST_SUITE_P(RegistryWalk, Shard, ::testing::Range(0, kShards), [](const auto& shard) {
+  return std::to_string(shard.param + 1) + "of" + std::to_string(kShards);
+});
 
 }  // namespace
 }  // namespace Orrin::Bridge
